@@ -1,0 +1,2 @@
+// Placeholder until the command-line engine is written; replace this file.
+int main() { return 1; }

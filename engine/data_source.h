@@ -1,0 +1,10 @@
+#pragma once
+// Turning the requested terrain source into one that can be read.
+
+#include "engine/engine_state.h"
+
+namespace kestal {
+
+void ResolveDataSource(Engine& engine);
+
+} // namespace kestal

@@ -1,0 +1,22 @@
+#pragma once
+// The option vector and its parsing.
+
+#include <string>
+
+#include "engine/engine_state.h"
+
+namespace kestal {
+
+void ParseEngineParams(Engine& engine);
+// Reads the number after the option letter; deletes every blank of the slot first.
+double ParseOptionNumber(std::string& slot);
+DrawMode SetDrawModeCode(int n);
+void FillClockRecord(CalendarRecord& record);
+// Days since 2000-01-01 12:00 UT of the record's local time, zoneHours east of Greenwich; sets the
+// record's leap-year flag.
+double DayNumberOf(CalendarRecord& record, double zoneHours);
+void UseDcwGeometry(ViewSpec& view);
+void Use50mGeometry(ViewSpec& view);
+void UseBesselEllipsoid(ViewSpec& view);
+
+} // namespace kestal

@@ -1,0 +1,209 @@
+#pragma once
+// The state of the engine: one Engine object holds everything a drawing reads and writes, grouped
+// by subsystem. Operations are free functions that take the Engine (or the parts they need).
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine_console.h"
+
+namespace kestal {
+
+// ---------------------------------------------------------------------------------------------
+// Shared records
+
+// Option slots 1 to 23 (index 0 is unused); each holds at most 63 bytes of CP932 text.
+constexpr int kSlotCount = 23;
+constexpr std::size_t kSlotBytes = 63;
+struct EngineParams {
+    std::array<std::string, kSlotCount + 1> slot;
+};
+
+// Terrain data source.
+enum class SourceKind : std::uint8_t { Gsi = 0, Kashmir = 1, Mesh50 = 2, NoTerrain = 3, Automatic = 4, Usgs = 5 };
+// Scene followed by the terrain colours and the sky.
+enum class SceneKind : std::uint8_t {
+    Auto = 0, Aero = 1, Snow = 2, Spring = 3, Summer = 4, Autumn = 5, Winter = 6,
+    Mars = 7, Canyon = 8, Photo = 9, Landsat = 10
+};
+// Colour mode codes; no other code is used.
+enum class DrawMode : std::uint8_t { LineDrawing = 0, Monochrome = 1, Infrared = 2, Colour = 5, Dawn = 6, Sketch = 7 };
+
+// Calendar fields of the "+" and "NOW" options; local time.
+struct CalendarRecord {
+    std::uint16_t year = 0, month = 1, day = 1, dayOfWeek = 0, hour = 0, minute = 0, second = 0,
+                  millisecond = 0;
+    bool leapYear = false;
+};
+
+// The view record of one drawing.
+struct ViewSpec {
+    double latitude = 0;         // radians, north positive
+    double longitude = 0;        // radians, east positive
+    float height = 2.0f;         // metres: while parsing above ground (-1: use the sea-level height);
+                                 // after the geodetic set-up the eye above sea level
+    double positionX = 0, positionY = 0, positionZ = 0; // Earth-centred position of the eye, metres
+    std::array<double, 3> up{};    // unit vector of the local vertical
+    std::array<double, 3> north{}; // unit vector north in the horizon plane
+    std::array<double, 2> east{};  // x and y of the unit vector east (its z is 0)
+    double primeVerticalRadius = 0; // metres
+    double horizontalAngle = 60;   // degrees across the whole width
+    double shadeDepth = 2.0;
+    std::int16_t gridColumn = 250, gridRow = 0;
+    double passReferenceDirection = 0; // degrees
+    double centreElevation = -1.5;     // degrees above the horizon
+    double viewDirection = 90;         // degrees: bearing from north through east plus 90
+    double farthestDistance = 150000;  // metres
+    std::uint8_t passFlag = 0;         // 0 north pass, 1 south pass
+    double semiMajorAxis = 6378137;    // metres
+    double eccentricitySquared = 0.006694380002756626;
+    double refractionCoefficient = 0.133;
+    double latitudeShift = 0;  // radians added to every latitude before the Earth-centred conversion
+    double longitudeShift = 0; // radians, likewise
+    double gridSpacing = 250;  // metres between grid nodes
+    double heightShift = 39;   // metres added to every height before conversion
+};
+
+// One grid row of heights: the height of column c (0..4800) is element c + 1.
+constexpr int kHeightRowSize = 4802;
+using HeightRow = std::array<float, kHeightRowSize>;
+constexpr float kNoData = -0.001f;
+
+// One grid node as seen from the viewpoint.
+struct TerrainSample {
+    double latitude = 0, longitude = 0; // radians, on the data's own datum
+    float height = 0;                   // metres
+    double X = 0, Y = 0, Z = 0;         // Earth-centred position, metres
+    double N = 0;                       // prime-vertical radius at the node, metres
+    double distance = 0;                // straight-line distance from the viewpoint, metres
+    double dX = 0, dY = 0, dZ = 0;      // node minus viewpoint, metres
+    double azimuth = 0;                 // radians, in the frame of the current pass
+    double elevation = 0;               // radians above the horizon plane, refraction included
+    std::array<std::uint8_t, 3> colour{}; // red, green, blue; LANDSAT scene only
+};
+
+// The engine's block-buffered file (reading: terrain; writing: the picture).
+constexpr int kBlockSize = 4096;
+struct BlockFile {
+    std::string name;                        // as opened, at most 255 bytes
+    std::array<std::uint8_t, kBlockSize> buffer{};
+    std::FILE* file = nullptr;               // the open file, or null
+    std::int32_t position = 0;               // next byte in the buffer; the writer's fill count
+    std::int32_t block = 0;                  // block in the buffer; the writer's block count
+    std::int32_t blockTotal = 0;             // whole 4096-byte blocks in the file
+    std::int32_t byteSize = 0;               // length of the file in bytes
+    bool beyondEnd = false;                  // a seek went past the file: reads give no data
+
+    BlockFile() = default;
+    BlockFile(const BlockFile&) = delete;
+    BlockFile& operator=(const BlockFile&) = delete;
+    ~BlockFile() {
+        if (file != nullptr) std::fclose(file);
+    }
+};
+
+// Names of files that failed to open: a ring of 100 names cut to 31 bytes. Lives for the program.
+struct MissingFiles {
+    std::array<std::string, 100> entries;
+    int count = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Engine settings written by the options (most are set again for every drawing).
+struct EngineSettings {
+    int W = 640, H = 160;     // picture size in dots
+    double aspect = 1.0;      // vertical dots per horizontal dot
+    double Hs = 0, Vs = 0;    // dots per radian, horizontal and vertical
+    int Xoff = 0, Yoff = 0;   // column offset of the current pass, row offset of the picture
+    double turbidity = 1.0;
+    double seaLevelHeight = 0; // metres above sea level of the "A" option; persists
+    float seaLevel = -0.0005f; // heights below it are raised to it
+    float snowLine = 2900;
+    std::string outputName;    // at most 63 bytes
+    std::string referenceName; // at most 63 bytes, without folder; persists
+    std::string dataFolder;    // at most 255 bytes, ending in "\" or empty
+    std::uint8_t sunOption = 0;
+    double dayNumber = 0;      // days since 2000-01-01 12:00 UT; persists
+    double spareValue = 0;     // the "U" option; persists
+    SourceKind sourceKind = SourceKind::Automatic; // persists when the scene name is short
+    SceneKind sceneKind = SceneKind::Auto;         // persists when the scene name matches nothing
+    DrawMode drawMode = DrawMode::Colour;
+    double latitudeValue = 35.0;  // DD.MMSS as written while parsing; decimal degrees after set-up
+    double longitudeValue = 138.0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Terrain: mesh tables, grid description, height rows.
+constexpr int kLatCodeFirst = 30, kLatCodeLast = 76;  // first-level latitude codes
+constexpr int kLonCodeFirst = 22, kLonCodeLast = 56;  // first-level longitude codes
+constexpr int kLatCodes = kLatCodeLast - kLatCodeFirst + 1; // 47
+constexpr int kLonCodes = kLonCodeLast - kLonCodeFirst + 1; // 35
+
+struct MeshRowMapSlot {
+    int latitudeCode = -1;                // the mesh whose map the slot holds, -1 none
+    std::array<std::int16_t, 320> record{}; // record of each mesh row from the north, -1 not stored
+};
+
+struct TerrainState {
+    // Kashmir record numbers: [latitude code - 30] -> 35 * 8 * 8 entries (lon code, row, column).
+    std::vector<std::vector<std::uint16_t>> meshIndex;
+    // What is known of each first-level mesh's files: [lon code - 22][lat code - 30].
+    std::array<std::array<std::uint8_t, kLatCodes>, kLonCodes> meshFileStatus{};
+    std::array<MeshRowMapSlot, 15> meshRowMap{};
+    int dcwFileIndex = 5;
+    int dcwRowBytes = 0;
+    // Grid description from the geodetic set-up.
+    int viewRow = 0, viewCol = 0;
+    int L = 0, E = 0; // longitude codes of the western and eastern meshes
+    int N = 0;        // columns of the grid
+    int T = 0;        // row count
+    double groundHeight = 0; // metres at the viewpoint
+    // The two height rows (near and far); the first also receives the viewpoint's row.
+    std::unique_ptr<HeightRow> nearRow, farRow;
+    // LANDSAT colour rows, 3 bytes per column (blue, green, red), paired with the height rows.
+    std::vector<std::uint8_t> nearColours, farColours;
+    BlockFile blockFile;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Sky: what the sky set-up leaves for the renderer.
+struct SkyTables {
+    std::array<std::uint8_t, 651> red{}, green{}, blue{}; // sky colour of each picture row
+    std::array<float, 3> sunLight{1.0f, 1.0f, 1.0f};       // red, green, blue light factors
+};
+
+// ---------------------------------------------------------------------------------------------
+// Renderer: the four corners of the current quad.
+struct RenderState {
+    std::array<std::unique_ptr<TerrainSample>, 4> samples; // FL, FR, NL, NR
+};
+
+// ---------------------------------------------------------------------------------------------
+// The picture: blue, green and red planes of rows of 1281 bytes, row 0 at the bottom.
+constexpr int kMaxWidth = 1280, kMaxHeight = 650, kPlaneRowBytes = 1281;
+struct ImagePlanes {
+    std::array<std::vector<std::uint8_t>, kMaxHeight + 1> blue, green, red; // empty: not allocated
+};
+
+// ---------------------------------------------------------------------------------------------
+struct Engine {
+    EngineConsole* console = nullptr; // not owned
+    EngineParams params;
+    std::uint8_t stopRequested = 1;   // 1 idle or stop, 0 drawing
+    std::uint8_t runGoesOn = 1;
+    EngineSettings settings;
+    std::unique_ptr<ViewSpec> view;
+    TerrainState terrain;
+    SkyTables sky;
+    RenderState render;
+    ImagePlanes picture;
+    MissingFiles missingFiles;
+    // Largest block the memory rule may use, bytes; 0 asks the platform.
+    long long memoryBudget = 0;
+};
+
+} // namespace kestal

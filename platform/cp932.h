@@ -1,0 +1,19 @@
+#pragma once
+// CP932 (Shift-JIS) at the edges: text is UTF-8 inside the program, measured and converted here.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kestal {
+
+// CP932 bytes of UTF-8 text (a double-byte character counts two).
+std::size_t Cp932Length(std::string_view utf8);
+// The longest prefix of the UTF-8 text whose CP932 form has at most maxBytes bytes; never splits
+// a character.
+std::string CutToCp932Bytes(std::string_view utf8, std::size_t maxBytes);
+// Conversions; characters that do not convert become "?".
+std::string Utf8ToCp932(std::string_view utf8);
+std::string Cp932ToUtf8(std::string_view cp932);
+
+} // namespace kestal

@@ -1,0 +1,13 @@
+#pragma once
+// Placing the viewpoint on the grid and on the Earth.
+
+#include "engine/engine_state.h"
+
+namespace kestal {
+
+void GeodeticSetUp(Engine& engine);
+// Writes the range message and sets stopRequested when the viewpoint lies outside the data.
+void CheckViewpointRange(Engine& engine, double latitudeDegrees, double longitudeDegrees);
+void SetViewpointFrame(ViewSpec& view);
+
+} // namespace kestal
