@@ -68,8 +68,11 @@ struct ViewSpec {
     double heightShift = 39;   // metres added to every height before conversion
 };
 
-// One grid row of heights: the height of column c (0..4800) is element c + 1.
-constexpr int kHeightRowSize = 4802;
+// One grid row of heights: the height of column c (0..kMaxGridColumns - 1) is element c + 1.
+// A row is as wide as the widest grid: the GSI and Kashmir grids have at most 4800 columns, the
+// USGS file "AF_LK_D2.BIL" 6600, so a viewpoint anywhere in that file has its whole row.
+constexpr int kMaxGridColumns = 6600;
+constexpr int kHeightRowSize = kMaxGridColumns + 2;
 using HeightRow = std::array<float, kHeightRowSize>;
 constexpr float kNoData = -0.001f;
 
