@@ -1,0 +1,54 @@
+#pragma once
+// The sun, the moon, the planets and the bright stars painted into the freshly painted sky.
+
+#include <array>
+#include <optional>
+#include <span>
+
+#include "engine/engine_state.h"
+#include "sky/sky_positions.h"
+
+namespace kestal {
+
+// How horizontal positions map to picture dots.
+struct SkyFrame {
+    int W = 0, H = 0;      // picture size in dots
+    double Hs = 0, Vs = 0; // dots per radian
+    double e0 = 0;         // picture-centre elevation, radians
+    double a0 = 0;         // picture-centre bearing from north through east, radians
+};
+
+// What the sky set-up hands over for the objects of one drawing.
+struct SkyObjectsInput {
+    ObserverTime observer;
+    HorizontalPosition sun, moon;
+    double moonAge = 0;    // days, 0 to a synodic month
+    double t = 0;          // series time, days
+    double viewHeight = 0; // metres above sea level
+};
+
+struct PictureDot {
+    int x = 0, y = 0; // column, row from the bottom
+};
+
+// The dot of a horizontal position, or nothing when it falls outside the picture or on its first
+// row or column.
+std::optional<PictureDot> ProjectSkyObject(const SkyFrame& frame, const HorizontalPosition& position);
+
+// The 104 catalogue objects, mostly the brightest stars, in the order they are painted.
+std::span<const SkyPosition> StarCatalogue();
+
+// The brightness of a dot for a magnitude; negative for objects too faint to be seen.
+int StarDotBrightness(double magnitude);
+// Whether a point of the moon's disc is lit; longitude runs from 0 at the limb the light reaches
+// first to pi at the other.
+bool MoonPointLit(double longitude, double moonAge);
+
+// A dot of the given magnitude at (x, y): brightens the pixel when the dot outshines its blue and red.
+void PaintStarDot(ImagePlanes& picture, int x, int y, double magnitude);
+
+// Sun disc, moon disc, and while the sun is down the planets and the catalogue objects.
+void PaintSkyObjects(ImagePlanes& picture, const std::array<float, 3>& sunLight, const SkyFrame& frame,
+                     const SkyObjectsInput& input);
+
+} // namespace kestal
