@@ -1,0 +1,70 @@
+#include "render/line_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/numbers.h"
+#include "render/view_geometry.h"
+
+namespace kestal {
+namespace {
+
+constexpr std::uint8_t kLineDot = 0, kBackground = 255;
+
+bool InPicture(const EngineSettings& settings, int x, int y) {
+    return x >= settings.Xoff && x <= settings.Xoff + settings.W - 1 && y >= settings.Yoff &&
+           y <= settings.Yoff + settings.H - 1;
+}
+
+std::vector<std::uint8_t>& BlueRow(Engine& engine, int y) {
+    return engine.picture.blue[static_cast<std::size_t>(y - engine.settings.Yoff)];
+}
+
+void SetDot(Engine& engine, int x, int y, std::uint8_t value) {
+    std::vector<std::uint8_t>& row = BlueRow(engine, y);
+    if (!row.empty()) row[static_cast<std::size_t>(x - engine.settings.Xoff)] = value;
+}
+
+} // namespace
+
+void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q) {
+    const EngineSettings& settings = engine.settings;
+    const double xP = PictureX(settings, P), yP = PictureY(settings, P);
+    const double xQ = PictureX(settings, Q), yQ = PictureY(settings, Q);
+    if (xP <= settings.Xoff - 0.5 && xQ <= settings.Xoff - 0.5) return;
+    if (xP >= settings.Xoff + settings.W && xQ >= settings.Xoff + settings.W) return;
+    if (yP <= settings.Yoff - 0.5 && yQ <= settings.Yoff - 0.5) return;
+    if (xP == xQ) return;
+
+    if (std::abs(xP - xQ) < 1) {
+        if (std::abs(yP - yQ) < 1) {
+            int x = NearestInt(xQ);
+            int y = std::max(NearestInt(yP), settings.Yoff);
+            if (InPicture(settings, x, y)) SetDot(engine, x, y, kLineDot);
+            return;
+        }
+        const int yFirst = NearestInt(std::min(yP, yQ)), yLast = NearestInt(std::max(yP, yQ));
+        for (int y = yFirst; y <= yLast; ++y) {
+            int x = NearestInt(((yQ - y) * xP + (y - yP) * xQ) / (yQ - yP));
+            if (InPicture(settings, x, y)) SetDot(engine, x, y, kLineDot);
+        }
+        return;
+    }
+
+    int xs = NearestInt(std::min(xP, xQ)), xe = NearestInt(std::max(xP, xQ));
+    if (Q.distance < 20000) {
+        double leftLimit = PictureXOfAzimuth(settings, -std::numbers::pi / 2);
+        double rightLimit = PictureXOfAzimuth(settings, std::numbers::pi / 2);
+        if (xs < leftLimit) xs = NearestInt(leftLimit);
+        if (xe > rightLimit) xe = NearestInt(rightLimit);
+    }
+    for (int x = xs; x <= xe; ++x) {
+        int y = NearestInt(((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP));
+        if (!InPicture(settings, x, y)) continue;
+        SetDot(engine, x, y, kLineDot);
+        for (int below = settings.Yoff; below < y; ++below) SetDot(engine, x, below, kBackground);
+    }
+}
+
+} // namespace kestal

@@ -1,0 +1,12 @@
+#pragma once
+// The wire mesh of the line-drawing mode: edges drawn into the blue plane (0 a line dot, 255 the
+// background), each sideways edge erasing what lies below it.
+
+#include "engine/engine_state.h"
+
+namespace kestal {
+
+// Draws the edge from P to Q; Q decides whether the edge is near enough to be cut at +-90 deg.
+void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q);
+
+} // namespace kestal

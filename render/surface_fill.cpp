@@ -1,0 +1,241 @@
+#include "render/surface_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/numbers.h"
+#include "render/terrain_colour.h"
+#include "render/view_geometry.h"
+
+namespace kestal {
+namespace {
+
+constexpr double kHalfPi = std::numbers::pi / 2;
+constexpr double kSideLimitDistance = 20000; // metres: nearer triangles are cut at azimuth +-90 deg
+
+// Flat quads at these heights are lakes (the data give a lake surface as a flat patch of land).
+// Columns: height of the far-left corner (m), the extra condition, its limit (degrees).
+enum class LakeCondition { None, LongitudeBelow, LongitudeAbove, LatitudeAbove };
+struct LakeRow { float height; LakeCondition condition; double limit; };
+constexpr LakeRow kLakeTable[] = {
+    {85, LakeCondition::LongitudeBelow, 136.3},
+    {759, LakeCondition::None, 0},
+    {514, LakeCondition::LongitudeAbove, 140},
+    {121, LakeCondition::LatitudeAbove, 43},
+    {248, LakeCondition::LatitudeAbove, 41},
+    {249, LakeCondition::LatitudeAbove, 38},
+    {351, LakeCondition::LatitudeAbove, 43},
+    {84, LakeCondition::LatitudeAbove, 41},
+    {400, LakeCondition::LatitudeAbove, 40},
+    {725, LakeCondition::None, 0},
+    {724, LakeCondition::None, 0},
+    {981, LakeCondition::None, 0},
+    {982, LakeCondition::None, 0},
+    {831, LakeCondition::None, 0},
+    {1269, LakeCondition::None, 0},
+    {822, LakeCondition::LongitudeAbove, 140},
+    {129, LakeCondition::LatitudeAbove, 41.5},
+    {900, LakeCondition::None, 0},
+    {66, LakeCondition::LatitudeAbove, 40},
+};
+
+double DegreesOf(double radians) { return radians * 180 / std::numbers::pi; }
+
+// Height of grid column c on a height row (element c + 1).
+double At(const HeightRow& row, int column) { return row[static_cast<std::size_t>(column + 1)]; }
+
+struct Vertex {
+    float x, y;        // projected, unshifted
+    TerrainRgb colour;
+    bool rightCorner;  // FR or NR
+};
+
+// Twice the signed area of the triangle (a, b, c), positive when it runs counterclockwise.
+double TwiceArea(double ax, double ay, double bx, double by, double cx, double cy) {
+    return (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+}
+
+// Whether dot (x, y) lies on the inner side of the directed edge p -> q; third is the other vertex.
+bool PassesEdge(const Vertex& p, const Vertex& q, const Vertex& third, int x, int y) {
+    double xP = p.x, yP = p.y, xQ = q.x, yQ = q.y;
+    if (xQ - xP > 0.001) return y >= ((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP);
+    if (xP - xQ > 0.001) return y <= ((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP);
+    if (third.rightCorner) return x >= xP - 0.001;
+    return x <= xP + 0.001;
+}
+
+void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double nearCornerDistance) {
+    const EngineSettings& settings = engine.settings;
+    int xmin = NearestInt(std::min({v0.x, v1.x, v2.x}));
+    int xmax = NearestInt(std::max({v0.x, v1.x, v2.x}));
+    int ymin = NearestInt(std::min({v0.y, v1.y, v2.y}));
+    int ymax = NearestInt(std::max({v0.y, v1.y, v2.y}));
+    xmin = std::max(xmin, settings.Xoff);
+    ymin = std::max(ymin, settings.Yoff);
+    xmax = std::min(xmax, settings.Xoff + settings.W - 1);
+    ymax = std::min(ymax, settings.Yoff + settings.H - 1);
+    if (nearCornerDistance < kSideLimitDistance) {
+        double leftLimit = PictureXOfAzimuth(settings, -kHalfPi);
+        double rightLimit = PictureXOfAzimuth(settings, kHalfPi);
+        if (xmin < leftLimit - 1) xmin = NearestInt(leftLimit - 1);
+        if (xmax > rightLimit + 1) xmax = NearestInt(rightLimit + 1);
+    }
+    double area = std::abs(TwiceArea(v0.x, v0.y, v1.x, v1.y, v2.x, v2.y));
+    if (area == 0) return;
+
+    for (int x = xmin; x <= xmax; ++x) {
+        for (int y = ymin; y <= ymax; ++y) {
+            if (!PassesEdge(v0, v1, v2, x, y) || !PassesEdge(v1, v2, v0, x, y) || !PassesEdge(v2, v0, v1, x, y))
+                continue;
+            double w0 = std::abs(TwiceArea(x, y, v1.x, v1.y, v2.x, v2.y)) / area;
+            double w1 = std::abs(TwiceArea(x, y, v0.x, v0.y, v2.x, v2.y)) / area;
+            double w2 = 1 - (w0 + w1);
+            int red = NearestInt(w0 * v0.colour.red + w1 * v1.colour.red + w2 * v2.colour.red);
+            int green = NearestInt(w0 * v0.colour.green + w1 * v1.colour.green + w2 * v2.colour.green);
+            int blue = NearestInt(w0 * v0.colour.blue + w1 * v1.colour.blue + w2 * v2.colour.blue);
+            PutPixel(engine, y - settings.Yoff, x - settings.Xoff, red, green, blue);
+        }
+    }
+}
+
+} // namespace
+
+void PutPixel(Engine& engine, int row, int column, int red, int green, int blue) {
+    const EngineSettings& settings = engine.settings;
+    if (row < 0 || row >= settings.H || column < 0 || column >= settings.W) return;
+    auto r = static_cast<std::size_t>(row);
+    auto c = static_cast<std::size_t>(column);
+    auto byteOf = [](int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); };
+    ImagePlanes& picture = engine.picture;
+    switch (settings.drawMode) {
+    case DrawMode::Monochrome:
+    case DrawMode::Infrared:
+        if (!picture.green[r].empty()) picture.green[r][c] = byteOf(green);
+        break;
+    case DrawMode::LineDrawing:
+        break;
+    default:
+        if (picture.red[r].empty() || picture.green[r].empty() || picture.blue[r].empty()) return;
+        picture.red[r][c] = byteOf(red);
+        picture.green[r][c] = byteOf(green);
+        picture.blue[r][c] = byteOf(blue);
+        break;
+    }
+}
+
+bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
+                   const TerrainSample& NR) {
+    double roughness = Nearest(std::abs(double(FL.height) - FR.height) + std::abs(double(NL.height) - NR.height) +
+                               std::abs(double(FL.height) - NL.height) + std::abs(double(FR.height) - NR.height));
+    if (roughness != 0) return false;
+    double latitude = DegreesOf(FL.latitude), longitude = DegreesOf(FL.longitude);
+    for (const LakeRow& lake : kLakeTable) {
+        if (FL.height != lake.height) continue;
+        switch (lake.condition) {
+        case LakeCondition::None: return true;
+        case LakeCondition::LongitudeBelow: return longitude < lake.limit;
+        case LakeCondition::LongitudeAbove: return longitude > lake.limit;
+        case LakeCondition::LatitudeAbove: return latitude > lake.limit;
+        }
+    }
+    return false;
+}
+
+void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
+              const TerrainSample& NR) {
+    const EngineSettings& settings = engine.settings;
+    const float xFL = static_cast<float>(PictureX(settings, FL)), yFL = static_cast<float>(PictureY(settings, FL));
+    const float xFR = static_cast<float>(PictureX(settings, FR)), yFR = static_cast<float>(PictureY(settings, FR));
+    const float xNL = static_cast<float>(PictureX(settings, NL)), yNL = static_cast<float>(PictureY(settings, NL));
+    const float xNR = static_cast<float>(PictureX(settings, NR)), yNR = static_cast<float>(PictureY(settings, NR));
+
+    const double left = settings.Xoff, right = settings.Xoff + settings.W;
+    const double bottom = settings.Yoff, top = settings.Yoff + settings.H;
+    if (left > xNR && left > xFR) return;
+    if (right <= xNL && right <= xFL) return;
+    if (bottom > yFL && bottom > yFR && bottom > yNL && bottom > yNR) return;
+    if (top <= yNR && top <= yNL) return;
+
+    const HeightRow& far = *engine.terrain.farRow;
+    const HeightRow& near = *engine.terrain.nearRow;
+    const int N = GridColumnCount(engine.terrain);
+    const double hFL = FL.height, hFR = FR.height, hNL = NL.height, hNR = NR.height;
+    double sFL, sNL, sFR, sNR;
+    if (engine.view->passFlag == 0) {
+        sFL = c <= 1 ? hFR - hFL : (hFR - At(far, c - 2)) / 2;
+        sNL = c <= 1 ? hNR - hNL : (hNR - At(near, c - 2)) / 2;
+        sFR = c >= N - 1 ? hFR - hFL : (At(far, c + 1) - hFL) / 2;
+        sNR = c >= N - 1 ? hNR - hNL : (At(near, c + 1) - hNL) / 2;
+    } else {
+        sFL = c >= N - 2 ? hFL - hFR : (At(far, c + 2) - hFR) / 2;
+        sNL = c >= N - 2 ? hNL - hNR : (At(near, c + 2) - hNR) / 2;
+        sFR = c <= 0 ? hFL - hFR : (hFL - At(far, c - 1)) / 2;
+        sNR = c <= 0 ? hNL - hNR : (hNL - At(near, c - 1)) / 2;
+    }
+    const double depth = engine.view->shadeDepth;
+    sFL /= depth;
+    sNL /= depth;
+    sFR /= depth;
+    sNR /= depth;
+
+    const bool lake = IsLakeSurface(FL, FR, NL, NR);
+    const bool landsat = settings.sceneKind == SceneKind::Landsat;
+    auto colourOf = [&](const TerrainSample& corner, double slope, float y) {
+        return TerrainColour(settings, engine.sky, landsat, corner.height <= settings.seaLevel, lake, corner, slope,
+                             settings.turbidity, NearestInt(y - settings.Yoff));
+    };
+    const Vertex vFL{xFL, yFL, colourOf(FL, sFL, yFL), false};
+    const Vertex vFR{xFR, yFR, colourOf(FR, sFR, yFR), true};
+    const Vertex vNL{xNL, yNL, colourOf(NL, sNL, yNL), false};
+    const Vertex vNR{xNR, yNR, colourOf(NR, sNR, yNR), true};
+
+    if (std::abs(hFR - hNL) >= std::abs(hFL - hNR)) {
+        PaintTriangle(engine, vFL, vNR, vFR, NR.distance);
+        PaintTriangle(engine, vFL, vNL, vNR, NR.distance);
+    } else {
+        PaintTriangle(engine, vFL, vNL, vFR, NL.distance);
+        PaintTriangle(engine, vNL, vNR, vFR, NR.distance);
+    }
+}
+
+void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSample& B) {
+    const EngineSettings& settings = engine.settings;
+    const double xA = PictureX(settings, A), yA = PictureY(settings, A);
+    const double xB = PictureX(settings, B), yB = PictureY(settings, B);
+    if (settings.Xoff - 1 >= xB || settings.Xoff + settings.W <= xA) return;
+    if (yA <= settings.Yoff - 1 && yB <= settings.Yoff - 1) return;
+    if (std::abs(xA - xB) <= 1.0) return;
+
+    const HeightRow& near = *engine.terrain.nearRow;
+    const int N = GridColumnCount(engine.terrain);
+    const double hA = A.height, hB = B.height;
+    double sA, sB;
+    if (engine.view->passFlag == 0) {
+        sA = c <= 1 ? hB - hA : (hB - At(near, c - 2)) / 2;
+        sB = c >= N - 1 ? hB - hA : (At(near, c + 1) - hA) / 2;
+    } else {
+        sA = c >= N - 2 ? hA - hB : (At(near, c + 2) - hB) / 2;
+        sB = c <= 0 ? hA - hB : (hA - At(near, c - 1)) / 2;
+    }
+    sA /= engine.view->shadeDepth;
+    sB /= engine.view->shadeDepth;
+
+    const bool water = A.height <= settings.seaLevel;
+    const bool landsat = settings.sceneKind == SceneKind::Landsat;
+    const int xFirst = NearestInt(std::min(xA, xB)), xLast = NearestInt(std::max(xA, xB));
+    for (int x = xFirst; x <= xLast; ++x) {
+        int y = NearestInt(((xB - x) * yA + (x - xA) * yB) / (xB - xA));
+        if (y < settings.Yoff || y > settings.Yoff + settings.H - 1) continue;
+        if (x < settings.Xoff || x > settings.Xoff + settings.W - 1) continue;
+        TerrainRgb cA = TerrainColour(settings, engine.sky, landsat, water, false, A, sA, settings.turbidity,
+                                      y - settings.Yoff);
+        TerrainRgb cB = TerrainColour(settings, engine.sky, landsat, water, false, B, sB, settings.turbidity,
+                                      y - settings.Yoff);
+        auto mix = [&](int a, int b) { return NearestInt(((xB - x) * a + (x - xA) * b) / (xB - xA)); };
+        int red = mix(cA.red, cB.red), green = mix(cA.green, cB.green), blue = mix(cA.blue, cB.blue);
+        for (int row = 0; row <= y - settings.Yoff; ++row) PutPixel(engine, row, x - settings.Xoff, red, green, blue);
+    }
+}
+
+} // namespace kestal

@@ -1,0 +1,21 @@
+#pragma once
+// Painting the terrain surface: each quad of four samples as two Gouraud-shaded triangles, the
+// curtain below a quad edge close to the viewer, and the dot writer of the painting modes.
+
+#include "engine/engine_state.h"
+
+namespace kestal {
+
+// Paints the quad of column c (the column of FR and NR) over what the picture already holds.
+void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
+              const TerrainSample& NR);
+// Paints every dot below the edge from A (its left end) to B in the colours of the edge.
+void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSample& B);
+// One terrain dot: row 0..H-1 from the bottom, column 0..W-1. Monochrome and infrared write the
+// green plane only; the other painting modes all three planes. Channels are held to 0..255.
+void PutPixel(Engine& engine, int row, int column, int red, int green, int blue);
+// Whether a quad is a flat lake surface that the height data alone would show as land.
+bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
+                   const TerrainSample& NR);
+
+} // namespace kestal

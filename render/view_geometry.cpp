@@ -1,0 +1,124 @@
+#include "render/view_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "sky/sky_math.h"
+
+namespace kestal {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Southern row and western column (degrees) of the USGS DCW files the engine knows, by table row;
+// their nodes lie on these origin lines, 120 per degree.
+struct DcwOrigin { double southernRow, westernColumn; };
+constexpr DcwOrigin kDcwOrigins[] = {
+    {40.00416666666667, 5.004166666666666},    // ALPS.BIL
+    {-34.99583333333333, 5.004166666666666},   // AF_LK_D2.BIL
+    {0.004166666666666667, -19.995833333333334}, // AF_LK_D3.BIL
+    {0.004166666666666667, 20.004166666666666},  // AF_LK_D4.BIL
+    {17.0, -75.0},                             // HAITI.BIL
+    {25.816666666666666, 125.1},               // JN_DEM.BIL
+    {-26.0, 43.1},                             // MADAGAS.BIL
+};
+
+double RadiansOf(double degrees) { return degrees / 180 * kPi; }
+
+} // namespace
+
+int GridColumnCount(const TerrainState& terrain) {
+    int rowColumns = terrain.nearRow ? static_cast<int>(terrain.nearRow->size()) - 1 : kHeightRowSize - 1;
+    return std::min(terrain.N, rowColumns);
+}
+
+void SampleTerrain(Engine& engine, int row, int column, double height, TerrainSample& sample) {
+    if (engine.console != nullptr && engine.console->KeyPressed()) engine.console->ReadKey();
+
+    const TerrainState& terrain = engine.terrain;
+    double latitudeDegrees = 0, longitudeDegrees = 0;
+    switch (engine.settings.sourceKind) {
+    case SourceKind::NoTerrain:
+        return;
+    case SourceKind::Mesh50: // also the LANDSAT scene
+        latitudeDegrees = 34 + (row + 0.5) / 2400;
+        longitudeDegrees = 100 + terrain.L + (column + 0.5) / 1600;
+        break;
+    case SourceKind::Usgs: {
+        int file = std::clamp(terrain.dcwFileIndex, 0, static_cast<int>(std::size(kDcwOrigins)) - 1);
+        latitudeDegrees = kDcwOrigins[file].southernRow + row / 120.0;
+        longitudeDegrees = kDcwOrigins[file].westernColumn + column / 120.0;
+        break;
+    }
+    default:
+        latitudeDegrees = 34 + (row + 0.5) / 480;
+        longitudeDegrees = 100 + terrain.L + (column + 0.5) / 320;
+        break;
+    }
+    sample.latitude = RadiansOf(latitudeDegrees);
+    sample.longitude = RadiansOf(longitudeDegrees);
+    sample.height = static_cast<float>(height);
+
+    const ViewSpec& view = *engine.view;
+    ToGeocentric(sample, view);
+    bool far = std::abs(column - terrain.viewCol) + std::abs(row - terrain.viewRow) >= 2;
+    DirectionFromViewpoint(sample, view, far);
+}
+
+void ToGeocentric(TerrainSample& sample, const ViewSpec& view) {
+    double latitude = sample.latitude + view.latitudeShift;
+    double longitude = sample.longitude + view.longitudeShift;
+    double sinLatitude = std::sin(latitude);
+    sample.N = view.semiMajorAxis / std::sqrt(1 - view.eccentricitySquared * sinLatitude * sinLatitude);
+    double outward = sample.N + sample.height + view.heightShift;
+    sample.X = outward * std::cos(latitude) * std::cos(longitude);
+    sample.Y = outward * std::cos(latitude) * std::sin(longitude);
+    sample.Z = ((1 - view.eccentricitySquared) * sample.N + sample.height + view.heightShift) * sinLatitude;
+}
+
+void DirectionFromViewpoint(TerrainSample& sample, const ViewSpec& view, bool far) {
+    sample.dX = sample.X - view.positionX;
+    sample.dY = sample.Y - view.positionY;
+    sample.dZ = sample.Z - view.positionZ;
+    sample.distance = std::sqrt(sample.dX * sample.dX + sample.dY * sample.dY + sample.dZ * sample.dZ);
+    double up = sample.dX * view.up[0] + sample.dY * view.up[1] + sample.dZ * view.up[2];
+    double eastward = sample.dX * view.east[0] + sample.dY * view.east[1];
+    double northward = sample.dX * view.north[0] + sample.dY * view.north[1] + sample.dZ * view.north[2];
+    bool sameMeridian = sample.longitude == view.longitude;
+    // Rounding can put |up| a hair above the distance; the sine of a direction never leaves -1..1.
+    auto sineOfElevation = [&] { return std::clamp(up / sample.distance, -1.0, 1.0); };
+
+    if (far || sample.distance > 10) {
+        sample.elevation = ArcSin(sineOfElevation());
+        if (sameMeridian) {
+            sample.azimuth = 0;
+        } else {
+            double azimuth = std::atan(eastward / northward);
+            bool eastOfViewpoint = sample.longitude >= view.longitude;
+            if (view.passFlag == 0) {
+                if (eastOfViewpoint && azimuth < 0) azimuth += kPi;
+                else if (!eastOfViewpoint && azimuth > 0) azimuth -= kPi;
+            } else {
+                if (!eastOfViewpoint && azimuth < 0) azimuth += kPi;
+                else if (eastOfViewpoint && azimuth > 0) azimuth -= kPi;
+            }
+            sample.azimuth = azimuth;
+        }
+    } else if (sample.distance > 0) {
+        sample.elevation = ArcSin(sineOfElevation());
+        // Straight below the eye the direction has no azimuth; 0 is kept then.
+        sample.azimuth = 0;
+        if (sample.elevation > -kPi / 2 && !sameMeridian) {
+            double azimuth = std::abs(std::atan(eastward / northward));
+            if (!std::isnan(azimuth)) sample.azimuth = azimuth;
+        }
+    } else {
+        sample.azimuth = 0;
+        sample.elevation = -kPi / 2;
+    }
+    sample.elevation += view.refractionCoefficient * sample.distance / (sample.N + view.primeVerticalRadius);
+}
+
+} // namespace kestal
