@@ -6,24 +6,12 @@
 #include <numbers>
 
 #include "sky/sky_math.h"
+#include "terrain/row_assembly.h"
 
 namespace kestal {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-// Southern row and western column (degrees) of the USGS DCW files the engine knows, by table row;
-// their nodes lie on these origin lines, 120 per degree.
-struct DcwOrigin { double southernRow, westernColumn; };
-constexpr DcwOrigin kDcwOrigins[] = {
-    {40.00416666666667, 5.004166666666666},    // ALPS.BIL
-    {-34.99583333333333, 5.004166666666666},   // AF_LK_D2.BIL
-    {0.004166666666666667, -19.995833333333334}, // AF_LK_D3.BIL
-    {0.004166666666666667, 20.004166666666666},  // AF_LK_D4.BIL
-    {17.0, -75.0},                             // HAITI.BIL
-    {25.816666666666666, 125.1},               // JN_DEM.BIL
-    {-26.0, 43.1},                             // MADAGAS.BIL
-};
 
 double RadiansOf(double degrees) { return degrees / 180 * kPi; }
 
@@ -47,9 +35,10 @@ void SampleTerrain(Engine& engine, int row, int column, double height, TerrainSa
         longitudeDegrees = 100 + terrain.L + (column + 0.5) / 1600;
         break;
     case SourceKind::Usgs: {
-        int file = std::clamp(terrain.dcwFileIndex, 0, static_cast<int>(std::size(kDcwOrigins)) - 1);
-        latitudeDegrees = kDcwOrigins[file].southernRow + row / 120.0;
-        longitudeDegrees = kDcwOrigins[file].westernColumn + column / 120.0;
+        // Nodes lie on the file's origin lines: its southern row and western column.
+        auto file = static_cast<std::size_t>(std::clamp(terrain.dcwFileIndex, 0, int(kDcwFiles.size()) - 1));
+        latitudeDegrees = kDcwFiles[file].south + row / 120.0;
+        longitudeDegrees = kDcwFiles[file].west + column / 120.0;
         break;
     }
     default:
