@@ -1,0 +1,12 @@
+#pragma once
+// The fixed shift by which the engine carries the Tokyo-datum grid of the GSI mesh files onto
+// WGS84 before it draws (its default earth model): a node of a mesh file at (latitude, longitude)
+// is drawn at (latitude + 12″, longitude − 12″). Files meant to show a WGS84 landscape in its true
+// place therefore hold, at each node, the landscape's height at the shifted position.
+
+namespace kestal::tools {
+
+inline constexpr double kGsiLatitudeShift = 12.0 / 3600.0;   // degrees
+inline constexpr double kGsiLongitudeShift = -12.0 / 3600.0; // degrees
+
+} // namespace kestal::tools
