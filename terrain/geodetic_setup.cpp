@@ -1,5 +1,195 @@
-// Placeholder so that the engine links until the geodetic set-up is written; replace this file.
 #include "terrain/geodetic_setup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/numbers.h"
+#include "engine/run_engine.h"
+#include "engine/run_report.h"
+#include "terrain/block_file.h"
+#include "terrain/data_path.h"
+#include "terrain/mesh_reading.h"
+#include "terrain/row_assembly.h"
+
 namespace kestal {
-void GeodeticSetUp(Engine&) {}
+
+namespace {
+
+constexpr int kGsiRowCount = 1280;
+// A 250 m first-level mesh is 83 km wide or less; the grid reaches k meshes to each side.
+constexpr int kMeshWidthMetres = 83000;
+// A grid of 15 meshes with the viewpoint's mesh as its easternmost: k may be 14 at most, so that
+// very far distances still keep the viewpoint inside the grid.
+constexpr int kMaxMeshesAside = 14;
+
+const DcwFileRow& DcwRowOf(const TerrainState& terrain) {
+    return kDcwFiles[static_cast<std::size_t>(std::clamp(terrain.dcwFileIndex, 0, 6))];
+}
+
+} // namespace
+
+// DD.MMSS (degrees, two digits of minutes and two of seconds after the point) to decimal degrees.
+// A value that stands for a whole number of minutes but lies just below it in binary (35.40 read as
+// 35.3999999999999986) is nudged away from zero first, on either side of it.
+double DegreesFromSexagesimal(double x) {
+    constexpr double nudge = 2e-12;
+    if (std::fabs(Frac(100.0 * x)) + nudge > 1.0) x += (x < 0 ? -nudge : nudge);
+    return Int(x) + Frac(x) / 0.6 + Frac(100.0 * x) / 90.0;
+}
+
+void CheckViewpointRange(Engine& engine, double latitudeDegrees, double longitudeDegrees) {
+    bool inside = true;
+    switch (engine.settings.sourceKind) {
+    case SourceKind::Gsi:
+    case SourceKind::Kashmir:
+    case SourceKind::Mesh50:
+    case SourceKind::Automatic:
+        inside = latitudeDegrees >= 20 && latitudeDegrees <= 52 && longitudeDegrees >= 122 && longitudeDegrees <= 157;
+        break;
+    case SourceKind::Usgs: {
+        const DcwFileRow& file = DcwRowOf(engine.terrain);
+        inside = latitudeDegrees >= file.south && latitudeDegrees <= file.north && longitudeDegrees >= file.west &&
+                 longitudeDegrees <= file.east;
+        break;
+    }
+    case SourceKind::NoTerrain:
+        break;
+    }
+    if (inside) return;
+    if (engine.console != nullptr) engine.console->WriteLine("経緯度の指定値が範囲を超えています");
+    engine.stopRequested = 1;
+}
+
+void SetViewpointFrame(ViewSpec& view) {
+    const double phi = view.latitude + view.latitudeShift;
+    const double lambda = view.longitude + view.longitudeShift;
+    const double e2 = view.eccentricitySquared;
+    const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+    const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+    const double radius = view.semiMajorAxis / std::sqrt(1.0 - e2 * sinPhi * sinPhi);
+    const double above = static_cast<double>(view.height) + view.heightShift;
+    view.primeVerticalRadius = radius;
+    view.positionX = (radius + above) * cosPhi * cosLambda;
+    view.positionY = (radius + above) * cosPhi * sinLambda;
+    view.positionZ = (radius * (1.0 - e2) + above) * sinPhi;
+    view.up = {cosPhi * cosLambda, cosPhi * sinLambda, sinPhi};
+    view.north = {-sinPhi * cosLambda, -sinPhi * sinLambda, cosPhi};
+    view.east = {-sinLambda, cosLambda};
+}
+
+void GeodeticSetUp(Engine& engine) {
+    if (!engine.view) return;
+    ViewSpec& view = *engine.view;
+    TerrainState& terrain = engine.terrain;
+    EngineSettings& settings = engine.settings;
+    const SourceKind source = settings.sourceKind;
+
+    // 1. The grid's row count and width.
+    if (source == SourceKind::Usgs) {
+        // The file was tested by the data-source resolution; a failure here reads as no data.
+        OpenBlockFile(terrain.blockFile, engine.missingFiles, DataFilePath(settings.dataFolder, settings.referenceName));
+        const DcwFileRow& file = DcwRowOf(terrain);
+        terrain.T = file.rows;
+        terrain.N = file.columns;
+        terrain.L = terrain.E = 0;
+    } else if (source == SourceKind::NoTerrain) {
+        terrain.T = 100;
+        terrain.N = 100;
+    } else {
+        terrain.T = kGsiRowCount;
+    }
+
+    // 2. Decimal degrees.
+    if (source != SourceKind::NoTerrain) {
+        settings.latitudeValue = DegreesFromSexagesimal(settings.latitudeValue);
+        settings.longitudeValue = DegreesFromSexagesimal(settings.longitudeValue);
+    }
+    const double phi = settings.latitudeValue, lambda = settings.longitudeValue;
+
+    // 3. The USGS range is checked twice, here and below.
+    if (source == SourceKind::Usgs) CheckViewpointRange(engine, phi, lambda);
+
+    // 4. and 5. The viewpoint in radians and on the grid.
+    if (source != SourceKind::NoTerrain) {
+        view.latitude = phi * std::numbers::pi / 180.0;
+        view.longitude = lambda * std::numbers::pi / 180.0;
+    }
+    int column = 0, row = 0;
+    switch (source) {
+    case SourceKind::Gsi:
+    case SourceKind::Kashmir:
+    case SourceKind::Automatic:
+        column = NearestInt((lambda - 137 - 0.0015625) / 2 * 640);
+        row = NearestInt((phi - 34 - 0.0010416666666666667) / 2 * 960);
+        break;
+    case SourceKind::Mesh50:
+        column = NearestInt((lambda - 137 - 0.0003125) / 2 * 640 * 5);
+        row = NearestInt((phi - 34 - 0.00020833333333333335) / 2 * 960 * 5);
+        break;
+    case SourceKind::Usgs: {
+        const DcwFileRow& file = DcwRowOf(terrain);
+        column = NearestInt((lambda - file.west) * 120);
+        row = NearestInt((phi - file.south) * 120);
+        break;
+    }
+    case SourceKind::NoTerrain:
+        column = 50;
+        row = 0;
+        break;
+    }
+    view.gridColumn = static_cast<std::int16_t>(column);
+    view.gridRow = static_cast<std::int16_t>(row);
+    terrain.viewRow = row;
+    terrain.viewCol = column;
+
+    // 6. and 7. The grid's meshes.
+    if (source == SourceKind::Gsi || source == SourceKind::Kashmir || source == SourceKind::Automatic) {
+        const int code = (column + 6400) / 320 + 17;
+        const int k = std::min(NearestInt(view.farthestDistance) / kMeshWidthMetres + 1, kMaxMeshesAside);
+        terrain.L = code - k;
+        terrain.E = code + k;
+        if (terrain.L + 15 < terrain.E) terrain.E = terrain.L + 14;
+        terrain.N = (terrain.E - terrain.L + 1) * 320;
+        terrain.viewCol = column - (terrain.L - 37) * 320;
+        if (source == SourceKind::Kashmir &&
+            OpenBlockFile(terrain.blockFile, engine.missingFiles,
+                          DataFilePath(settings.dataFolder, settings.referenceName)) != 0) {
+            AbortRun(engine);
+            return;
+        }
+    } else if (source == SourceKind::Mesh50) {
+        const int code = (column + 32000) / 1600 + 17;
+        terrain.L = code - 1;
+        terrain.E = code + 1;
+        terrain.N = (terrain.E - terrain.L + 1) * 1600;
+        terrain.viewCol = column - (terrain.L - 37) * 1600;
+    }
+
+    // 8. and 9.
+    CheckViewpointRange(engine, phi, lambda);
+    if (engine.stopRequested != 0) return;
+
+    // 10. The ground under the viewpoint.
+    if (!terrain.nearRow) terrain.nearRow = std::make_unique<HeightRow>();
+    HeightRow& viewRow = *terrain.nearRow;
+    if (source == SourceKind::NoTerrain) {
+        AssembleRow(engine, terrain.viewRow, viewRow);
+        terrain.groundHeight = settings.seaLevel;
+    } else {
+        std::vector<std::uint8_t>* colours = terrain.nearColours.empty() ? nullptr : &terrain.nearColours;
+        AssembleRow(engine, terrain.viewRow, viewRow, colours);
+        terrain.groundHeight = Column(viewRow, terrain.viewCol);
+    }
+
+    // 11. The eye above sea level.
+    if (view.height < 0)
+        view.height = static_cast<float>(settings.seaLevelHeight);
+    else
+        view.height = static_cast<float>(view.height + terrain.groundHeight);
+
+    SetViewpointFrame(view);
+    PrintRunReport(engine);
+}
+
 } // namespace kestal

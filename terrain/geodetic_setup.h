@@ -9,5 +9,7 @@ void GeodeticSetUp(Engine& engine);
 // Writes the range message and sets stopRequested when the viewpoint lies outside the data.
 void CheckViewpointRange(Engine& engine, double latitudeDegrees, double longitudeDegrees);
 void SetViewpointFrame(ViewSpec& view);
+// A DD.MMSS number (degrees, then two digits each of minutes and seconds) in decimal degrees.
+double DegreesFromSexagesimal(double x);
 
 } // namespace kestal

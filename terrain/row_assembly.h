@@ -34,14 +34,8 @@ inline constexpr std::array<DcwFileRow, 7> kDcwFiles{{
 void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t>* colourRow = nullptr);
 // Table row 0..6 of the USGS DCW file of that name.
 int DcwFileOf(const std::string& name, bool enabled);
-
-// The readers of one first-level mesh (latitude code a, longitude code c) for grid row r; they
-// fill that mesh's columns of row, starting at (c - L) * 320 (250 m) or (c - L) * 1600 (50 m).
-void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row);
-void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& folder, HeightRow& row,
-                std::vector<std::uint8_t>* colourRow);
+// Fills the 320 columns of first-level mesh (a, c) from the Kashmir data file, which is open in
+// the engine's block file.
 void ReadKashmirRow(Engine& engine, int r, int a, int c, int L, HeightRow& row);
-// Which first-level meshes have 250 m data: 0 none, 2 full files, 1 or 9 compact files.
-int GsiMeshForm(int latitudeCode, int longitudeCode);
 
 } // namespace kestal

@@ -1,0 +1,290 @@
+#include "terrain/gsi_mesh.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "terrain/block_file.h"
+#include "terrain/data_path.h"
+#include "terrain/mesh_reading.h"
+
+namespace kestal {
+
+namespace {
+
+// 250 m data per first-level mesh, one line per longitude code 22..56, one digit per latitude
+// code 30..76: 0 no data, 2 full files, 1 compact files, 9 compact files (read as 1).
+constexpr std::array<std::string_view, kLonCodes> kGsiMeshMap{{
+    "00000010000000000000000000000000000000000000000", // 22
+    "00000010100000000000000000000000000000000000000", // 23
+    "00000011100000000000000000000000000000000000000", // 24
+    "00000011000000000000000000000000000000000000000", // 25
+    "00000000010000000000000000000000000000000000000", // 26
+    "00000000011000000000000000000000000000000000000", // 27
+    "00000000011101000111000000000000000000000000000", // 28
+    "00000000000111111121111000000000000000000000000", // 29
+    "00000000000010011222210000000000000000000000000", // 30
+    "00000010100000011222121001000000000000000000000", // 31
+    "00000000000000000001222110000000000000000000000", // 32
+    "00000000000000000001222110000000000000000000000", // 33
+    "00000000000000000001222100000000000000000000000", // 34
+    "00000000000000000000122110000000000000000000000", // 35
+    "10000000000000000000122222100000000000000000000", // 36
+    "00000000000000000000012229100000000000000000000", // 37
+    "00000000000000000000112222210000000000000000000", // 38
+    "00000000000000000111111222221111111000000000000", // 39
+    "00000000001000110100001222222222222101100000000", // 40
+    "00000011100000000000000001112222112222100000000", // 41
+    "00000000011100000000000000001100012222100000000", // 42
+    "00000000000000000000000000000000122210000000000", // 43
+    "00000000000000000000000000000000001210000000000", // 44
+    "00000000000000000000000000000000001210000000000", // 45
+    "00000000000000000000000000000000000110000000000", // 46
+    "00000000000000000000000000000000000012100000000", // 47
+    "00000000000000000000000000000000000001100000000", // 48
+    "00000000000000000000000000000000000000110000000", // 49
+    "00000000000000000000000000000000000000110000000", // 50
+    "00000000000000000000000000000000000000001000000", // 51
+    "00000000000000000000000000000000000000001100000", // 52
+    "00000010000000000000000000000000000000000111000", // 53
+    "00000000000000000000000000000000000000000001100", // 54
+    "00000000000000000000000000000000000000000000111", // 55
+    "00000000000000000000000000000000000000000000011", // 56
+}};
+
+// What is known of a first-level mesh's files.
+enum MeshStatus : std::uint8_t { kNotLookedFor = 0, kSemOpen = 2, kTemOpen = 3, kAvTemOpen = 4, kNoFile = 5 };
+
+constexpr int kSemRecord = 1611, kTemRecord = 411, kMemRecord = 1011;
+constexpr int kSemRows = 320, kTemRows = 80, kMemRows = 200;
+
+std::string TwoDigits(int code) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", code);
+    return text;
+}
+
+std::string MeshCode(int a, int c) { return TwoDigits(a) + TwoDigits(c); }
+
+void FillNoData(HeightRow& row, int first, int count) {
+    for (int column = first; column < first + count; ++column) SetColumn(row, column, kNoData);
+}
+
+bool OpenData(Engine& engine, const std::string& path) {
+    return OpenBlockFile(engine.terrain.blockFile, engine.missingFiles, path) == 0;
+}
+
+// Reads the row map of a compact 250 m or 1 km file into the mesh's slot.
+void FillRowMapSlot(Engine& engine, int slotIndex, int a, int rows) {
+    if (slotIndex < 0 || slotIndex >= static_cast<int>(engine.terrain.meshRowMap.size())) return;
+    MeshRowMapSlot& slot = engine.terrain.meshRowMap[static_cast<std::size_t>(slotIndex)];
+    slot.latitudeCode = a;
+    ReadRowMap(engine.terrain.blockFile, rows, slot.record.data());
+}
+
+// The record of mesh row k of a compact mesh, -1 when not stored.
+int CompactRecord(Engine& engine, int slotIndex, int a, int rows, int k) {
+    if (slotIndex < 0 || slotIndex >= static_cast<int>(engine.terrain.meshRowMap.size())) return -1;
+    MeshRowMapSlot& slot = engine.terrain.meshRowMap[static_cast<std::size_t>(slotIndex)];
+    if (slot.latitudeCode != a) FillRowMapSlot(engine, slotIndex, a, rows);
+    return slot.record[static_cast<std::size_t>(k)];
+}
+
+// One 1 km row in slots -1..80 (stored at index slot + 1).
+using KmBuffer = std::array<float, 82>;
+
+void ReadKmRow(Engine& engine, int k, bool compact, int slotIndex, int a, int c, int L, int base,
+               const HeightRow& row, KmBuffer& buffer) {
+    int record = k;
+    if (compact) {
+        record = CompactRecord(engine, slotIndex, a, kTemRows, k);
+        if (record == -1) {
+            buffer.fill(-1.0f);
+            return;
+        }
+    }
+    BlockFile& file = engine.terrain.blockFile;
+    if (SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kTemRecord) * record, 5 * kTemRows)) {
+        for (int i = 0; i < kTemRows; ++i) buffer[static_cast<std::size_t>(i + 1)] = ReadHeightField(file);
+    } else {
+        for (int i = 0; i < kTemRows; ++i) buffer[static_cast<std::size_t>(i + 1)] = kNoData;
+    }
+    buffer[0] = (c == L) ? buffer[1] : Column(row, base - 1);
+    buffer[81] = buffer[80];
+}
+
+// The 1 km cells are interpolated between their centres at the centres of the 250 m cells: four
+// 250 m cells per 1 km cell each way, so the first two 250 m rows of a mesh use the 1 km row to the
+// north twice, and the last two the row to the south.
+void InterpolateFromKm(Engine& engine, int t, bool compact, int slotIndex, int a, int c, int L, int base,
+                       HeightRow& row) {
+    const int k = (t + 2) / 4 - 1;
+    const int m = (t + 2) % 4;
+    KmBuffer north{}, south{};
+    if (k != -1) ReadKmRow(engine, k, compact, slotIndex, a, c, L, base, row, north);
+    if (k != kTemRows - 1) ReadKmRow(engine, k + 1, compact, slotIndex, a, c, L, base, row, south);
+    CloseBlockFile(engine.terrain.blockFile);
+    if (k == -1) north = south;
+    if (k == kTemRows - 1) south = north;
+
+    // Equal values in the last two columns of the western neighbour mark a mesh without data of
+    // its own resolution; those two columns are refilled from this mesh.
+    int first = 0;
+    if (c != L && Column(row, base - 2) == Column(row, base - 1)) first = -2;
+    const double wa = 0.875 - 0.25 * m;
+    const double wb = 0.25 * m + 0.125;
+    for (int i = first; i < kSemRows; ++i) {
+        const int p = (i + 2) % 4;
+        const int q = (i + 2) / 4; // slot q lies at buffer index q + 1
+        const double w0 = 0.875 - 0.25 * p;
+        const double w1 = 0.25 * p + 0.125;
+        const std::size_t west = static_cast<std::size_t>(q), east = static_cast<std::size_t>(q + 1);
+        const double value = wa * (w0 * north[west] + w1 * north[east]) + wb * (w0 * south[west] + w1 * south[east]);
+        SetColumn(row, base + i, static_cast<float>(value));
+    }
+}
+
+} // namespace
+
+int GsiMeshForm(int latitudeCode, int longitudeCode) {
+    if (latitudeCode < kLatCodeFirst || latitudeCode > kLatCodeLast) return 0;
+    if (longitudeCode < kLonCodeFirst || longitudeCode > kLonCodeLast) return 0;
+    return kGsiMeshMap[static_cast<std::size_t>(longitudeCode - kLonCodeFirst)]
+                      [static_cast<std::size_t>(latitudeCode - kLatCodeFirst)] - '0';
+}
+
+void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
+    const int base = (c - L) * 320;
+    const int t = (a - 50) * 320 - 1 - r;
+    const int form = GsiMeshForm(a, c);
+    if ((form != 2 && form != 1 && form != 9) || t < 0 || t >= kSemRows) {
+        FillNoData(row, base, kSemRows);
+        return;
+    }
+    const bool compact = form != 2;
+    const int slotIndex = c - L;
+    std::uint8_t& status = engine.terrain.meshFileStatus[static_cast<std::size_t>(c - kLonCodeFirst)]
+                                                        [static_cast<std::size_t>(a - kLatCodeFirst)];
+    BlockFile& file = engine.terrain.blockFile;
+    const std::string& folder = engine.settings.dataFolder;
+    const std::string code = MeshCode(a, c);
+
+    bool open = false;
+    if (status == kNotLookedFor) {
+        if (OpenData(engine, DataFilePath(folder, code + ".SEM"))) {
+            status = kSemOpen;
+            open = true;
+            if (compact) FillRowMapSlot(engine, slotIndex, a, kSemRows);
+        }
+    } else if (status == kSemOpen) {
+        open = OpenData(engine, DataFilePath(folder, code + ".SEM"));
+    }
+    if (status == kSemOpen) {
+        int record = t;
+        if (compact && open) record = CompactRecord(engine, slotIndex, a, kSemRows, t);
+        if (!open || record == -1 ||
+            !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kSemRecord) * record, 5 * kSemRows)) {
+            FillNoData(row, base, kSemRows);
+        } else {
+            for (int j = 0; j < kSemRows; ++j) SetColumn(row, base + j, ReadHeightField(file));
+        }
+        CloseBlockFile(file);
+        return;
+    }
+
+    // The 1 km fallback.
+    open = false;
+    if (status == kNotLookedFor) {
+        if (OpenData(engine, DataFilePath(folder, code + ".TEM"))) {
+            status = kTemOpen;
+            open = true;
+            if (compact) FillRowMapSlot(engine, slotIndex, a, kTemRows);
+        }
+    } else if (status == kTemOpen) {
+        open = OpenData(engine, DataFilePath(folder, code + ".TEM"));
+    }
+    if (status == kNotLookedFor) {
+        if (OpenData(engine, DataFilePath(folder, code + "AV.TEM"))) {
+            status = kAvTemOpen;
+            open = true;
+            if (compact) FillRowMapSlot(engine, slotIndex, a, kTemRows);
+        } else {
+            status = kNoFile;
+        }
+    } else if (status == kAvTemOpen) {
+        open = OpenData(engine, DataFilePath(folder, code + "AV.TEM"));
+    }
+    if (status == kNoFile || !open) {
+        // A file found earlier that no longer opens reads as no data, like a missing one.
+        FillNoData(row, base, kSemRows);
+        return;
+    }
+    InterpolateFromKm(engine, t, compact, slotIndex, a, c, L, base, row);
+}
+
+void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& folder, HeightRow& row,
+                std::vector<std::uint8_t>* colourRow) {
+    const int base = (c - L) * 1600;
+    if (c < kLonCodeFirst || c > kLonCodeLast || a < kLatCodeFirst || a > kLatCodeLast) {
+        FillNoData(row, base, 1600);
+        return;
+    }
+    const int R = ((r + 80000) % 1600) / 200;
+    const int u = (r + 80000) % 200;
+    const bool landsat = engine.settings.sceneKind == SceneKind::Landsat && colourRow != nullptr;
+    BlockFile& file = engine.terrain.blockFile;
+    std::string currentFolder = folder;
+
+    auto readColours = [&](const std::string& name, int b) {
+        if (!OpenData(engine, DataFilePath(currentFolder, name + ".BMP"))) return false;
+        const bool whole = SeekRecord(file, 54 + 600LL * u, 600);
+        for (int j = 0; j < 200; ++j) {
+            const std::size_t at = 3 * static_cast<std::size_t>(b + j);
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::uint8_t value = whole ? GetByte(file) : 240;
+                if (at + k < colourRow->size()) (*colourRow)[at + k] = value;
+            }
+        }
+        CloseBlockFile(file);
+        return true;
+    };
+    auto greyColours = [&](int b) {
+        for (std::size_t at = 3 * static_cast<std::size_t>(b); at < 3 * static_cast<std::size_t>(b + 200); ++at)
+            if (at < colourRow->size()) (*colourRow)[at] = 240;
+    };
+
+    for (int C = 0; C < 8; ++C) {
+        const int b = base + 200 * C;
+        const std::string name = MeshCode(a, c) + static_cast<char>('0' + R) + static_cast<char>('0' + C);
+        const std::string colourFolder = currentFolder;
+        const bool coloured = landsat && readColours(name, b);
+        if (landsat && !coloured) greyColours(b);
+
+        bool open = OpenData(engine, DataFilePath(currentFolder, name + ".MEM"));
+        if (!open && currentFolder.size() > 6) {
+            // The 50 m files lie in one folder per first-level mesh, named by its code, side by side.
+            const char separator = currentFolder.back() == '/' ? '/' : '\\';
+            currentFolder = currentFolder.substr(0, currentFolder.size() - 5) + name.substr(0, 4) + separator;
+            open = OpenData(engine, DataFilePath(currentFolder, name + ".MEM"));
+        }
+        if (open) {
+            std::array<std::int16_t, kMemRows> records{};
+            ReadRowMap(file, kMemRows, records.data());
+            const int record = records[static_cast<std::size_t>(kMemRows - 1 - u)];
+            if (record == -1 ||
+                !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kMemRecord) * record, 5 * kMemRows)) {
+                FillNoData(row, b, kMemRows);
+            } else {
+                for (int j = 0; j < kMemRows; ++j) SetColumn(row, b + j, ReadHeightField(file));
+            }
+            CloseBlockFile(file);
+        } else {
+            FillNoData(row, b, kMemRows);
+        }
+        // The colour picture lies beside the height file: when the height file was found in the
+        // mesh's own folder, the picture is looked for there too.
+        if (landsat && !coloured && currentFolder != colourFolder) readColours(name, b);
+    }
+}
+
+} // namespace kestal

@@ -1,0 +1,23 @@
+#pragma once
+// The GSI mesh readers: 250 m ".SEM" with the 1 km ".TEM"/"AV.TEM" fallback, and 50 m ".MEM" with
+// the LANDSAT colour pictures beside them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/engine_state.h"
+
+namespace kestal {
+
+// Which first-level meshes have 250 m data: 0 none, 2 full files, 1 or 9 compact files.
+int GsiMeshForm(int latitudeCode, int longitudeCode);
+
+// Fills the 320 columns of mesh (a, c), from (c - L) * 320 on, for 250 m grid row r.
+void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row);
+// Fills the 1600 columns of mesh (a, c), from (c - L) * 1600 on, for 50 m grid row r; for the
+// LANDSAT scene also those columns of the colour row (3 bytes per column: blue, green, red).
+void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& folder, HeightRow& row,
+                std::vector<std::uint8_t>* colourRow);
+
+} // namespace kestal
