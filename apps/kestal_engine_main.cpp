@@ -1,2 +1,90 @@
-// Placeholder until the command-line engine is written; replace this file.
-int main() { return 1; }
+// kestal-engine: the rendering engine driven from the command line. Argument i is option slot i.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "engine/engine_state.h"
+#include "engine/run_engine.h"
+#include "platform/command_line_console.h"
+#include "platform/cp932.h"
+#include "platform/memory_budget.h"
+#include "terrain/block_file.h"
+
+namespace {
+
+constexpr const char* kProgram = "kestal-engine";
+
+void PrintUsage(std::ostream& out) {
+    out << "usage: " << kProgram << " [SLOT ...]\n"
+        << "       " << kProgram << " --help | --version\n"
+        << "\n"
+        << "Draws one panorama into a BMP file in the current directory. Argument i is option\n"
+        << "slot i (at most " << kestal::kSlotCount << " arguments of at most " << kestal::kSlotBytes
+        << " bytes each in CP932).\n"
+        << "The first argument names the scene and the picture file (AUTO, SPRING, MEM, DCW, ...);\n"
+        << "options start with \"/\" or \"-\" and a letter, for example:\n"
+        << "  /B35.4017  latitude DD.MMSS      /L138.4336  longitude DD.MMSS\n"
+        << "  /O45       bearing, degrees      /Z60        horizontal picture angle, degrees\n"
+        << "  /X640      width in dots (<=1280) /Y160      height in dots (<=650)\n"
+        << "  /V3        colour mode 1..6      /Dname      picture file name\n"
+        << "  /+YYMMDDhhmm  local date and time, years counted from 1988\n"
+        << "When no picture name results, one line is read from standard input.\n"
+        << "KESTAL_MEMORY=<bytes> limits the memory the picture may use.\n"
+        << "\n"
+        << "Exit status: 0 a picture file was written, 1 none was, 2 usage error.\n";
+}
+
+int UsageError(const std::string& problem) {
+    std::cerr << kProgram << ": " << problem << "\n"
+              << "Try '" << kProgram << " --help'.\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        PrintUsage(std::cout);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << kProgram << " 1.71 (build 401)\n";
+        return 0;
+    }
+    const int slots = argc - 1;
+    if (slots > kestal::kSlotCount)
+        return UsageError("too many arguments: " + std::to_string(slots) + " given, at most " +
+                          std::to_string(kestal::kSlotCount) + " option slots");
+    for (int i = 1; i <= slots; ++i) {
+        const std::size_t bytes = kestal::Cp932Length(argv[i]);
+        if (bytes > kestal::kSlotBytes)
+            return UsageError("argument " + std::to_string(i) + " (\"" + argv[i] + "\") is " + std::to_string(bytes) +
+                              " bytes long; a slot holds at most " + std::to_string(kestal::kSlotBytes));
+    }
+    if (const char* budget = std::getenv("KESTAL_MEMORY"); budget != nullptr && !kestal::ParseMemoryBudget(budget))
+        return UsageError(std::string("KESTAL_MEMORY must be a whole number of bytes, not \"") + budget + "\"");
+
+    kestal::CommandLineConsole console(std::cout, std::cin, ::isatty(STDOUT_FILENO) == 1);
+    kestal::Engine engine;
+    engine.console = &console;
+    kestal::ClearMissingFiles(engine.missingFiles);
+    for (int i = 1; i <= slots; ++i) engine.params.slot[static_cast<std::size_t>(i)] = argv[i];
+
+    kestal::RunEngine(engine);
+    std::cout.flush();
+
+    const kestal::PictureOutcome& outcome = engine.picture.outcome;
+    if (outcome.written) return 0;
+    if (!outcome.fileName.empty()) {
+        const char* reason = outcome.systemError != 0 ? std::strerror(outcome.systemError) : "write failed";
+        std::cerr << kProgram << ": the picture file \"" << outcome.fileName << "\" could not be "
+                  << (outcome.createResult == 0 ? "written" : "created") << ": " << reason << "\n";
+    }
+    return 1;
+}

@@ -100,6 +100,8 @@ struct BlockFile {
     std::int32_t blockTotal = 0;             // whole 4096-byte blocks in the file
     std::int32_t byteSize = 0;               // length of the file in bytes
     bool beyondEnd = false;                  // a seek went past the file: reads give no data
+    bool writeFailed = false;                // writing: a block or the final write did not reach the file
+    int systemError = 0;                     // writing: errno of the failed create or write
 
     BlockFile() = default;
     BlockFile(const BlockFile&) = delete;
@@ -188,8 +190,17 @@ struct RenderState {
 // ---------------------------------------------------------------------------------------------
 // The picture: blue, green and red planes of rows of 1281 bytes, row 0 at the bottom.
 constexpr int kMaxWidth = 1280, kMaxHeight = 650, kPlaneRowBytes = 1281;
+// What the last WritePicture did, for the programs that run the engine (the engine itself
+// reports nothing about the file).
+struct PictureOutcome {
+    std::string fileName;  // the name the file was created under; empty when none was attempted
+    int createResult = -1; // result code of creating it (0 success)
+    int systemError = 0;   // errno of the failed create or write, 0 none
+    bool written = false;  // the file was created and every byte reached it
+};
 struct ImagePlanes {
     std::array<std::vector<std::uint8_t>, kMaxHeight + 1> blue, green, red; // empty: not allocated
+    PictureOutcome outcome; // set again by every run
 };
 
 // ---------------------------------------------------------------------------------------------

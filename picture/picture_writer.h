@@ -8,8 +8,21 @@
 
 namespace kestal {
 
+// Writes ImagePlanes as a BMP file in the layout of the drawing mode (1-bit line drawing, 8-bit
+// grey, 24-bit colour); returns at once when a stop is requested. The outcome is left in
+// engine.picture.outcome.
 void WritePicture(Engine& engine);
 void ReleaseEngineBuffers(Engine& engine);
+
+// The name WritePicture creates: the output name with ".BMP" appended when it has no ".", cut to
+// 63 CP932 bytes.
+std::string PictureFileName(const std::string& outputName);
+// Bytes of one row of the file and of its header, for a picture W dots wide in that mode.
+int PictureRowBytes(DrawMode mode, int W);
+int PictureHeaderBytes(DrawMode mode);
+
+// The block-buffered output: CreateBlockFile returns the I/O result code (0 success); the file
+// holds exactly the bytes put once FinishBlockFile has run.
 int CreateBlockFile(BlockFile& file, const std::string& name);
 void PutByte(BlockFile& file, std::uint8_t value);
 void FinishBlockFile(BlockFile& file);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestal {
 
@@ -15,5 +16,13 @@ std::string CutToCp932Bytes(std::string_view utf8, std::size_t maxBytes);
 // Conversions; characters that do not convert become "?".
 std::string Utf8ToCp932(std::string_view utf8);
 std::string Cp932ToUtf8(std::string_view cp932);
+
+// One character of UTF-8 text with its width in CP932 bytes (1 or 2; a character that does not
+// convert counts one, as the "?" it becomes).
+struct Cp932Char {
+    std::string_view utf8;
+    std::size_t width;
+};
+std::vector<Cp932Char> SplitCp932Chars(std::string_view utf8);
 
 } // namespace kestal

@@ -1,0 +1,152 @@
+#include "engine/run_engine.h"
+
+#include <numbers>
+
+#include "engine/engine_params.h"
+#include "engine/numbers.h"
+#include "picture/picture_writer.h"
+#include "platform/memory_budget.h"
+#include "platform/screen_console.h"
+#include "render/row_sweep.h"
+#include "sky/sky_setup.h"
+#include "terrain/geodetic_setup.h"
+
+namespace kestal {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+// Memory allowance of one 1281-byte picture row in one plane, bytes.
+constexpr long long kRowAllowance = 1344;
+constexpr long long kPlanes = 3;
+
+void WriteBanner(EngineConsole& console) {
+    console.Write("Ryx Engine Version ");
+    console.Write(" 1");
+    console.Write(".");
+    console.Write("71");
+    console.Write(" (Build ");
+    console.Write("401");
+    console.Write(")");
+    console.EndLine();
+    console.WriteLine("  Released on 12 Oct., 1997");
+    console.EndLine();
+}
+
+void AllocatePictureRows(ImagePlanes& picture, int H) {
+    for (int y = 0; y <= kMaxHeight; ++y) {
+        const auto row = static_cast<std::size_t>(y);
+        if (y < H) {
+            picture.blue[row].assign(kPlaneRowBytes, 0);
+            picture.green[row].assign(kPlaneRowBytes, 0);
+            picture.red[row].assign(kPlaneRowBytes, 0);
+        } else {
+            picture.blue[row] = {};
+            picture.green[row] = {};
+            picture.red[row] = {};
+        }
+    }
+}
+
+} // namespace
+
+void InitViewSpec(ViewSpec& view) {
+    view.latitude = 35 * kPi / 180;
+    view.longitude = 138 * kPi / 180;
+    view.height = 2.0f;
+    view.horizontalAngle = 60;
+    view.shadeDepth = 2.0;
+    view.gridColumn = 250;
+    view.gridRow = 0;
+    view.passReferenceDirection = 0;
+    view.centreElevation = -1.5;
+    view.viewDirection = 90;
+    view.farthestDistance = 150000;
+    view.passFlag = 0;
+    view.semiMajorAxis = 6378137;
+    view.eccentricitySquared = 0.006694380002756626;
+    view.refractionCoefficient = 0.133;
+    view.latitudeShift = 12.0 / 3600 * kPi / 180;
+    view.longitudeShift = -12.0 / 3600 * kPi / 180;
+    view.gridSpacing = 250;
+    view.heightShift = 39;
+}
+
+void AbortRun(Engine& engine) { engine.runGoesOn = 0; }
+
+int HeightForMemory(EngineConsole& console, int H, long long budget) {
+    if ((static_cast<long long>(H) + 3) * kRowAllowance * kPlanes > budget) {
+        console.WriteLine("メモリ－が足りません");
+        console.WriteLine("注意：描画サイズを変更します");
+        H = NearestInt(static_cast<double>(budget) / kRowAllowance / kPlanes) - 3;
+    }
+    return H;
+}
+
+void EngineSetUp(Engine& engine) {
+    EngineConsole& console = *engine.console;
+    EngineSettings& s = engine.settings;
+    TerrainState& terrain = engine.terrain;
+
+    console.Clear();
+    engine.stopRequested = 0;
+    WriteBanner(console);
+
+    s.drawMode = DrawMode::Colour;
+    engine.view = std::make_unique<ViewSpec>();
+    if (terrain.blockFile.file != nullptr) std::fclose(terrain.blockFile.file);
+    terrain.blockFile.file = nullptr;
+    terrain.blockFile.position = 0;
+    terrain.blockFile.block = 0;
+    terrain.blockFile.beyondEnd = false;
+    InitViewSpec(*engine.view);
+    engine.picture.outcome = PictureOutcome{};
+
+    s.outputName.clear();
+    s.W = 640;
+    s.H = 160;
+    s.turbidity = 1.0;
+    s.drawMode = DrawMode::Colour;
+    s.sunOption = 0;
+
+    terrain.meshIndex.assign(kLatCodes, std::vector<std::uint16_t>(kLonCodes * 8 * 8, 0));
+    for (auto& column : terrain.meshFileStatus) column.fill(0);
+
+    ParseEngineParams(engine);
+    if (engine.runGoesOn == 0) return;
+
+    terrain.nearRow = std::make_unique<HeightRow>();
+    terrain.farRow = std::make_unique<HeightRow>();
+    for (auto& sample : engine.render.samples) sample = std::make_unique<TerrainSample>();
+
+    const long long budget = engine.memoryBudget != 0 ? engine.memoryBudget : LargestAllocatableBlock();
+    s.H = HeightForMemory(console, s.H, budget);
+    if (s.H < 1) {
+        console.WriteLine("メモリを増やしてください");
+        engine.stopRequested = 1;
+        AbortRun(engine);
+    }
+    AllocatePictureRows(engine.picture, s.H);
+
+    GeodeticSetUp(engine);
+    SetUpSky(engine);
+    for (auto& column : terrain.meshFileStatus) column.fill(0);
+}
+
+void RunEngine(Engine& engine) {
+    // A run without a console of its own writes into one that nobody reads.
+    ScreenConsole unseen;
+    if (engine.console == nullptr) engine.console = &unseen;
+
+    engine.runGoesOn = 1;
+    EngineSetUp(engine);
+    if (engine.runGoesOn == 1) {
+        if (engine.settings.sourceKind != SourceKind::NoTerrain) DrawTerrain(engine);
+        WritePicture(engine);
+        ReleaseEngineBuffers(engine);
+    }
+    engine.console->Close();
+
+    if (engine.console == &unseen) engine.console = nullptr;
+}
+
+} // namespace kestal

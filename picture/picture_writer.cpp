@@ -1,0 +1,244 @@
+#include "picture/picture_writer.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/cp932.h"
+#include "platform/files.h"
+
+namespace kestal {
+namespace {
+
+enum class Layout { OneBit, Grey, Sketch, TrueColour };
+
+Layout LayoutOf(DrawMode mode) {
+    switch (mode) {
+    case DrawMode::LineDrawing: return Layout::OneBit;
+    case DrawMode::Monochrome:
+    case DrawMode::Infrared: return Layout::Grey;
+    case DrawMode::Sketch: return Layout::Sketch;
+    case DrawMode::Colour:
+    case DrawMode::Dawn: break;
+    }
+    return Layout::TrueColour;
+}
+
+// The byte of one plane at row y, column x; rows that were never allocated read as 0.
+std::uint8_t PlaneByte(const std::array<std::vector<std::uint8_t>, kMaxHeight + 1>& plane, int y, int x) {
+    if (y < 0 || y > kMaxHeight) return 0;
+    const std::vector<std::uint8_t>& row = plane[static_cast<std::size_t>(y)];
+    return static_cast<std::size_t>(x) < row.size() ? row[static_cast<std::size_t>(x)] : 0;
+}
+
+void PutLittleEndian(std::vector<std::uint8_t>& header, std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) header[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The header template of the layout with file size, width and height filled in: the file size
+// from its low three bytes, width and height from their low two bytes.
+std::vector<std::uint8_t> HeaderOf(Layout layout, int W, int H, std::uint32_t fileSize) {
+    const int bits = layout == Layout::OneBit ? 1 : layout == Layout::TrueColour ? 24 : 8;
+    const int size = layout == Layout::OneBit ? 62 : layout == Layout::TrueColour ? 54 : 1078;
+    std::vector<std::uint8_t> header(static_cast<std::size_t>(size), 0);
+    header[0] = 'B';
+    header[1] = 'M';
+    PutLittleEndian(header, 2, fileSize, 3);
+    PutLittleEndian(header, 10, static_cast<std::uint32_t>(size), 4);
+    PutLittleEndian(header, 14, 40, 4);
+    PutLittleEndian(header, 18, static_cast<std::uint32_t>(W), 2);
+    PutLittleEndian(header, 22, static_cast<std::uint32_t>(H), 2);
+    PutLittleEndian(header, 26, 1, 2);
+    PutLittleEndian(header, 28, static_cast<std::uint32_t>(bits), 2);
+    if (layout == Layout::OneBit) {
+        // entry 0 black, entry 1 white (blue, green, red, reserved)
+        for (std::size_t i = 58; i < 61; ++i) header[i] = 255;
+    } else if (layout != Layout::TrueColour) {
+        for (std::size_t i = 0; i < 256; ++i)
+            for (std::size_t k = 0; k < 3; ++k) header[54 + 4 * i + k] = static_cast<std::uint8_t>(i);
+    }
+    return header;
+}
+
+void PutPadding(BlockFile& file, int from, int rowBytes) {
+    for (int i = from; i < rowBytes; ++i) PutByte(file, 0);
+}
+
+// The row counter: "  1/160" at the start of line 14, overwriting itself.
+void ShowRowCounter(Engine& engine, int r, int H) {
+    EngineConsole& console = *engine.console;
+    if (engine.stopRequested == 0 && console.KeyPressed()) console.ReadKey();
+    console.GoTo(1, 14);
+    console.WriteInt(r + 1, 3);
+    console.Write("/");
+    console.WriteInt(H, 3);
+    console.Write("\r");
+}
+
+void PutRow(Engine& engine, Layout layout, int r, int W, int rowBytes) {
+    BlockFile& file = engine.terrain.blockFile;
+    const ImagePlanes& p = engine.picture;
+    switch (layout) {
+    case Layout::OneBit: {
+        // Plane byte 0 is a drawn line: bit 1, palette entry 1 (white).
+        std::uint8_t bits = 0;
+        for (int x = 0; x < rowBytes * 8; ++x) {
+            bits = static_cast<std::uint8_t>(bits << 1);
+            if (x < W && PlaneByte(p.blue, r, x) == 0) bits |= 1;
+            if (x % 8 == 7) {
+                PutByte(file, bits);
+                bits = 0;
+            }
+        }
+        break;
+    }
+    case Layout::Grey:
+        for (int x = 0; x < W; ++x) PutByte(file, PlaneByte(p.green, r, x));
+        PutPadding(file, W, rowBytes);
+        break;
+    case Layout::Sketch:
+        for (int x = 0; x < W; ++x) {
+            if (r == 0) {
+                PutByte(file, 255);
+                continue;
+            }
+            const int e = 2 * std::abs(PlaneByte(p.green, r, x) - PlaneByte(p.green, r - 1, x)) +
+                          std::abs(PlaneByte(p.blue, r, x) - PlaneByte(p.blue, r - 1, x)) / 2 +
+                          std::abs(PlaneByte(p.red, r, x) - PlaneByte(p.red, r - 1, x));
+            PutByte(file, e > 255 ? 0 : static_cast<std::uint8_t>(255 - e));
+        }
+        PutPadding(file, W, rowBytes);
+        break;
+    case Layout::TrueColour:
+        for (int x = 0; x < W; ++x) {
+            PutByte(file, PlaneByte(p.blue, r, x));
+            PutByte(file, PlaneByte(p.green, r, x));
+            PutByte(file, PlaneByte(p.red, r, x));
+        }
+        PutPadding(file, 3 * (W > 0 ? W : 0), rowBytes);
+        break;
+    }
+}
+
+} // namespace
+
+int PictureRowBytes(DrawMode mode, int W) {
+    switch (LayoutOf(mode)) {
+    case Layout::OneBit: return ((W - 1) / 32 + 1) * 4;
+    case Layout::Grey:
+    case Layout::Sketch: return ((W - 1) / 4 + 1) * 4;
+    case Layout::TrueColour: break;
+    }
+    return ((3 * W - 1) / 4 + 1) * 4;
+}
+
+int PictureHeaderBytes(DrawMode mode) {
+    switch (LayoutOf(mode)) {
+    case Layout::OneBit: return 62;
+    case Layout::TrueColour: return 54;
+    default: return 1078;
+    }
+}
+
+std::string PictureFileName(const std::string& outputName) {
+    std::string name = outputName;
+    if (name.find('.') == std::string::npos) name += ".BMP";
+    return CutToCp932Bytes(name, 63);
+}
+
+int CreateBlockFile(BlockFile& file, const std::string& name) {
+    if (file.file != nullptr) std::fclose(file.file);
+    file.file = nullptr;
+    file.name = CutToCp932Bytes(name, 255);
+    file.position = 0;
+    file.block = 0;
+    file.writeFailed = false;
+    file.systemError = 0;
+    const int result = CreateForWriting(file.name, file.file, file.systemError);
+    if (result != kOpenOk) file.writeFailed = true;
+    return result;
+}
+
+void PutByte(BlockFile& file, std::uint8_t value) {
+    file.buffer[static_cast<std::size_t>(file.position)] = value;
+    ++file.position;
+    if (file.position < kBlockSize) return;
+    if (file.file != nullptr && std::fwrite(file.buffer.data(), 1, kBlockSize, file.file) != kBlockSize) {
+        file.writeFailed = true;
+        file.systemError = errno;
+    }
+    ++file.block;
+    file.position = 0;
+}
+
+void FinishBlockFile(BlockFile& file) {
+    if (file.file == nullptr) return;
+    // Only the bytes put reach the file, so it is exactly as long as what was written.
+    const auto pending = static_cast<std::size_t>(file.position);
+    if (pending > 0 && std::fwrite(file.buffer.data(), 1, pending, file.file) != pending) {
+        file.writeFailed = true;
+        file.systemError = errno;
+    }
+    if (std::fclose(file.file) != 0 && !file.writeFailed) {
+        file.writeFailed = true;
+        file.systemError = errno;
+    }
+    file.file = nullptr;
+}
+
+void WritePicture(Engine& engine) {
+    if (engine.stopRequested != 0) return;
+    BlockFile& file = engine.terrain.blockFile;
+    const SourceKind source = engine.settings.sourceKind;
+    if (source == SourceKind::Usgs || source == SourceKind::Kashmir) {
+        if (file.file != nullptr) std::fclose(file.file);
+        file.file = nullptr;
+    }
+
+    std::string outputName = engine.settings.outputName;
+    if (outputName.empty()) outputName = CutToCp932Bytes(engine.console->ReadLine(), 63);
+    const std::string fileName = PictureFileName(outputName);
+
+    PictureOutcome& outcome = engine.picture.outcome;
+    outcome = PictureOutcome{};
+    outcome.fileName = fileName;
+    outcome.createResult = CreateBlockFile(file, fileName);
+
+    const int W = engine.settings.W;
+    const int H = engine.settings.H;
+    const Layout layout = LayoutOf(engine.settings.drawMode);
+    const int rowBytes = PictureRowBytes(engine.settings.drawMode, W);
+    const int headerBytes = PictureHeaderBytes(engine.settings.drawMode);
+    const long long fileSize = headerBytes + static_cast<long long>(rowBytes) * (H > 0 ? H : 0);
+    for (std::uint8_t b : HeaderOf(layout, W, H, static_cast<std::uint32_t>(fileSize))) PutByte(file, b);
+    for (int r = 0; r < H; ++r) {
+        ShowRowCounter(engine, r, H);
+        PutRow(engine, layout, r, W, rowBytes);
+    }
+    FinishBlockFile(file);
+    engine.console->EndLine();
+
+    outcome.systemError = file.systemError;
+    outcome.written = outcome.createResult == kOpenOk && !file.writeFailed;
+}
+
+void ReleaseEngineBuffers(Engine& engine) {
+    TerrainState& terrain = engine.terrain;
+    terrain.nearColours = {};
+    terrain.farColours = {};
+    for (int y = kMaxHeight; y >= 0; --y) {
+        const auto row = static_cast<std::size_t>(y);
+        engine.picture.red[row] = {};
+        engine.picture.green[row] = {};
+        engine.picture.blue[row] = {};
+    }
+    for (auto& sample : engine.render.samples) sample.reset();
+    terrain.nearRow.reset();
+    terrain.farRow.reset();
+    terrain.meshIndex = {};
+    if (terrain.blockFile.file != nullptr) std::fclose(terrain.blockFile.file);
+    terrain.blockFile.file = nullptr;
+    engine.view.reset();
+}
+
+} // namespace kestal

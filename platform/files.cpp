@@ -1,0 +1,127 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace kestal {
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of folder whose name equals part without regard to case, or part itself.
+std::string MatchEntry(const std::string& folder, const std::string& part) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return part;
+    std::string found = part;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (::strcasecmp(entry->d_name, part.c_str()) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::string ParentOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string WithSlashes(std::string name) {
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return name;
+}
+
+} // namespace
+
+std::string ResolveDataPath(const std::string& name) {
+    const std::string path = WithSlashes(name);
+    if (path.empty() || Exists(path)) return path;
+    std::string resolved;
+    std::size_t start = 0;
+    if (path[0] == '/') {
+        resolved = "/";
+        start = 1;
+    }
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        const bool last = end == path.size();
+        if (part.empty() || part == "." || part == "..") {
+            resolved += part;
+        } else {
+            const std::string asWritten = resolved + part;
+            resolved += Exists(asWritten) ? part : MatchEntry(resolved, part);
+        }
+        if (last) break;
+        if (resolved.empty() || resolved.back() != '/') resolved += '/';
+        start = end + 1;
+    }
+    return resolved;
+}
+
+int OpenResultOf(int errorNumber, const std::string& path) {
+    switch (errorNumber) {
+    case ENOENT: {
+        struct stat info {};
+        const std::string parent = ParentOf(path);
+        return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? kFileNotFound : kPathNotFound;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+        return kTooManyOpenFiles;
+    case EBUSY:
+    case ETXTBSY:
+        return kSharingViolation;
+    default:
+        return kAccessDenied;
+    }
+}
+
+int OpenReadOnly(const std::string& name, std::FILE*& file) {
+    file = nullptr;
+    const std::string path = ResolveDataPath(name);
+    if (path.empty()) return kFileNotFound;
+    std::FILE* opened = std::fopen(path.c_str(), "rb");
+    if (opened == nullptr) return OpenResultOf(errno, path);
+    struct stat info {};
+    if (::fstat(::fileno(opened), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(opened);
+        return kAccessDenied;
+    }
+    file = opened;
+    return kOpenOk;
+}
+
+int CreateForWriting(const std::string& name, std::FILE*& file, int& systemError) {
+    file = nullptr;
+    systemError = 0;
+    const std::string path = WithSlashes(name);
+    if (path.empty()) {
+        systemError = ENOENT;
+        return kFileNotFound;
+    }
+    std::FILE* created = std::fopen(path.c_str(), "wb");
+    if (created == nullptr) {
+        systemError = errno;
+        return OpenResultOf(systemError, path);
+    }
+    file = created;
+    return kOpenOk;
+}
+
+} // namespace kestal
