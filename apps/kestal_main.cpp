@@ -1,0 +1,23 @@
+// The desktop program: the main form over one engine.
+
+#include <QApplication>
+#include <clocale>
+
+#include "engine/engine_state.h"
+#include "frontend/Ryxunit1.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    // The engine reads and writes numbers with a decimal point whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName("Kestal");
+
+    kestal::Engine engine;
+    engine.missingFiles = {};
+    for (int slot = 1; slot <= 20; ++slot) engine.params.slot[static_cast<std::size_t>(slot)].clear();
+    engine.stopRequested = 1;
+
+    kestal::TForm1 form(engine);
+    form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,801 @@
+#include "frontend/Ryxunit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QUrl>
+#include <array>
+#include <string_view>
+
+#include "engine/engine_params.h"
+#include "engine/numbers.h"
+#include "engine/run_engine.h"
+#include "frontend/compass.h"
+#include "frontend/compass_box.h"
+#include "frontend/console_window.h"
+#include "frontend/number_text.h"
+#include "frontend/region_maps.h"
+#include "frontend/spin_button.h"
+#include "frontend/tool_icons.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "terrain/row_assembly.h"
+#include "ui_Ryxunit1.h"
+
+namespace kestal {
+
+namespace {
+
+// The default snow line of each scene, metres; any other scene name has 2900.
+struct SceneSnowLine {
+    const char* scene;
+    int snowLine;
+};
+constexpr SceneSnowLine kSceneSnowLines[] = {
+    {"SNOW", 1}, {"SPRING", 2400}, {"WINTER", 1400}, {"CANYON", 32000}, {"MARS", 32000},
+    {"AERO", 3900}, {"PHOTO", 3900}, {"SUMMER", 3900},
+};
+constexpr int kDefaultSnowLine = 2900;
+
+// The aspect ratio shown for each step of its scroll bar.
+constexpr const char* kAspectSteps[] = {"0.5", "0.75", "1.0", "1.25", "1.5", "2.0", "2.5", "3.0"};
+
+// Days of each month for the month combo; February always has 28.
+constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+constexpr int kAngleMaximum = 1801;   // tenths of a degree: the full circle
+constexpr int kHalfCircle = 1800;     // tenths of a degree
+constexpr int kDialogNameBytes = 79;  // a dialog's file name
+
+// Qt's filter form of "description|pattern|description|pattern"; patterns match upper and lower
+// case, since data copied to this system may be either.
+QString QtFilter(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString pattern = parts[i + 1];
+        QString patterns = pattern;
+        if (pattern.toLower() != pattern) patterns += ' ' + pattern.toLower();
+        if (pattern.toUpper() != pattern) patterns += ' ' + pattern.toUpper();
+        entries << QString("%1 (%2)").arg(parts[i], patterns);
+    }
+    return entries.join(";;");
+}
+
+QString CutName(const QString& name) {
+    return QString::fromStdString(CutToCp932Bytes(name.toStdString(), kDialogNameBytes));
+}
+
+} // namespace
+
+TForm1::TForm1(Engine& engine, QWidget* parent)
+    : QMainWindow(parent), engine_(engine), ui(std::make_unique<Ui::Form1>()),
+      console_(std::make_unique<ConsoleWindow>()) {
+    ui->setupUi(this);
+    if (engine_.console == nullptr) engine_.console = console_.get();
+
+    engineRunner_ = [](Engine& e) { RunEngine(e); };
+    pictureOpener_ = [](const QString& file) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    };
+    dialogRunner_ = [this](OpenDialog& dialog) {
+        QFileDialog box(this, dialog.title, dialog.initialDir, QtFilter(dialog.filter));
+        box.setFileMode(QFileDialog::ExistingFile);
+        box.setAcceptMode(QFileDialog::AcceptOpen);
+        box.setOption(QFileDialog::ReadOnly, true);
+        if (!dialog.fileName.isEmpty()) box.selectFile(dialog.fileName);
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+        dialog.fileName = QDir::toNativeSeparators(box.selectedFiles().first());
+        return true;
+    };
+
+    OpenDialog5 = {"50mﾒｯｼｭ数値地図(一つのﾌｧｲﾙを指定すればすべて認識されます)", "50mメッシュ数値地図|*.MEM", {}, {}};
+    OpenDialog6 = {"250mﾒｯｼｭ数値地図(一つのﾌｧｲﾙを指定すればすべて認識されます)",
+                   "250mメッシュ数値地図|*.SEM|1kmメッシュ数値地図|*.TEM", {}, {}};
+    OpenDialog3 = {"USGS DCWDEMの指定",
+                   "USGS DCWDEM(Japan]|jn_dem.bil|USGS DCWDEM[Haiti]|haiti.bil|USGS DCWDEM[Madagascal]|madagas.bil|"
+                   "DCWDEM[Alps]|alps.bil",
+                   {}, {}};
+    OpenDialog2 = {"カシミールメッシュの指定", "カシミールデータ(*.msh)|*.msh", {}, {}};
+
+    ui->lnfw1->menuAction()->setVisible(false);
+    const QSize mapSize = ui->Image5->size();
+    ui->Image0->setPixmap(QPixmap::fromImage(PaintRegionMap(RegionMap::Alps, mapSize)));
+    ui->Image4->setPixmap(QPixmap::fromImage(PaintRegionMap(RegionMap::Hispaniola, mapSize)));
+    ui->Image5->setPixmap(QPixmap::fromImage(PaintRegionMap(RegionMap::Japan, mapSize)));
+    ui->Image6->setPixmap(QPixmap::fromImage(PaintRegionMap(RegionMap::Madagascar, mapSize)));
+    for (QLabel* map : {ui->Image0, ui->Image4, ui->Image5, ui->Image6}) {
+        map->setMouseTracking(true);
+        map->installEventFilter(this);
+    }
+    ui->Edit1->installEventFilter(this);
+    for (QLineEdit* edit : {ui->Edit2, ui->Edit6, ui->Edit7, ui->Edit10, ui->Edit11, ui->Edit12})
+        edit->installEventFilter(this);
+
+    const std::pair<QToolButton*, ToolGlyph> glyphs[] = {
+        {ui->SpeedButton4, ToolGlyph::Open},   {ui->SpeedButton3, ToolGlyph::Peaks},
+        {ui->SpeedButton5, ToolGlyph::Save},   {ui->SpeedButton8, ToolGlyph::Mesh50},
+        {ui->SpeedButton9, ToolGlyph::Mesh250}, {ui->SpeedButton7, ToolGlyph::Usgs},
+        {ui->SpeedButton1, ToolGlyph::Draw},   {ui->SpeedButton6, ToolGlyph::Stop},
+        {ui->SpeedButton2, ToolGlyph::Exit}};
+    for (const auto& [button, glyph] : glyphs) button->setIcon(ToolIcon(glyph));
+    ui->Calendar1->setSelectedDate(QDate::currentDate());
+    ui->PaintBox1->setPaintHandler([this](QImage& canvas) { PaintBox1Paint(canvas); });
+    // The design keeps the date controls enabled although no date is chosen; the settings reader
+    // brings them into line.
+    Connect();
+}
+
+TForm1::~TForm1() {
+    if (engine_.console == console_.get()) engine_.console = nullptr;
+}
+
+void TForm1::Connect() {
+    connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(ui->Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    connect(ui->Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
+    for (QLineEdit* edit : {ui->Edit4, ui->Edit17, ui->Edit18, ui->Edit19, ui->Edit20})
+        connect(edit, &QLineEdit::textChanged, this, &TForm1::Edit4Change);
+
+    connect(ui->SpinButton1, &SpinButton::upClicked, this, &TForm1::SpinButton1UpClick);
+    connect(ui->SpinButton1, &SpinButton::downClicked, this, &TForm1::SpinButton1DownClick);
+    connect(ui->SpinButton2, &SpinButton::upClicked, this, &TForm1::SpinButton2UpClick);
+    connect(ui->SpinButton2, &SpinButton::downClicked, this, &TForm1::SpinButton2DownClick);
+    connect(ui->SpinButton3, &SpinButton::upClicked, this, &TForm1::SpinButton3UpClick);
+    connect(ui->SpinButton3, &SpinButton::downClicked, this, &TForm1::SpinButton3DownClick);
+    connect(ui->SpinButton4, &SpinButton::upClicked, this, &TForm1::SpinButton4UpClick);
+    connect(ui->SpinButton4, &SpinButton::downClicked, this, &TForm1::SpinButton4DownClick);
+    connect(ui->SpinButton5, &SpinButton::upClicked, this, &TForm1::SpinButton5UpClick);
+    connect(ui->SpinButton5, &SpinButton::downClicked, this, &TForm1::SpinButton5DownClick);
+    connect(ui->SpinButton6, &SpinButton::upClicked, this, &TForm1::SpinButton6UpClick);
+    connect(ui->SpinButton6, &SpinButton::downClicked, this, &TForm1::SpinButton6DownClick);
+
+    connect(ui->ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
+    connect(ui->ScrollBar2, &QScrollBar::valueChanged, this, &TForm1::ScrollBar2Change);
+    connect(ui->ScrollBar3, &QScrollBar::valueChanged, this, &TForm1::ScrollBar3Change);
+    connect(ui->ScrollBar4, &QScrollBar::valueChanged, this, &TForm1::ScrollBar4Change);
+    connect(ui->ScrollBar5, &QScrollBar::valueChanged, this, &TForm1::ScrollBar5Change);
+    connect(ui->ScrollBar6, &QScrollBar::valueChanged, this, &TForm1::ScrollBar6Change);
+    connect(ui->ScrollBar7, &QScrollBar::valueChanged, this, &TForm1::ScrollBar7Change);
+    // Return in a coupled edit applies it as leaving the edit does.
+    connect(ui->Edit2, &QLineEdit::returnPressed, this, &TForm1::Edit2Change);
+    connect(ui->Edit6, &QLineEdit::returnPressed, this, &TForm1::Edit6Change);
+    connect(ui->Edit7, &QLineEdit::returnPressed, this, &TForm1::Edit7Change);
+    connect(ui->Edit10, &QLineEdit::returnPressed, this, &TForm1::Edit10Change);
+    connect(ui->Edit11, &QLineEdit::returnPressed, this, &TForm1::Edit11Change);
+    connect(ui->Edit12, &QLineEdit::returnPressed, this, &TForm1::Edit12Change);
+
+    // Only the user's choices run the combo handlers; the program's own settings do not.
+    connect(ui->FULLCOLOR, &QComboBox::textActivated, this, &TForm1::FULLCOLORChange);
+    connect(ui->FULLCOLOR->lineEdit(), &QLineEdit::textEdited, this, &TForm1::FULLCOLORChange);
+    connect(ui->AUTO, &QComboBox::textActivated, this, &TForm1::AUTOChange);
+    connect(ui->AUTO->lineEdit(), &QLineEdit::textEdited, this, &TForm1::AUTOChange);
+    connect(ui->ComboBox2, &QComboBox::textActivated, this, &TForm1::ComboBox2Change);
+    connect(ui->ComboBox2->lineEdit(), &QLineEdit::textEdited, this, &TForm1::ComboBox2Change);
+
+    // Menu items keep their check marks as their handlers set them.
+    auto bindItem = [this](QAction* item, void (TForm1::*handler)()) {
+        connect(item, &QAction::triggered, this, [this, item, handler] {
+            if (item->isCheckable()) item->setChecked(!item->isChecked());
+            (this->*handler)();
+        });
+    };
+    bindItem(ui->nm1, &TForm1::nm1Click);
+    bindItem(ui->WGS841, &TForm1::WGS841Click);
+    bindItem(ui->nv1, &TForm1::nv1Click);
+    bindItem(ui->I4, &TForm1::I4Click);
+    bindItem(ui->tC1, &TForm1::tC1Click);
+    bindItem(ui->I5, &TForm1::I5Click);
+    bindItem(ui->F2, &TForm1::F2Click);
+    bindItem(ui->ln1, &TForm1::ln1Click);
+    bindItem(ui->N50bV1, &TForm1::N50bV1Click);
+    bindItem(ui->USGSnf1, &TForm1::lnf3Click);
+    bindItem(ui->JV1, &TForm1::lnf1Click);
+    bindItem(ui->I2, &TForm1::DrawStartClick);
+    bindItem(ui->N5, &TForm1::N5Click);
+    bindItem(ui->I3, &TForm1::Button3Click);
+    connect(ui->D1, &QMenu::aboutToShow, this, &TForm1::D1Click);
+
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::DrawStartClick);
+    connect(ui->SpeedButton7, &QToolButton::clicked, this, &TForm1::Button9Click);
+    connect(ui->SpeedButton8, &QToolButton::clicked, this, &TForm1::Button10Click);
+    connect(ui->SpeedButton9, &QToolButton::clicked, this, &TForm1::SpeedButton9Click);
+    connect(ui->SpeedButton6, &QToolButton::clicked, this, &TForm1::N5Click);
+    connect(ui->SpeedButton2, &QToolButton::clicked, this, &TForm1::Button3Click);
+
+    connect(ui->PaintBox1, &CompassBox::clicked, this, &TForm1::PaintBox1Click);
+    connect(ui->PaintBox1, &CompassBox::doubleClicked, ui->PaintBox1, qOverload<>(&QWidget::update));
+    connect(ui->PaintBox1, &CompassBox::mouseMoved, this, [this](QPoint p) { Image0MouseMove(p.x(), p.y()); });
+
+    connect(ui->RadioButton3, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton3Click(); });
+    connect(ui->RadioButton4, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton4Click(); });
+    connect(ui->RadioButton5, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton5Click(); });
+    connect(ui->RadioButton6, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton6Click(); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->Edit1 && event->type() == QEvent::MouseButtonDblClick) {
+        Button10Click();
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
+        for (QLabel* map : {ui->Image0, ui->Image4, ui->Image5, ui->Image6}) {
+            if (watched == map) {
+                const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+                Image0MouseMove(p.x(), p.y());
+            }
+        }
+    }
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == ui->Edit2) Edit2Change();
+        else if (watched == ui->Edit6) Edit6Change();
+        else if (watched == ui->Edit7) Edit7Change();
+        else if (watched == ui->Edit10) Edit10Change();
+        else if (watched == ui->Edit11) Edit11Change();
+        else if (watched == ui->Edit12) Edit12Change();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    Button3Click();
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hemisphere, height reference and typed sign
+
+void TForm1::Button6Click() {
+    if (ui->Button6->text() == "北緯") {
+        ui->Button6->setText("南緯");
+        ui->Button6->setToolTip("South");
+    } else {
+        ui->Button6->setText("北緯");
+        ui->Button6->setToolTip("North");
+    }
+}
+
+void TForm1::Button7Click() {
+    if (ui->Button7->text() == "東経") {
+        ui->Button7->setText("西経");
+        ui->Button7->setToolTip("West");
+    } else {
+        ui->Button7->setText("東経");
+        ui->Button7->setToolTip("East");
+    }
+}
+
+void TForm1::Button8Click() {
+    if (ui->Button8->text() == "海抜") {
+        ui->Button8->setText("地上");
+        ui->Button8->setToolTip("above the ground");
+    } else {
+        ui->Button8->setText("海抜");
+        ui->Button8->setToolTip("above the sea level");
+    }
+}
+
+void TForm1::RefineButton() {
+    ui->Button6->setToolTip(ui->Button6->text() == "北緯" ? "North" : "South");
+    ui->Button7->setToolTip(ui->Button7->text() == "東経" ? "East" : "West");
+    ui->Button8->setToolTip(ui->Button8->text() == "海抜" ? "above the sea level" : "above the ground");
+}
+
+void TForm1::Edit3Change() {
+    const QString text = ui->Edit3->text();
+    if (text.startsWith('-')) {
+        ui->Button6->setText("南緯");
+        ui->Edit3->setText(' ' + text.mid(1));
+    }
+}
+
+void TForm1::Edit4Change() {
+    const QString text = ui->Edit4->text();
+    if (text.startsWith('-')) {
+        ui->Button7->setText("西経");
+        ui->Edit4->setText(' ' + text.mid(1));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spin buttons
+
+void TForm1::ShowConversionError(const QString& text) {
+    QMessageBox::critical(this, "Kestal", QString("'%1' is not a valid integer value").arg(text));
+}
+
+std::optional<int> TForm1::EditInteger(QLineEdit* edit) {
+    const std::optional<int> value = StrictInteger(edit->text());
+    if (!value) ShowConversionError(edit->text());
+    return value;
+}
+
+bool TForm1::SpinUp(QLineEdit* const edits[3], int index) {
+    const std::optional<int> read = EditInteger(edits[index]);
+    if (!read) return false;
+    int value = *read + 1;
+    if (index == 0) {
+        if (value == 91) value = 90;
+    } else if (value == 60) {
+        value = 0;
+        if (!SpinUp(edits, index - 1)) return false;
+    }
+    edits[index]->setText(QString::number(value));
+    return true;
+}
+
+bool TForm1::SpinDown(QLineEdit* const edits[3], int index) {
+    const std::optional<int> read = EditInteger(edits[index]);
+    if (!read) return false;
+    int value = *read - 1;
+    if (index == 0) {
+        if (value == -1) value = 0;
+    } else if (value == -1) {
+        value = 59;
+        if (!SpinDown(edits, index - 1)) return false;
+    }
+    edits[index]->setText(QString::number(value));
+    return true;
+}
+
+#define KESTAL_LATITUDE_EDITS QLineEdit* const latitude[3] = {ui->Edit3, ui->Edit17, ui->Edit18}
+#define KESTAL_LONGITUDE_EDITS QLineEdit* const longitude[3] = {ui->Edit4, ui->Edit19, ui->Edit20}
+void TForm1::SpinButton1UpClick() { KESTAL_LATITUDE_EDITS; SpinUp(latitude, 0); }
+void TForm1::SpinButton1DownClick() { KESTAL_LATITUDE_EDITS; SpinDown(latitude, 0); }
+void TForm1::SpinButton2UpClick() { KESTAL_LATITUDE_EDITS; SpinUp(latitude, 1); }
+void TForm1::SpinButton2DownClick() { KESTAL_LATITUDE_EDITS; SpinDown(latitude, 1); }
+void TForm1::SpinButton3UpClick() { KESTAL_LATITUDE_EDITS; SpinUp(latitude, 2); }
+void TForm1::SpinButton3DownClick() { KESTAL_LATITUDE_EDITS; SpinDown(latitude, 2); }
+void TForm1::SpinButton4UpClick() { KESTAL_LONGITUDE_EDITS; SpinUp(longitude, 0); }
+void TForm1::SpinButton4DownClick() { KESTAL_LONGITUDE_EDITS; SpinDown(longitude, 0); }
+void TForm1::SpinButton5UpClick() { KESTAL_LONGITUDE_EDITS; SpinUp(longitude, 1); }
+void TForm1::SpinButton5DownClick() { KESTAL_LONGITUDE_EDITS; SpinDown(longitude, 1); }
+void TForm1::SpinButton6UpClick() { KESTAL_LONGITUDE_EDITS; SpinUp(longitude, 2); }
+void TForm1::SpinButton6DownClick() { KESTAL_LONGITUDE_EDITS; SpinDown(longitude, 2); }
+#undef KESTAL_LATITUDE_EDITS
+#undef KESTAL_LONGITUDE_EDITS
+
+// ---------------------------------------------------------------------------------------------
+// Scroll bars and their edits
+
+void TForm1::ScrollBar1Change() { ui->Edit11->setText(QString::number(ui->ScrollBar1->value())); }
+void TForm1::ScrollBar2Change() { ui->Edit12->setText(QString::number(ui->ScrollBar2->value())); }
+void TForm1::ScrollBar3Change() { ui->Edit2->setText(QString::number(ui->ScrollBar3->value())); }
+
+void TForm1::ScrollBar4Change() { ui->Edit6->setText(FixedText(ui->ScrollBar4->value() / 10.0, 5, 1)); }
+
+void TForm1::ScrollBar5Change() {
+    const int position = ui->ScrollBar5->value();
+    if (position == kAngleMaximum) {
+        ui->Edit7->setText("360.0");
+        ui->Edit10->setText(" 90.0");
+    } else {
+        ui->Edit7->setText(FixedText(position / 10.0, 6, 1));
+    }
+    // A click beside the direction thumb turns the view by one picture width.
+    ui->ScrollBar6->setPageStep(position);
+    ui->PaintBox1->update();
+}
+
+void TForm1::ScrollBar6Change() {
+    const int position = ui->ScrollBar6->value();
+    if (position < -kHalfCircle)
+        ui->ScrollBar6->setValue(position + 2 * kHalfCircle);
+    else if (position > kHalfCircle)
+        ui->ScrollBar6->setValue(position - 2 * kHalfCircle);
+    ui->Edit10->setText(FixedText(ui->ScrollBar6->value() / 10.0, 6, 1));
+    ui->PaintBox1->update();
+}
+
+void TForm1::ScrollBar7Change() {
+    const int step = std::clamp(ui->ScrollBar7->value(), 0, 7);
+    ui->Edit16->setText(kAspectSteps[step]);
+}
+
+void TForm1::Edit11Change() { ui->ScrollBar1->setValue(LeadingInteger(ui->Edit11->text())); }
+void TForm1::Edit12Change() { ui->ScrollBar2->setValue(LeadingInteger(ui->Edit12->text())); }
+void TForm1::Edit2Change() { ui->ScrollBar3->setValue(LeadingInteger(ui->Edit2->text())); }
+
+void TForm1::Edit6Change() { ui->ScrollBar4->setValue(NearestInt(LeadingReal(ui->Edit6->text()) * 10)); }
+
+void TForm1::Edit7Change() {
+    int p = NearestInt(LeadingReal(ui->Edit7->text()) * 10);
+    if (p > kAngleMaximum) p = kAngleMaximum;
+    ui->ScrollBar5->setValue(p);
+}
+
+void TForm1::Edit10Change() {
+    // Typed angles are far below the limits of an int; the loops bring any of them into range.
+    long long p = NearestInt(LeadingReal(ui->Edit10->text()) * 10);
+    if (p > kHalfCircle) p -= (p - kHalfCircle + 3599) / 3600 * 3600;
+    if (p < -kHalfCircle) p += (-kHalfCircle - p + 3599) / 3600 * 3600;
+    ui->ScrollBar6->setValue(static_cast<int>(p));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour mode, scene, special settings and options
+
+void TForm1::FULLCOLORChange() {
+    const QString text = ui->FULLCOLOR->currentText();
+    const QChar m = text.isEmpty() ? QChar() : text.at(0);
+    const bool fewColours = m == '1' || m == '2' || m == '5' || m == '6';
+    if (fewColours) {
+        ui->AUTO->setCurrentText("AUTO");
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{ui->MODE, ui->Edit14, ui->Label17, ui->AUTO})
+        control->setEnabled(!fewColours);
+    if (m == '4') ui->Edit8->setText("1");
+    if (m == '1' || m == '6') {
+        ui->RadioButton3->setChecked(true);
+        ui->RadioButton4->setEnabled(false);
+    } else {
+        ui->RadioButton4->setEnabled(true);
+    }
+    const bool atmosphere = m != '1';
+    for (QWidget* control : std::initializer_list<QWidget*>{ui->Edit8, ui->Label3, ui->Edit9, ui->Label13,
+                                                           ui->RadioButton1, ui->RadioButton2})
+        control->setEnabled(atmosphere);
+}
+
+void TForm1::AUTOChange() {
+    const QString scene = ui->AUTO->currentText();
+    int snowLine = kDefaultSnowLine;
+    for (const SceneSnowLine& row : kSceneSnowLines)
+        if (scene == QLatin1String(row.scene)) snowLine = row.snowLine;
+    ui->Edit14->setText(QString::number(snowLine));
+}
+
+void TForm1::nm1Click() {
+    const bool on = !ui->nm1->isChecked();
+    ui->nm1->setChecked(on);
+    ui->lnfw1->menuAction()->setVisible(on);
+    for (QWidget* edit : std::initializer_list<QWidget*>{ui->Edit16, ui->Edit13, ui->Edit14, ui->Edit15})
+        edit->setVisible(on);
+    for (QWidget* label : std::initializer_list<QWidget*>{ui->Label19, ui->Label20, ui->Label21, ui->Label29})
+        label->setVisible(!on);
+}
+
+void TForm1::WGS841Click() {
+    ui->WGS841->setChecked(true);
+    ui->nv1->setChecked(false);
+}
+
+void TForm1::nv1Click() {
+    ui->nv1->setChecked(true);
+    ui->WGS841->setChecked(false);
+}
+
+void TForm1::I4Click() { ui->I4->setChecked(!ui->I4->isChecked()); }
+void TForm1::tC1Click() { ui->tC1->setChecked(!ui->tC1->isChecked()); }
+void TForm1::I5Click() { ui->I5->setChecked(!ui->I5->isChecked()); }
+
+// ---------------------------------------------------------------------------------------------
+// Data source
+
+void TForm1::CheckSourceItem(QAction* item) {
+    for (QAction* source : {ui->F2, ui->ln1, ui->N50bV1, ui->USGSnf1, ui->JV1}) source->setChecked(source == item);
+}
+
+bool TForm1::RunDialog(OpenDialog& dialog) {
+    OpenDialog chosen = dialog;
+    if (!dialogRunner_ || !dialogRunner_(chosen)) return false;
+    dialog.fileName = CutName(chosen.fileName);
+    return true;
+}
+
+void TForm1::ChooseSource(QAction* item, OpenDialog* dialog) {
+    if (dialog == nullptr || RunDialog(*dialog)) CheckSourceItem(item);
+    ShowSourceMap();
+}
+
+void TForm1::F2Click() { ChooseSource(ui->F2, nullptr); }
+void TForm1::ln1Click() { ChooseSource(ui->ln1, &OpenDialog6); }
+void TForm1::N50bV1Click() { ChooseSource(ui->N50bV1, &OpenDialog5); }
+void TForm1::lnf3Click() { ChooseSource(ui->USGSnf1, &OpenDialog3); }
+void TForm1::lnf1Click() { ChooseSource(ui->JV1, &OpenDialog2); }
+
+// ---------------------------------------------------------------------------------------------
+// Compass and date page
+
+void TForm1::PaintBox1Paint(QImage& canvas) {
+    const int direction = NearestInt(LeadingReal(ui->Edit10->text()));
+    const int angle = NearestInt(LeadingReal(ui->Edit7->text()));
+    PaintCompass(canvas, direction, angle, ui->PaintBox1->palette().color(QPalette::Button).rgb());
+}
+
+void TForm1::PaintBox1Click() {
+    const std::optional<int> direction =
+        CompassClickDirection(LastMouseX, LastMouseY, ui->PaintBox1->width(), ui->PaintBox1->height());
+    if (direction) ui->Edit10->setText(QString::number(*direction));
+    Edit10Change();
+    ui->PaintBox1->update();
+}
+
+void TForm1::Image0MouseMove(int x, int y) {
+    LastMouseX = static_cast<std::int16_t>(x);
+    LastMouseY = static_cast<std::int16_t>(y);
+}
+
+void TForm1::datetimesh(bool enable) {
+    for (QWidget* control : std::initializer_list<QWidget*>{ui->ComboBox2, ui->Calendar1, ui->SpinEdit1,
+                                                           ui->SpinEdit2, ui->Label26, ui->Label27})
+        control->setEnabled(enable);
+}
+
+void TForm1::RadioButton3Click() {
+    datetimesh(false);
+    ui->RadioButton5->setEnabled(false);
+    ui->RadioButton6->setEnabled(false);
+}
+
+void TForm1::RadioButton4Click() {
+    ui->RadioButton5->setEnabled(true);
+    ui->RadioButton6->setEnabled(true);
+    datetimesh(ui->RadioButton6->isChecked());
+}
+
+void TForm1::RadioButton5Click() { datetimesh(false); }
+void TForm1::RadioButton6Click() { datetimesh(true); }
+
+void TForm1::ComboBox2Change() {
+    const int month = LeadingInteger(ui->ComboBox2->currentText().left(2));
+    if (month < 1 || month > 12) return;
+    const QDate shown = ui->Calendar1->selectedDate();
+    const int day = std::min(shown.day(), kMonthDays[month - 1]);
+    ui->Calendar1->setSelectedDate(QDate(shown.year(), month, day));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void TForm1::SetSlot(int slot, const QString& text) {
+    engine_.params.slot[static_cast<std::size_t>(slot)] = CutToCp932Bytes(text.toStdString(), kSlotBytes);
+}
+
+void TForm1::FillSourceSlots(bool byOwnDialogs) {
+    // The first checked item decides; the draw command gives the 50 m and USGS sources to their
+    // own commands before it gets here.
+    struct SourceChoice {
+        QAction* item;
+        OpenDialog* dialog;
+        const char* option;
+    };
+    const SourceChoice choices[] = {
+        {ui->F2, nullptr, "/*"},
+        {ui->ln1, &OpenDialog6, "/*STEM"},
+        {ui->N50bV1, &OpenDialog5, "/*MEM"},
+        {ui->USGSnf1, &OpenDialog3, "/*USGS"},
+        {ui->JV1, &OpenDialog2, "/*SEM"},
+    };
+    for (const SourceChoice& choice : choices) {
+        if (!byOwnDialogs && (choice.item == ui->N50bV1 || choice.item == ui->USGSnf1)) continue;
+        if (!choice.item->isChecked()) continue;
+        SetSlot(18, choice.dialog == nullptr ? QString("/R") : "/R" + choice.dialog->fileName);
+        SetSlot(19, choice.option);
+        return;
+    }
+}
+
+void TForm1::DrawStartClick() {
+    if (engine_.stopRequested != 1 || engineRunning_) return;
+    RefreshDrawButtons(false);
+    if (ui->N50bV1->isChecked()) {
+        Button10Click();
+        return;
+    }
+    if (ui->USGSnf1->isChecked()) {
+        Button9Click();
+        return;
+    }
+    for (std::string& slot : engine_.params.slot) slot.clear();
+    FillSourceSlots(false);
+    startdraw();
+    RefreshDrawButtons(true);
+}
+
+void TForm1::Button1Click() {
+    if (engine_.stopRequested != 1 || engineRunning_) return;
+    RefreshDrawButtons(false);
+    for (std::string& slot : engine_.params.slot) slot.clear();
+    FillSourceSlots(true);
+    startdraw();
+    RefreshDrawButtons(true);
+}
+
+void TForm1::Button10Click() {
+    if (engine_.stopRequested != 1 || engineRunning_) return;
+    RefreshDrawButtons(false);
+    for (std::string& slot : engine_.params.slot) slot.clear();
+    SetSlot(18, "/R" + OpenDialog5.fileName);
+    SetSlot(19, "/*MEM");
+    startdraw();
+    RefreshDrawButtons(true);
+}
+
+void TForm1::SpeedButton9Click() {
+    if (engine_.stopRequested != 1 || engineRunning_) return;
+    RefreshDrawButtons(false);
+    for (std::string& slot : engine_.params.slot) slot.clear();
+    SetSlot(18, "/R" + OpenDialog6.fileName);
+    SetSlot(19, "/*STEM");
+    startdraw();
+    RefreshDrawButtons(true);
+}
+
+void TForm1::Button9Click() {
+    if (engine_.stopRequested != 1 || engineRunning_) return;
+    // Without a USGS file the user is asked for one; the drawing goes on with whatever the dialog
+    // then holds.
+    if (OpenDialog3.fileName.isEmpty()) RunDialog(OpenDialog3);
+    RefreshDrawButtons(false);
+    for (std::string& slot : engine_.params.slot) slot.clear();
+    SetSlot(18, "/R" + OpenDialog3.fileName);
+    SetSlot(19, "/*USGS");
+    startdraw();
+    RefreshDrawButtons(true);
+}
+
+void TForm1::PadZero(QLineEdit* edit) {
+    if (edit->text().size() == 1) edit->setText('0' + edit->text());
+}
+
+void TForm1::startdraw() {
+    SetSlot(2, (ui->Button8->text() == "海抜" ? "/A" : "/C") + ui->Edit5->text());
+    PadZero(ui->Edit17);
+    PadZero(ui->Edit18);
+    SetSlot(3, QString("%1%2.%3%4")
+                   .arg(ui->Button6->text() == "北緯" ? "/B" : "/B-", ui->Edit3->text(), ui->Edit17->text(),
+                        ui->Edit18->text()));
+    SetSlot(4, "/D" + ui->Edit1->text());
+    SetSlot(5, "/G" + ui->Edit9->text());
+    PadZero(ui->Edit19);
+    PadZero(ui->Edit20);
+    SetSlot(6, QString("%1%2.%3%4")
+                   .arg(ui->Button7->text() == "東経" ? "/L" : "/L-", ui->Edit4->text(), ui->Edit19->text(),
+                        ui->Edit20->text()));
+    SetSlot(7, "/O" + ui->Edit10->text());
+    SetSlot(8, "/P" + ui->Edit2->text());
+    SetSlot(9, (ui->RadioButton1->isChecked() ? "/Q-" : "/Q") + ui->Edit8->text());
+    SetSlot(10, "/T" + ui->Edit6->text());
+    SetSlot(11, "/X" + ui->Edit11->text());
+    SetSlot(12, "/Y" + ui->Edit12->text());
+    SetSlot(13, "/Z" + ui->Edit7->text());
+    SetSlot(14, "/V" + ui->FULLCOLOR->currentText().left(1));
+    // isVisibleTo: the edits count as shown while the special settings are on, whether or not their
+    // page is the one in front.
+    if (ui->Edit15->isVisibleTo(ui->TabPage2)) SetSlot(15, "/K" + ui->Edit15->text());
+    if (ui->Edit13->isVisibleTo(ui->TabPage2)) SetSlot(16, "/@" + ui->Edit13->text());
+    if (ui->Edit14->isVisibleTo(ui->TabPage2)) SetSlot(17, "/$" + ui->Edit14->text());
+    if (ui->lnfw1->menuAction()->isVisible()) {
+        SetSlot(20, "/%" + ui->Edit16->text());
+        if (ui->nv1->isChecked()) SetSlot(21, "/BESSEL");
+    }
+    if (ui->RadioButton4->isChecked()) {
+        if (ui->RadioButton5->isChecked()) {
+            SetSlot(22, "/NOW");
+        } else {
+            const QDate date = ui->Calendar1->selectedDate();
+            CalendarRecord moment;
+            moment.year = static_cast<std::uint16_t>(date.year());
+            moment.month = static_cast<std::uint16_t>(date.month());
+            moment.day = static_cast<std::uint16_t>(date.day());
+            moment.hour = static_cast<std::uint16_t>(LeadingInteger(ui->SpinEdit1->text()));
+            moment.minute = static_cast<std::uint16_t>(LeadingInteger(ui->SpinEdit2->text()));
+            // The date page's moments are Japanese standard time.
+            const double day = DayNumberOf(moment, 9);
+            SetSlot(22, "/#" + FixedText(day, 12, 5));
+        }
+    }
+    SetSlot(1, ui->AUTO->currentText());
+    if (ui->tC1->isChecked()) WriteSettings(ui->Edit1->text() + ".RXD");
+
+    ui->N5->setEnabled(true);
+    ui->I2->setEnabled(false);
+    ui->SpeedButton1->setEnabled(false);
+    engine_.stopRequested = 0;
+    ui->SpeedButton6->setEnabled(true);
+    engineRunning_ = true;
+    engineRunner_(engine_);
+    engineRunning_ = false;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (engine_.stopRequested == 0 && ui->I5->isChecked()) OpenWithShell(ui->Edit1->text() + ".BMP");
+    engine_.stopRequested = 1;
+    ui->SpeedButton6->setEnabled(false);
+    setWindowTitle("Kestal");
+    if (exitRequested_) QApplication::quit();
+}
+
+void TForm1::RefreshDrawButtons(bool enable) {
+    if (!enable) {
+        for (QToolButton* button : {ui->SpeedButton1, ui->SpeedButton7, ui->SpeedButton8, ui->SpeedButton9})
+            button->setEnabled(false);
+        return;
+    }
+    if (ui->USGSnf1->isChecked()) {
+        ui->SpeedButton1->setEnabled(true);
+        ui->SpeedButton7->setEnabled(true);
+    }
+    if (ui->N50bV1->isChecked()) {
+        ui->SpeedButton1->setEnabled(true);
+        ui->SpeedButton8->setEnabled(true);
+    }
+    if (ui->JV1->isChecked() || ui->ln1->isChecked()) {
+        ui->SpeedButton1->setEnabled(true);
+        ui->SpeedButton9->setEnabled(true);
+    }
+    // The fixed-source buttons are usable exactly while their reference file exists.
+    const std::pair<OpenDialog*, QToolButton*> pairs[] = {
+        {&OpenDialog3, ui->SpeedButton7}, {&OpenDialog5, ui->SpeedButton8}, {&OpenDialog6, ui->SpeedButton9}};
+    for (const auto& [dialog, button] : pairs) {
+        const bool found = !dialog->fileName.isEmpty() &&
+                           QFileInfo::exists(QString::fromStdString(ResolveDataPath(dialog->fileName.toStdString())));
+        if (!found) dialog->fileName.clear();
+        button->setEnabled(found);
+    }
+}
+
+void TForm1::ShowSourceMap() {
+    int region = 5;
+    region = DcwFileOf(OpenDialog3.fileName.toStdString(), ui->USGSnf1->isChecked());
+    for (QLabel* map : {ui->Image0, ui->Image4, ui->Image5, ui->Image6}) {
+        map->hide();
+        map->setEnabled(false);
+    }
+    QLabel* shown = region == 0 ? ui->Image0 : region == 4 ? ui->Image4 : region == 5 ? ui->Image5
+                  : region == 6 ? ui->Image6 : nullptr;
+    if (shown != nullptr) {
+        shown->show();
+        shown->setEnabled(true);
+    }
+    RefreshDrawButtons(true);
+}
+
+void TForm1::N5Click() {
+    engine_.stopRequested = 1;
+    ui->N5->setEnabled(false);
+    ui->I2->setEnabled(true);
+    ui->SpeedButton1->setEnabled(true);
+    ShowSourceMap();
+    RefreshDrawButtons(true);
+}
+
+void TForm1::D1Click() {
+    if (engine_.stopRequested == 0) return;
+    RefreshDrawButtons(true);
+    ui->N5->setEnabled(false);
+    ui->I2->setEnabled(true);
+    ui->SpeedButton1->setEnabled(true);
+}
+
+void TForm1::OpenWithShell(const QString& file) {
+    // The desktop's viewer for the file's type opens it; no shell sees the name.
+    if (pictureOpener_) pictureOpener_(file);
+}
+
+void TForm1::Button3Click() {
+    if (ui->I4->isChecked()) WriteSettings("KESTAL.INI");
+    if (engineRunning_) {
+        // The engine is on the stack: it is stopped, and the program ends when it has returned.
+        exitRequested_ = true;
+        engine_.stopRequested = 1;
+        return;
+    }
+    QApplication::quit();
+}
+
+} // namespace kestal

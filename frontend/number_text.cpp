@@ -1,0 +1,81 @@
+#include "frontend/number_text.h"
+
+#include <QLocale>
+#include <limits>
+
+namespace kestal {
+
+namespace {
+
+// Length of the number that begins at position start: sign, digits and, for reals, fraction and
+// exponent.
+qsizetype NumberLength(const QString& text, qsizetype start, bool real) {
+    qsizetype i = start;
+    auto digitAt = [&text](qsizetype k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const qsizetype digitsStart = i;
+    while (digitAt(i)) ++i;
+    bool anyDigit = i > digitsStart;
+    if (real && i < text.size() && text[i] == '.') {
+        qsizetype j = i + 1;
+        while (digitAt(j)) ++j;
+        if (anyDigit || j > i + 1) {
+            anyDigit = anyDigit || j > i + 1;
+            i = j;
+        }
+    }
+    if (!anyDigit) return 0;
+    if (real && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        qsizetype j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        const qsizetype exponentStart = j;
+        while (digitAt(j)) ++j;
+        if (j > exponentStart) i = j;
+    }
+    return i - start;
+}
+
+qsizetype SkipBlanks(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    return i;
+}
+
+} // namespace
+
+std::optional<int> StrictInteger(const QString& text) {
+    const qsizetype start = SkipBlanks(text);
+    const qsizetype length = NumberLength(text, start, false);
+    if (length == 0 || start + length != text.size()) return std::nullopt;
+    bool ok = false;
+    const long long value = text.mid(start, length).toLongLong(&ok);
+    if (!ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+int LeadingInteger(const QString& text) {
+    const qsizetype start = SkipBlanks(text);
+    const qsizetype length = NumberLength(text, start, false);
+    if (length == 0) return 0;
+    bool ok = false;
+    const long long value = text.mid(start, length).toLongLong(&ok);
+    if (!ok) return 0;
+    if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return static_cast<int>(value);
+}
+
+double LeadingReal(const QString& text) {
+    const qsizetype start = SkipBlanks(text);
+    const qsizetype length = NumberLength(text, start, true);
+    if (length == 0) return 0;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.mid(start, length), &ok);
+    return ok ? value : 0;
+}
+
+QString FixedText(double value, int width, int decimals) {
+    return QString::asprintf("%*.*f", width, decimals, value);
+}
+
+} // namespace kestal
