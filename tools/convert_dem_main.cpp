@@ -1,0 +1,185 @@
+// kestal-convert-dem: converts a raster DEM that GDAL reads to the engine's data formats.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/dem_convert.h"
+#include "tools/dem_gdal.h"
+
+namespace {
+
+using namespace kestal::tools;
+
+constexpr const char* kUsage =
+    "usage: kestal-convert-dem [--sem] [--mem] [--dcw ROW] [-o FOLDER] [--band N]\n"
+    "                          [--region SOUTH,WEST,NORTH,EAST] INPUT\n"
+    "Converts a raster DEM that GDAL reads (GeoTIFF, SRTM .hgt, ...) to the formats Kestal draws.\n"
+    "\n"
+    "  --sem          250 m mesh files LLMM.SEM, one per first-level mesh; each is written full or\n"
+    "                 compact as the engine's mesh map gives that mesh, and meshes the map marks\n"
+    "                 as having no data are left out (the engine would not read them)\n"
+    "  --mem          50 m mesh files LLMMRC.MEM, one per second-level mesh\n"
+    "  --dcw ROW      a USGS DCW file (.BIL) of the engine's table, by row 0-6 or by name:\n"
+    "                 0 ALPS, 1 AF_LK_D2, 2 AF_LK_D3, 3 AF_LK_D4, 4 HAITI, 5 JN_DEM, 6 MADAGAS;\n"
+    "                 the whole file is written, no data (0) outside the input; heights in whole\n"
+    "                 feet, and heights of 0 m or less are no data in this format\n"
+    "  -o FOLDER      where the files go (made if absent; default: the current folder)\n"
+    "  --band N       the band of INPUT that holds the heights (default 1)\n"
+    "  --region S,W,N,E  convert only this box (decimal degrees, WGS84)\n"
+    "  --help, --version\n"
+    "\n"
+    "Heights are sampled bilinearly between the pixel centres of INPUT at each node of the\n"
+    "format's grid; a node next to a pixel without data gets no data. INPUT is read in WGS84\n"
+    "(other reference systems are transformed). The GSI mesh files (.SEM, .MEM) are written on the\n"
+    "Tokyo-datum grid of real GSI data: the engine shifts every GSI node by +12\" of latitude and\n"
+    "-12\" of longitude when it draws, so each node holds INPUT sampled at the node's position\n"
+    "plus that shift, and the engine draws every node where INPUT has it. The DCW file's nodes\n"
+    "are WGS84 and are sampled as they are.\n"
+    "\n"
+    "example: kestal-convert-dem --sem --mem -o data/fuji fuji_dem.tif\n";
+
+// Progress of one step, shown once the step has taken more than a second (a large input):
+// overwritten in place on a terminal, a line every tenth otherwise.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::string what)
+        : what_(std::move(what)), terminal_(isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now()) {}
+    void Show(double fraction, const std::string& name) {
+        if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+        const int percent = static_cast<int>(fraction * 100.0 + 0.5);
+        if (terminal_) {
+            std::fprintf(stderr, "\r%s: %3d%% %-12s", what_.c_str(), percent, name.c_str());
+            shown_ = true;
+        } else if (percent / 10 > lastTenth_) {
+            lastTenth_ = percent / 10;
+            std::fprintf(stderr, "%s: %3d%%\n", what_.c_str(), percent);
+        }
+    }
+    void End() {
+        if (terminal_ && shown_) std::fputc('\n', stderr);
+        shown_ = false;
+    }
+
+private:
+    std::string what_;
+    bool terminal_;
+    std::chrono::steady_clock::time_point start_;
+    bool shown_ = false;
+    int lastTenth_ = -1;
+};
+
+bool ParseRegion(const std::string& text, GeoBox& box) {
+    double v[4];
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%lf,%lf,%lf,%lf%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4) return false;
+    box = {v[0], v[1], v[2], v[3]};
+    return !box.Empty();
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kestal-convert-dem: ERROR: %s\n", message.c_str());
+    return 1;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "kestal-convert-dem: %s (see kestal-convert-dem --help)\n", message.c_str());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool sem = false, mem = false;
+    std::optional<int> dcwRow;
+    std::string folder = ".", input;
+    int band = 1;
+    std::optional<GeoBox> region;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("kestal-convert-dem 1.71.401");
+            return 0;
+        } else if (arg == "--sem") {
+            sem = true;
+        } else if (arg == "--mem") {
+            mem = true;
+        } else if (arg == "--dcw") {
+            const auto row = value();
+            if (!row) return UsageError("--dcw needs a table row");
+            const int r = DcwTableRowOf(*row);
+            if (r < 0) return UsageError("--dcw " + *row + ": not a row of the DCW table (0-6 or a name such as JN_DEM)");
+            dcwRow = r;
+        } else if (arg == "-o" || arg == "--output") {
+            const auto f = value();
+            if (!f || f->empty()) return UsageError(arg + " needs a folder");
+            folder = *f;
+        } else if (arg == "--band") {
+            const auto b = value();
+            char* end = nullptr;
+            if (b) band = static_cast<int>(std::strtol(b->c_str(), &end, 10));
+            if (!b || b->empty() || *end != '\0' || band < 1) return UsageError("--band needs a band number from 1");
+        } else if (arg == "--region") {
+            const auto r = value();
+            GeoBox box{};
+            if (!r || !ParseRegion(*r, box)) return UsageError("--region needs SOUTH,WEST,NORTH,EAST in degrees");
+            region = box;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return UsageError("unknown option " + arg);
+        } else if (input.empty()) {
+            input = arg;
+        } else {
+            return UsageError("more than one input: " + input + " and " + arg);
+        }
+    }
+    if (input.empty()) return UsageError("no input file");
+    if (!sem && !mem && !dcwRow) return UsageError("choose at least one format: --sem, --mem or --dcw ROW");
+
+    DemFile dem;
+    ProgressLine reading("reading " + input);
+    const std::string opened = dem.Open(input, band, region, [&reading](double f) { reading.Show(f, ""); });
+    reading.End();
+    if (!opened.empty()) return Fail(opened);
+    for (const std::string& note : dem.Notes()) std::fprintf(stderr, "note: %s\n", note.c_str());
+    const std::string prepared = PrepareOutputFolder(folder);
+    if (!prepared.empty()) return Fail(prepared);
+
+    struct Job {
+        const char* what;
+        std::function<ConversionResult(const ProgressFunction&)> run;
+    };
+    std::vector<Job> jobs;
+    if (sem) jobs.push_back({"250 m mesh", [&](const ProgressFunction& p) { return ConvertToSem(dem.Source(), folder, p); }});
+    if (mem) jobs.push_back({"50 m mesh", [&](const ProgressFunction& p) { return ConvertToMem(dem.Source(), folder, p); }});
+    if (dcwRow) {
+        jobs.push_back({"DCW file", [&](const ProgressFunction& p) { return ConvertToDcw(dem.Source(), *dcwRow, folder, p); }});
+    }
+    int status = 0;
+    for (const Job& job : jobs) {
+        ProgressLine line(job.what);
+        const ConversionResult result = job.run([&line](std::size_t done, std::size_t total, const std::string& name) {
+            line.Show(static_cast<double>(done) / static_cast<double>(total), name);
+        });
+        line.End();
+        for (const std::string& note : result.notes) std::fprintf(stderr, "note: %s\n", note.c_str());
+        if (!result.error.empty()) {
+            status = Fail(std::string(job.what) + ": " + result.error);
+            continue;
+        }
+        std::printf("%s: %zu file(s) written into %s\n", job.what, result.written.size(), folder.c_str());
+    }
+    return status;
+}
