@@ -44,7 +44,9 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q) {
             if (InPicture(settings, x, y)) SetDot(engine, x, y, kLineDot);
             return;
         }
-        const int yFirst = NearestInt(std::min(yP, yQ)), yLast = NearestInt(std::max(yP, yQ));
+        // Rows outside the picture draw nothing, so the walk keeps to the picture's rows.
+        const int yFirst = std::max(NearestInt(std::min(yP, yQ)), settings.Yoff);
+        const int yLast = std::min(NearestInt(std::max(yP, yQ)), settings.Yoff + settings.H - 1);
         for (int y = yFirst; y <= yLast; ++y) {
             int x = NearestInt(((yQ - y) * xP + (y - yP) * xQ) / (yQ - yP));
             if (InPicture(settings, x, y)) SetDot(engine, x, y, kLineDot);
@@ -59,6 +61,9 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q) {
         if (xs < leftLimit) xs = NearestInt(leftLimit);
         if (xe > rightLimit) xe = NearestInt(rightLimit);
     }
+    // Columns outside the picture draw nothing, so the walk keeps to the picture's columns.
+    xs = std::max(xs, settings.Xoff);
+    xe = std::min(xe, settings.Xoff + settings.W - 1);
     for (int x = xs; x <= xe; ++x) {
         int y = NearestInt(((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP));
         if (!InPicture(settings, x, y)) continue;

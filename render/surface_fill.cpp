@@ -223,7 +223,9 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
 
     const bool water = A.height <= settings.seaLevel;
     const bool landsat = settings.sceneKind == SceneKind::Landsat;
-    const int xFirst = NearestInt(std::min(xA, xB)), xLast = NearestInt(std::max(xA, xB));
+    // Columns outside the picture paint nothing, so the walk keeps to the picture's columns.
+    const int xFirst = std::max(NearestInt(std::min(xA, xB)), settings.Xoff);
+    const int xLast = std::min(NearestInt(std::max(xA, xB)), settings.Xoff + settings.W - 1);
     for (int x = xFirst; x <= xLast; ++x) {
         int y = NearestInt(((xB - x) * yA + (x - xA) * yB) / (xB - xA));
         if (y < settings.Yoff || y > settings.Yoff + settings.H - 1) continue;
