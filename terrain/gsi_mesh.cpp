@@ -263,9 +263,14 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
         bool open = OpenData(engine, DataFilePath(currentFolder, name + ".MEM"));
         if (!open && currentFolder.size() > 6) {
             // The 50 m files lie in one folder per first-level mesh, named by its code, side by side.
+            // The mesh's folder, once found, serves the following columns; a folder where the file
+            // is not found either does not replace the one given, so that a second-level mesh
+            // missing from a folder of all meshes does not hide the ones after it.
             const char separator = currentFolder.back() == '/' ? '/' : '\\';
-            currentFolder = currentFolder.substr(0, currentFolder.size() - 5) + name.substr(0, 4) + separator;
-            open = OpenData(engine, DataFilePath(currentFolder, name + ".MEM"));
+            const std::string meshFolder =
+                currentFolder.substr(0, currentFolder.size() - 5) + name.substr(0, 4) + separator;
+            open = OpenData(engine, DataFilePath(meshFolder, name + ".MEM"));
+            if (open) currentFolder = meshFolder;
         }
         if (open) {
             std::array<std::int16_t, kMemRows> records{};
