@@ -35,12 +35,14 @@ case "${1:-}" in
 sample)
     install_dependencies
     build
+    # The sample terrain is made once; the marker is written after its last file.
     if [ ! -f data/sample/.complete ]; then
         echo "Making the synthetic sample terrain in data/sample ..."
         "$build_dir/kestal-sample-terrain" data/sample
     fi
-    cd data/sample
-    "$top/$build_dir/kestal-engine" SAMPLE /*GSI /X1280 /Y400
+    # The engine's default view (35 N 138 E, facing north, 150 km) in the automatic scene, with
+    # data/sample as the data folder, 1280 x 400 dots.
+    "$build_dir/kestal-engine" AUTO /Rdata/sample/ /Ddata/sample/SAMPLE.BMP /X1280 /Y400
     echo "The panorama is data/sample/SAMPLE.BMP"
     ;;
 test)

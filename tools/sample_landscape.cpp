@@ -103,7 +103,10 @@ constexpr Point kDefaultViewpoint{0.0, 0.0}; // 35° N 138° E, the engine's def
 // The main form's design view, 35°40′17″ N 138°14′31″ E: a summit of the high range.
 const Point kSummit = ToModel(35.0 + 40.0 / 60 + 17.0 / 3600, 138.0 + 14.0 / 60 + 31.0 / 3600);
 constexpr double kSummitHeight = 3150; // metres, just below the design view's eye at 3192 m
-constexpr double kHillHeight = 620;     // metres, the default viewpoint's hill
+constexpr double kHillHeight = 980;     // metres, the default viewpoint's hill
+const Point kBasinCentre{1.0, 11.0};    // a basin just north of the default viewpoint
+constexpr double kBasinRadius = 17.0;   // kilometres
+constexpr double kBasinFloor = 260.0;   // metres
 const Point kVolcano = ToModel(35.38, 137.95);
 constexpr double kVolcanoHeight = 3720; // metres
 
@@ -114,7 +117,10 @@ constexpr std::uint32_t kRidgeSeed = 101, kMacroSeed = 202, kBeltSeed = 303, kVa
 
 SampleLandscape::SampleLandscape() {
     summitCorrection_ = kSummitHeight - Relief(kSummit.x, kSummit.y);
-    hillCorrection_ = kHillHeight - Relief(kDefaultViewpoint.x, kDefaultViewpoint.y);
+    const double fromBasin = Distance(kDefaultViewpoint, kBasinCentre);
+    const double inBasin = 1.0 - SmoothStep(0.45 * kBasinRadius, kBasinRadius, fromBasin);
+    const double relief = Relief(kDefaultViewpoint.x, kDefaultViewpoint.y);
+    hillCorrection_ = kHillHeight - (relief + inBasin * (kBasinFloor + 0.12 * (relief - kBasinFloor) - relief));
     lakes_ = {
         // latitude  longitude  level  radius (km)
         {35.262, 138.085, 759, 2.2},
@@ -143,9 +149,9 @@ double SampleLandscape::Relief(double x, double y) const {
     const double valley = SmoothStep(0.0, 0.14, std::abs(Noise(x / 38.0, y / 38.0, kValleySeed)));
 
     const double lowland = 120.0 + 450.0 * macro;
-    const double amplitude = 600.0 + 1500.0 * macro + 1700.0 * belt;
-    const double ridges = Ridged(x / 26.0, y / 26.0, kRidgeSeed, 10);
-    double height = coastRamp * (lowland * (0.4 + 0.6 * valley) + amplitude * ridges * (0.3 + 0.7 * valley));
+    const double amplitude = 900.0 + 1900.0 * macro + 1600.0 * belt;
+    const double ridges = std::pow(Ridged(x / 19.0, y / 19.0, kRidgeSeed, 10), 1.25);
+    double height = coastRamp * (lowland * (0.4 + 0.6 * valley) + amplitude * ridges * (0.35 + 0.65 * valley));
 
     // The volcano: a concave cone with a crater, standing alone on lowered ground.
     const double fromVolcano = Distance({x, y}, kVolcano);
@@ -163,8 +169,13 @@ double SampleLandscape::Height(double latitude, double longitude) const {
 
     const double fromSummit = Distance(p, kSummit);
     height += summitCorrection_ * std::exp(-(fromSummit / 2.5) * (fromSummit / 2.5));
+    // The default viewpoint stands on a hill at the southern rim of a basin, so that its view
+    // north opens over the basin floor to the ranges beyond.
+    const double fromBasin = Distance(p, kBasinCentre);
+    const double inBasin = 1.0 - SmoothStep(0.45 * kBasinRadius, kBasinRadius, fromBasin);
+    height += inBasin * (kBasinFloor + 0.12 * (height - kBasinFloor) - height);
     const double fromHill = Distance(p, kDefaultViewpoint);
-    height += hillCorrection_ * std::exp(-(fromHill / 1.8) * (fromHill / 1.8));
+    height += hillCorrection_ * std::exp(-(fromHill / 2.2) * (fromHill / 2.2));
 
     for (const SampleLake& lake : lakes_) {
         const double r = Distance(p, ToModel(lake.latitude, lake.longitude));
