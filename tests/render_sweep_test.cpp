@@ -1,0 +1,248 @@
+// Whole drawings of fixture terrain: summits where the geometry of the ellipsoid puts them, the
+// choice of passes, and a stop request between rows.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/screen_console.h"
+#include "render/row_sweep.h"
+#include "tests/render_scene.h"
+
+namespace kestal {
+namespace {
+
+using render_test::Radians;
+using render_test::SceneOptions;
+
+// The viewpoint of these drawings, on flat land at 100 m; cone-shaped peaks stand around it.
+constexpr double kViewLatitude = 35.9, kViewLongitude = 138.5;
+constexpr double kPlainHeight = 100, kPeakRise = 1500, kPeakRadius = 2500; // metres
+
+struct Peak { double bearing, distanceKm; };
+constexpr Peak kPeaks[] = {{0, 40}, {45, 30}, {80, 35}, {170, 50}, {280, 25}};
+
+// The grid node (cell centre of the 250 m grid) nearest to a point.
+std::pair<double, double> NodeNear(double latitude, double longitude) {
+    double row = std::round((latitude - 34) * 480 - 0.5);
+    double column = std::round((longitude - 100) * 320 - 0.5);
+    return {34 + (row + 0.5) / 480, 100 + (column + 0.5) / 320};
+}
+
+std::pair<double, double> PeakNode(const Peak& peak) {
+    double north = peak.distanceKm * 1000 * std::cos(Radians(peak.bearing));
+    double east = peak.distanceKm * 1000 * std::sin(Radians(peak.bearing));
+    return NodeNear(kViewLatitude + north / 111000, kViewLongitude + east / (111000 * std::cos(Radians(35.9))));
+}
+
+double TerrainHeight(double latitude, double longitude) {
+    double height = kPlainHeight;
+    for (const Peak& peak : kPeaks) {
+        auto [lat, lon] = PeakNode(peak);
+        double dy = (latitude - lat) * 111000, dx = (longitude - lon) * 111000 * std::cos(Radians(lat));
+        double rise = kPeakRise * (1 - std::hypot(dx, dy) / kPeakRadius);
+        height = std::max(height, kPlainHeight + rise);
+    }
+    return height;
+}
+
+// Position on the ellipsoid in Earth-centred coordinates, written from the reduced-latitude form
+// of the ellipsoid rather than the engine's own formulas.
+struct Cartesian { double x, y, z, radius; };
+
+Cartesian OnEllipsoid(double latitudeDegrees, double longitudeDegrees, double height) {
+    const double a = 6378137, e2 = 0.006694380002756626, b = a * std::sqrt(1 - e2);
+    // The engine's data lie on the Tokyo datum; it carries them onto the ellipsoid with these shifts.
+    double phi = Radians(latitudeDegrees + 12.0 / 3600), lambda = Radians(longitudeDegrees - 12.0 / 3600);
+    double h = height + 39;
+    double radius = a * a / std::hypot(a * std::cos(phi), b * std::sin(phi));
+    return {(radius + h) * std::cos(phi) * std::cos(lambda), (radius + h) * std::cos(phi) * std::sin(lambda),
+            (radius * b * b / (a * a) + h) * std::sin(phi), radius};
+}
+
+// Bearing from north and refracted elevation, degrees, of a point seen from the eye.
+std::pair<double, double> DirectionOf(const Cartesian& eye, double eyeLat, double eyeLon, const Cartesian& point) {
+    double phi = Radians(eyeLat + 12.0 / 3600), lambda = Radians(eyeLon - 12.0 / 3600);
+    double dx = point.x - eye.x, dy = point.y - eye.y, dz = point.z - eye.z;
+    double east = -std::sin(lambda) * dx + std::cos(lambda) * dy;
+    double north = -std::sin(phi) * std::cos(lambda) * dx - std::sin(phi) * std::sin(lambda) * dy + std::cos(phi) * dz;
+    double up = std::cos(phi) * std::cos(lambda) * dx + std::cos(phi) * std::sin(lambda) * dy + std::sin(phi) * dz;
+    double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    double bearing = std::atan2(east, north) * 180 / std::numbers::pi;
+    double elevation = std::atan2(up, std::hypot(east, north));
+    elevation += 0.133 * distance / (point.radius + eye.radius); // the light path bends with the Earth
+    return {bearing, elevation * 180 / std::numbers::pi};
+}
+
+class SweepTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new render_test::ScratchFolder("sweep");
+        render_test::WriteSemTerrain(folder_->Path(), 34.9, 36.9, 137.3, 139.7, TerrainHeight);
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static SceneOptions Options(double bearing) {
+        SceneOptions options;
+        options.latitude = kViewLatitude;
+        options.longitude = kViewLongitude;
+        options.bearing = bearing;
+        options.W = 1280;
+        options.H = 400;
+        options.pictureAngle = 40; // 32 dots per degree
+        options.farthest = 80000;
+        return options;
+    }
+    static render_test::ScratchFolder* folder_;
+};
+render_test::ScratchFolder* SweepTest::folder_ = nullptr;
+
+struct SummitCase {
+    const char* what;
+    double viewBearing;
+    int peak; // index into kPeaks
+};
+
+constexpr SummitCase summitCases[] = {
+    {"north pass, due north", 0, 0},
+    {"north pass, off centre to the right", 35, 1},
+    {"north pass, facing east", 90, 2},
+    {"south pass, facing south", 180, 3},
+    {"south pass, facing west", 270, 4},
+};
+
+TEST_F(SweepTest, SummitIsDrawnWhereTheEllipsoidPutsIt) {
+    for (const SummitCase& c : summitCases) {
+        SceneOptions options = Options(c.viewBearing);
+        Engine engine;
+        render_test::SetUpScene(engine, options, folder_->Path());
+        DrawTerrain(engine);
+
+        auto [peakLat, peakLon] = PeakNode(kPeaks[c.peak]);
+        Cartesian eye = OnEllipsoid(kViewLatitude, kViewLongitude, kPlainHeight + options.eyeHeight);
+        Cartesian summit = OnEllipsoid(peakLat, peakLon, kPlainHeight + kPeakRise);
+        auto [bearing, elevation] = DirectionOf(eye, kViewLatitude, kViewLongitude, summit);
+        double turn = std::remainder(bearing - c.viewBearing, 360.0);
+        double dotsPerDegree = options.W / options.pictureAngle;
+        double expectedColumn = options.W / 2.0 + turn * dotsPerDegree;
+        double expectedRow = options.H / 2.0 + (elevation - options.centreElevation) * dotsPerDegree;
+
+        // The summit is the highest terrain dot near the expected column.
+        int topRow = -1, topColumn = -1;
+        for (int y = options.H - 1; y >= 0 && topRow < 0; --y) {
+            int first = -1, last = -1;
+            for (int x = std::max(0, int(expectedColumn) - 60); x <= std::min(options.W - 1, int(expectedColumn) + 60);
+                 ++x) {
+                if (render_test::IsSky(engine, y, x)) continue;
+                if (first < 0) first = x;
+                last = x;
+            }
+            if (first >= 0) {
+                topRow = y;
+                topColumn = (first + last) / 2;
+            }
+        }
+        EXPECT_NEAR(topColumn, expectedColumn, 1.0) << c.what;
+        EXPECT_NEAR(topRow, expectedRow, 1.0) << c.what;
+    }
+}
+
+// Records every pass as it writes its first progress line.
+class PassRecorder : public ScreenConsole {
+public:
+    explicit PassRecorder(Engine& engine) : engine_(engine) {}
+    void Write(std::string_view text) override {
+        if (text == "      ->") passes.push_back({engine_.view->passFlag, engine_.view->passReferenceDirection});
+        ScreenConsole::Write(text);
+    }
+    std::vector<std::pair<int, double>> passes;
+
+private:
+    Engine& engine_;
+};
+
+struct PassCase {
+    const char* what;
+    double viewDirection, pictureAngle; // bearing + 90, degrees
+    std::vector<std::pair<int, double>> passes; // pass flag (1 south), reference direction
+};
+
+TEST(DrawTerrain, ChoosesThePassesTheViewNeeds) {
+    const PassCase cases[] = {
+        {"due north", 90, 60, {{0, 0}}},
+        {"due south", -90, 60, {{1, 0}}},
+        {"due east: both halves", 180, 60, {{1, -90}, {0, 90}}},
+        {"across north", 100, 60, {{0, 10}}},
+        {"wide, north-east", 60, 180, {{1, 150}, {0, -30}}},
+        {"wider than 180 degrees", 100, 220, {{1, 190}, {1, -170}, {0, 10}}},
+    };
+    for (const PassCase& c : cases) {
+        Engine engine;
+        SceneOptions options;
+        options.source = SourceKind::NoTerrain;
+        options.farthest = 500;
+        options.pictureAngle = c.pictureAngle;
+        render_test::SetUpScene(engine, options, "");
+        engine.view->viewDirection = c.viewDirection;
+        PassRecorder console(engine);
+        engine.console = &console;
+        DrawTerrain(engine);
+        EXPECT_EQ(console.passes, c.passes) << c.what;
+    }
+}
+
+// Asks for a stop, as the stop command does while the engine serves the window between samples,
+// as soon as some terrain has been drawn.
+class StopWhenDrawn : public ScreenConsole {
+public:
+    explicit StopWhenDrawn(Engine& engine) : engine_(engine) {}
+    bool KeyPressed() override {
+        if (++samples_ % 1000 == 0 && engine_.stopRequested == 0 && AnyTerrain()) engine_.stopRequested = 1;
+        return false;
+    }
+
+private:
+    bool AnyTerrain() const {
+        for (int y = 0; y < engine_.settings.H; ++y)
+            for (int x = 0; x < engine_.settings.W; ++x)
+                if (!render_test::IsSky(engine_, y, x)) return true;
+        return false;
+    }
+    Engine& engine_;
+    long long samples_ = 0;
+};
+
+TEST_F(SweepTest, StopRequestEndsThePassesBetweenRows) {
+    // Facing east the south pass draws the right half of the picture, the north pass the left.
+    SceneOptions options = Options(90);
+    options.W = 320;
+    options.H = 100;
+    options.centreElevation = -5;
+    options.eyeHeight = 1000;
+    Engine engine;
+    render_test::SetUpScene(engine, options, folder_->Path());
+    StopWhenDrawn console(engine);
+    engine.console = &console;
+    DrawTerrain(engine);
+
+    int left = 0, right = 0;
+    for (int y = 0; y < options.H; ++y)
+        for (int x = 0; x < options.W; ++x) {
+            if (render_test::IsSky(engine, y, x)) continue;
+            (x < options.W / 2 - 2 ? left : right) += 1;
+        }
+    EXPECT_GT(right, 0) << "rows drawn before the stop stay in the picture";
+    EXPECT_EQ(left, 0) << "the north pass ends at its first row";
+    // The north pass still wrote its first progress line: "      ->" and its last row.
+    std::string expected = "      ->" + std::string(5 - std::to_string(engine.terrain.viewRow - 2).size(), ' ') +
+                           std::to_string(engine.terrain.viewRow - 2);
+    EXPECT_EQ(console.Line(13), expected);
+}
+
+} // namespace
+} // namespace kestal
