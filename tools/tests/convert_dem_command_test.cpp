@@ -1,0 +1,158 @@
+// The kestal-convert-dem program: inputs GDAL reads, and its clear failures.
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <ogr_spatialref.h>
+
+#include "tests/fixtures/temp_folder.h"
+#include "tools/tests/tool_test_support.h"
+
+namespace kestal::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandRun {
+    int status;
+    std::string output; // stdout and stderr together
+};
+
+CommandRun Convert(const std::string& arguments) {
+    const std::string command = std::string("\"") + KESTAL_CONVERT_EXE + "\" " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    CommandRun run{-1, {}};
+    if (!pipe) return run;
+    std::array<char, 512> chunk{};
+    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe)) run.output += chunk.data();
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+double Slope(double latitude, double longitude) { return 1500 + 1000 * (latitude - 35.2) + 800 * (longitude - 138.6); }
+
+// A GeoTIFF of 1″ pixels in WGS84 whose pixel centres start at (south, west), holding Slope.
+std::string WriteGeoTiff(const std::string& path, double south, double west, int columns, int rows) {
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    GDALDatasetUniquePtr dataset(driver->Create(path.c_str(), columns, rows, 1, GDT_Int16, nullptr));
+    const double step = 1.0 / 3600, north = south + (rows - 1) * step;
+    double geo[6] = {west - step / 2, step, 0, north + step / 2, 0, -step};
+    dataset->SetGeoTransform(geo);
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    dataset->SetSpatialRef(&wgs84);
+    std::vector<std::int16_t> values;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i)
+            values.push_back(static_cast<std::int16_t>(std::lround(Slope(north - j * step, west + i * step))));
+    GDALRasterBand* band = dataset->GetRasterBand(1);
+    band->SetNoDataValue(-32767);
+    if (band->RasterIO(GF_Write, 0, 0, columns, rows, values.data(), columns, rows, GDT_Int16, 0, 0) != CE_None) return {};
+    return path;
+}
+
+// An SRTM tile of 3″ (1201 x 1201 big-endian 16-bit values, pixel centres on whole degrees at
+// its edges), named as the SRTM files are, holding Slope.
+std::string WriteHgt(const std::string& folder, int south, int west) {
+    const std::string path = folder + "/N" + std::to_string(south) + "E" + std::to_string(west) + ".hgt";
+    std::string bytes;
+    for (int j = 0; j < 1201; ++j)
+        for (int i = 0; i < 1201; ++i) {
+            const auto v = static_cast<std::uint16_t>(std::lround(Slope(south + 1 - j / 1200.0, west + i / 1200.0)));
+            bytes += static_cast<char>(v >> 8);
+            bytes += static_cast<char>(v & 0xFF);
+        }
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+TEST(ConvertDemCommand, ConvertsAGeoTiffAndAnSrtmTile) {
+    fixtures::TempFolder folder;
+    struct Case {
+        std::string input;
+        std::string mesh; // a 250 m mesh the input covers
+        double tolerance; // metres: the inputs hold whole metres of a plane
+        const char* what;
+    };
+    const Case cases[] = {
+        {WriteGeoTiff(folder.Path() + "/dem.tif", 35.40, 138.70, 300, 200), "5338", 0.6, "GeoTIFF"},
+        {WriteHgt(folder.Path(), 35, 138), "5238", 0.6, "SRTM tile"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.input.empty()) << c.what;
+        const std::string out = folder.SubFolder(std::string("out-") + c.what[0]);
+        const CommandRun run = Convert("--sem -o " + Quoted(out) + " " + Quoted(c.input));
+        ASSERT_EQ(run.status, 0) << c.what << ": " << run.output;
+        ASSERT_TRUE(fs::exists(out + "/" + c.mesh + ".SEM")) << c.what << ": " << run.output;
+        const int a = std::stoi(c.mesh.substr(0, 2)), m = std::stoi(c.mesh.substr(2, 2));
+        testing::ReaderRig rig(out);
+        int checked = 0;
+        for (int r = testing::FirstSemRow(a); r < testing::FirstSemRow(a) + 320; r += 3) {
+            const std::vector<float> heights = rig.Sem(r, a, m);
+            for (int j = 0; j < 320; j += 2) {
+                const float h = heights[static_cast<std::size_t>(j)];
+                if (testing::IsNoData(h)) continue;
+                ++checked;
+                const double expected = Slope(testing::Drawn250Latitude(r), testing::Drawn250Longitude(m, j));
+                ASSERT_NEAR(h, expected, c.tolerance) << c.what << " row " << r << " column " << j;
+            }
+        }
+        EXPECT_GT(checked, 50) << c.what;
+    }
+}
+
+TEST(ConvertDemCommand, FailsWithAClearMessage) {
+    fixtures::TempFolder folder;
+    const std::string tiff = WriteGeoTiff(folder.Path() + "/dem.tif", 35.40, 138.70, 50, 40);
+    const std::string alps = WriteGeoTiff(folder.Path() + "/alps.tif", 46.00, 8.00, 50, 40);
+    const std::string text = folder.Path() + "/notes.txt";
+    std::ofstream(text) << "not a raster\n";
+    const std::string file = folder.Path() + "/plain";
+    std::ofstream(file) << "x";
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message; // a part of what it prints
+        const char* what;
+    };
+    const Case cases[] = {
+        {"--sem " + Quoted(folder.Path() + "/absent.tif"), 1, "absent.tif", "a missing input"},
+        {"--sem " + Quoted(text), 1, "cannot read", "an input GDAL cannot read"},
+        {"--sem -o " + Quoted(file + "/out") + " " + Quoted(tiff), 1, "output folder", "an output below a file"},
+        {"--sem " + Quoted(alps), 1, "outside the range of the 250 m mesh", "an input outside the 250 m range"},
+        {"--mem " + Quoted(alps), 1, "outside the range of the 50 m mesh", "an input outside the 50 m range"},
+        {"--dcw JN_DEM " + Quoted(alps), 1, "outside the extent of JN_DEM.BIL", "outside the DCW file's extent"},
+        {"--dcw 9 " + Quoted(tiff), 2, "not a row of the DCW table", "an unknown table row"},
+        {Quoted(tiff), 2, "choose at least one format", "no format"},
+        {"--sem", 2, "no input", "no input"},
+        {"--sem --band 2 " + Quoted(tiff), 1, "band", "a band the input lacks"},
+        {"--sem --frobnicate " + Quoted(tiff), 2, "unknown option", "an unknown option"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun run = Convert(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << ": " << run.output;
+    }
+}
+
+TEST(ConvertDemCommand, HelpStatesTheShiftOfTheGsiFiles) {
+    const CommandRun run = Convert("--help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("+12\" of latitude"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("-12\" of longitude"), std::string::npos) << run.output;
+}
+
+} // namespace
+} // namespace kestal::tools
