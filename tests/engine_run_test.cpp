@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/run_engine.h"
+#include "platform/screen_console.h"
+#include "tests/fixtures/temp_folder.h"
+
+namespace kestal {
+namespace {
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+int HeaderField(const std::vector<std::uint8_t>& file, std::size_t at) {
+    return file.at(at) | file.at(at + 1) << 8;
+}
+
+// Runs whole drawings in an empty folder; the console is read afterwards.
+class EngineRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(::getcwd(before_, sizeof before_), nullptr);
+        ASSERT_EQ(::chdir(folder_.Path().c_str()), 0);
+        engine_.console = &console_;
+    }
+    void TearDown() override { ASSERT_EQ(::chdir(before_), 0); }
+
+    void Run(const std::vector<std::string>& slots, long long memoryBudget = 1LL << 40) {
+        engine_.params = EngineParams{};
+        for (std::size_t i = 0; i < slots.size(); ++i) engine_.params.slot[i + 1] = slots[i];
+        engine_.memoryBudget = memoryBudget;
+        RunEngine(engine_);
+    }
+
+    // Every console line of the run, the scrolled-off ones first.
+    std::vector<std::string> Transcript() const {
+        std::vector<std::string> lines = console_.ScrolledOff();
+        for (int y = 1; y <= ScreenConsole::kLines; ++y) lines.push_back(console_.Line(y));
+        return lines;
+    }
+    bool Shows(const std::string& text) const {
+        for (const std::string& line : Transcript())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string Path(const std::string& name) const { return folder_.Path() + "/" + name; }
+
+    fixtures::TempFolder folder_;
+    ScreenConsole console_;
+    Engine engine_;
+
+private:
+    char before_[4096]{};
+};
+
+TEST_F(EngineRun, ADefaultRunWritesTheBannerAndA640By160Picture) {
+    Run({"AUTO"});
+    const std::vector<std::string> lines = Transcript();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Ryx Engine Version  1.71 (Build 401)") << "two blanks before 1.71";
+    EXPECT_EQ(lines[1], "  Released on 12 Oct., 1997");
+    EXPECT_EQ(lines[2], "");
+    const std::vector<std::uint8_t> file = ReadFile(Path("AUTO.BMP"));
+    EXPECT_EQ(file.size(), 307254u);
+    EXPECT_EQ(HeaderField(file, 18), 640);
+    EXPECT_EQ(HeaderField(file, 22), 160);
+    EXPECT_EQ(HeaderField(file, 28), 24);
+    EXPECT_TRUE(engine_.picture.outcome.written);
+    EXPECT_EQ(engine_.runGoesOn, 1);
+    EXPECT_EQ(engine_.view, nullptr) << "the buffers are released after the write";
+    EXPECT_TRUE(engine_.picture.blue[0].empty());
+    EXPECT_FALSE(console_.IsOpen()) << "the console is closed at the end";
+}
+
+TEST_F(EngineRun, TheSettingsOfTheLastDrawingDoNotLeakIntoTheNext) {
+    Run({"SMALL", "/X100", "/Y20", "/V2", "/Q3"});
+    Run({"PLAIN"});
+    const std::vector<std::uint8_t> file = ReadFile(Path("PLAIN.BMP"));
+    EXPECT_EQ(HeaderField(file, 18), 640);
+    EXPECT_EQ(HeaderField(file, 22), 160);
+    EXPECT_EQ(HeaderField(file, 28), 24);
+    EXPECT_EQ(engine_.settings.turbidity, 1.0);
+}
+
+struct MemoryCase {
+    long long budget;
+    const char* heightOption;
+    bool warned;
+    int rows;  // 0: no picture
+    const char* what;
+};
+
+TEST_F(EngineRun, TheMemoryRuleFitsThePictureIntoTheBudget) {
+    const MemoryCase cases[] = {
+        {1000000, "/Y650", true, 245, "nearest(1000000 / 4032) - 3 rows"},
+        {163 * 4032, "/Y160", false, 160, "exactly enough for 160 rows and 3 in reserve"},
+        {163 * 4032 - 1, "/Y160", true, 160, "one byte short: warned, nearest gives 160 again"},
+        {4032 * 10, "/Y650", true, 7, "room for ten rows"},
+        {4032 * 3, "/Y160", true, 0, "no room for a single row"},
+    };
+    int n = 0;
+    for (const MemoryCase& c : cases) {
+        const std::string name = "MEM" + std::to_string(++n);
+        console_.Clear();
+        Run({name, c.heightOption}, c.budget);
+        EXPECT_EQ(Shows("メモリ－が足りません"), c.warned) << c.what;
+        EXPECT_EQ(Shows("注意：描画サイズを変更します"), c.warned) << c.what;
+        const std::vector<std::uint8_t> file = ReadFile(Path(name + ".BMP"));
+        if (c.rows == 0) {
+            EXPECT_TRUE(file.empty()) << c.what;
+            EXPECT_TRUE(Shows("メモリを増やしてください")) << c.what;
+            EXPECT_EQ(engine_.stopRequested, 1) << c.what;
+            EXPECT_EQ(engine_.runGoesOn, 0) << c.what;
+        } else {
+            ASSERT_EQ(file.size(), 54u + 1920u * static_cast<unsigned>(c.rows)) << c.what;
+            EXPECT_EQ(HeaderField(file, 22), c.rows) << c.what;
+            EXPECT_FALSE(Shows("メモリを増やしてください")) << c.what;
+        }
+    }
+}
+
+TEST_F(EngineRun, HeightZeroAsksForMoreMemoryAndWritesNoPicture) {
+    Run({"ZERO", "/Y0"});
+    EXPECT_FALSE(Shows("メモリ－が足りません")) << "the memory rule itself passes";
+    EXPECT_TRUE(Shows("メモリを増やしてください"));
+    EXPECT_FALSE(std::ifstream(Path("ZERO.BMP")).good());
+    EXPECT_FALSE(engine_.picture.outcome.written);
+    EXPECT_EQ(engine_.stopRequested, 1);
+}
+
+TEST_F(EngineRun, AMissingUsgsFileEndsTheRunBeforeTheMemoryRule) {
+    Run({"DCW", "/Rnothere.bil"}, 1000);
+    EXPECT_TRUE(Shows("the USGS-DCW File does not exist."));
+    EXPECT_FALSE(Shows("メモリ－が足りません")) << "the set-up ended after the options";
+    EXPECT_FALSE(std::ifstream(Path("DCW.BMP")).good());
+    EXPECT_EQ(engine_.runGoesOn, 0);
+    EXPECT_TRUE(engine_.picture.blue[0].empty()) << "no picture rows were allocated";
+}
+
+TEST_F(EngineRun, WithoutAPictureNameTheNameIsReadFromTheConsole) {
+    console_.QueueLine("ASKED");
+    Run({"a.b", "/X8", "/Y2"});
+    EXPECT_EQ(ReadFile(Path("ASKED.BMP")).size(), 54u + 24u * 2);
+}
+
+TEST_F(EngineRun, EachModeWritesItsFile) {
+    struct Case {
+        const char* mode;
+        int bits;
+        std::size_t size;
+    };
+    const Case cases[] = {{"/V1", 1, 62 + 80 * 160},    {"/V2", 8, 1078 + 640 * 160}, {"/V3", 24, 307254},
+                          {"/V4", 24, 307254},          {"/V5", 8, 1078 + 640 * 160}, {"/V6", 8, 1078 + 640 * 160}};
+    for (const Case& c : cases) {
+        Run({"MODE", c.mode});
+        const std::vector<std::uint8_t> file = ReadFile(Path("MODE.BMP"));
+        ASSERT_EQ(file.size(), c.size) << c.mode;
+        EXPECT_EQ(HeaderField(file, 28), c.bits) << c.mode;
+    }
+}
+
+TEST_F(EngineRun, TwoEnginesDrawSideBySide) {
+    Engine other;
+    ScreenConsole otherConsole;
+    other.console = &otherConsole;
+    other.params.slot[1] = "OTHER";
+    other.params.slot[2] = "/X320";
+    other.memoryBudget = 1LL << 40;
+    Run({"MINE", "/X160"});
+    RunEngine(other);
+    EXPECT_EQ(HeaderField(ReadFile(Path("MINE.BMP")), 18), 160);
+    EXPECT_EQ(HeaderField(ReadFile(Path("OTHER.BMP")), 18), 320);
+}
+
+} // namespace
+} // namespace kestal
