@@ -169,6 +169,9 @@ double SampleLandscape::Height(double latitude, double longitude) const {
 
     const double fromSummit = Distance(p, kSummit);
     height += summitCorrection_ * std::exp(-(fromSummit / 2.5) * (fromSummit / 2.5));
+    // Nothing near the summit rises above it, so that the design view's eye sees over the range.
+    const double beyond = std::max(0.0, fromSummit - 2.5);
+    height = std::min(height, kSummitHeight - 45.0 * fromSummit + 300.0 * beyond * beyond);
     // The default viewpoint stands on a hill at the southern rim of a basin, so that its view
     // north opens over the basin floor to the ranges beyond.
     const double fromBasin = Distance(p, kBasinCentre);
