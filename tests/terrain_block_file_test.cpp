@@ -30,7 +30,9 @@ public:
         EXPECT_EQ(::chdir(folder.Path().c_str()), 0);
     }
     ~InFolder() {
-        if (before_[0] != '\0') EXPECT_EQ(::chdir(before_), 0);
+        if (before_[0] != '\0') {
+            EXPECT_EQ(::chdir(before_), 0);
+        }
     }
     InFolder(const InFolder&) = delete;
     InFolder& operator=(const InFolder&) = delete;
