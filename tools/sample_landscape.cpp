@@ -104,8 +104,8 @@ constexpr Point kDefaultViewpoint{0.0, 0.0}; // 35° N 138° E, the engine's def
 const Point kSummit = ToModel(35.0 + 40.0 / 60 + 17.0 / 3600, 138.0 + 14.0 / 60 + 31.0 / 3600);
 constexpr double kSummitHeight = 3150; // metres, just below the design view's eye at 3192 m
 constexpr double kHillHeight = 980;     // metres, the default viewpoint's hill
-const Point kBasinCentre{1.0, 11.0};    // a basin just north of the default viewpoint
-constexpr double kBasinRadius = 17.0;   // kilometres
+const Point kBasinCentre{1.0, 8.0};     // a basin just north of the default viewpoint
+constexpr double kBasinRadius = 12.0;   // kilometres
 constexpr double kBasinFloor = 260.0;   // metres
 const Point kVolcano = ToModel(35.38, 137.95);
 constexpr double kVolcanoHeight = 3720; // metres
@@ -120,7 +120,7 @@ SampleLandscape::SampleLandscape() {
     const double fromBasin = Distance(kDefaultViewpoint, kBasinCentre);
     const double inBasin = 1.0 - SmoothStep(0.45 * kBasinRadius, kBasinRadius, fromBasin);
     const double relief = Relief(kDefaultViewpoint.x, kDefaultViewpoint.y);
-    hillCorrection_ = kHillHeight - (relief + inBasin * (kBasinFloor + 0.12 * (relief - kBasinFloor) - relief));
+    hillCorrection_ = kHillHeight - (relief + inBasin * (kBasinFloor + 0.3 * (relief - kBasinFloor) - relief));
     lakes_ = {
         // latitude  longitude  level  radius (km)
         {35.262, 138.085, 759, 2.2},
@@ -176,7 +176,7 @@ double SampleLandscape::Height(double latitude, double longitude) const {
     // north opens over the basin floor to the ranges beyond.
     const double fromBasin = Distance(p, kBasinCentre);
     const double inBasin = 1.0 - SmoothStep(0.45 * kBasinRadius, kBasinRadius, fromBasin);
-    height += inBasin * (kBasinFloor + 0.12 * (height - kBasinFloor) - height);
+    height += inBasin * (kBasinFloor + 0.3 * (height - kBasinFloor) - height);
     const double fromHill = Distance(p, kDefaultViewpoint);
     height += hillCorrection_ * std::exp(-(fromHill / 2.2) * (fromHill / 2.2));
 
