@@ -1,6 +1,7 @@
 // The desktop program: the main form over one engine.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <clocale>
 
 #include "engine/engine_state.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     engine.stopRequested = 1;
 
     kestal::TForm1 form(engine);
+    // Started in the project folder, the automatic source finds the sample terrain.
+    if (QFileInfo::exists("data/sample/.complete")) form.automaticDataFolder = "data/sample/";
     form.show();
     return QApplication::exec();
 }

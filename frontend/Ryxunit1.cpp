@@ -585,7 +585,7 @@ void TForm1::FillSourceSlots(bool byOwnDialogs) {
     for (const SourceChoice& choice : choices) {
         if (!byOwnDialogs && (choice.item == ui->N50bV1 || choice.item == ui->USGSnf1)) continue;
         if (!choice.item->isChecked()) continue;
-        SetSlot(18, choice.dialog == nullptr ? QString("/R") : "/R" + choice.dialog->fileName);
+        SetSlot(18, "/R" + (choice.dialog == nullptr ? automaticDataFolder : choice.dialog->fileName));
         SetSlot(19, choice.option);
         return;
     }

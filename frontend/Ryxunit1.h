@@ -121,6 +121,9 @@ public:
     OpenDialog OpenDialog1, OpenDialog2, OpenDialog3, OpenDialog5, OpenDialog6;
     std::int16_t LastMouseX = 0, LastMouseY = 0;
 
+    // The folder the automatic source searches ("" the current folder, else ending in "/").
+    QString automaticDataFolder;
+
     // Whether an engine call is on the stack.
     bool EngineRunning() const { return engineRunning_; }
     ConsoleWindow* Console() const { return console_.get(); }
