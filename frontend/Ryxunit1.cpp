@@ -717,6 +717,9 @@ void TForm1::startdraw() {
     engine_.stopRequested = 1;
     ui->SpeedButton6->setEnabled(false);
     setWindowTitle("Kestal");
+    // The drawing is over: the draw commands come back and the stop command goes, as when the
+    // drawing menu is opened (otherwise the tool bar would keep its draw button disabled).
+    D1Click();
     if (exitRequested_) QApplication::quit();
 }
 

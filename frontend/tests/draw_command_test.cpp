@@ -330,11 +330,12 @@ private slots:
         QTest::addColumn<QStringList>("openedFiles");
         QTest::addColumn<bool>("drawEnabledAfter");
         QTest::addColumn<bool>("stopItemAfter");
-        QTest::newRow("complete, automatic source") << "F2" << "complete" << true << QStringList{"FUJI.BMP"} << false << true;
-        QTest::newRow("complete, 250 m source") << "ln1" << "complete" << true << QStringList{"FUJI.BMP"} << true << true;
-        QTest::newRow("complete, not to be opened") << "F2" << "complete" << false << QStringList{} << false << true;
+        // Whatever the ending, the draw commands come back and the stop command goes.
+        QTest::newRow("complete, automatic source") << "F2" << "complete" << true << QStringList{"FUJI.BMP"} << true << false;
+        QTest::newRow("complete, 250 m source") << "ln1" << "complete" << true << QStringList{"FUJI.BMP"} << true << false;
+        QTest::newRow("complete, not to be opened") << "F2" << "complete" << false << QStringList{} << true << false;
         QTest::newRow("stopped") << "F2" << "stop" << true << QStringList{} << true << false;
-        QTest::newRow("engine gave up") << "F2" << "gave up" << true << QStringList{} << false << true;
+        QTest::newRow("engine gave up") << "F2" << "gave up" << true << QStringList{} << true << false;
     }
 
     void formWhileAndAfterADrawing() {
@@ -367,11 +368,7 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("Kestal"));
         QCOMPARE(Tool("SpeedButton1")->isEnabled(), drawEnabledAfter);
         QCOMPARE(Item("N5")->isEnabled(), stopItemAfter);
-        // Opening the drawing menu brings the commands back.
-        form->D1Click();
-        QVERIFY(Tool("SpeedButton1")->isEnabled());
         QVERIFY(Item("I2")->isEnabled());
-        QVERIFY(!Item("N5")->isEnabled());
     }
 
     void drawCommandsAreRefusedWhileTheEngineRuns_data() {
