@@ -20,8 +20,9 @@ constexpr double kUsgsStep = 30, kMesh50Step = 2.25, kMesh250Step = 11.25;
 constexpr std::size_t kIndexLineBytes = 63;
 constexpr std::size_t kMeshIndexEntries = kLonCodes * 8 * 8;
 
-void ScaleShadeDepth(Engine& engine, double factor) {
-    if (engine.view) engine.view->shadeDepth = engine.view->shadeDepth * factor;
+// depth x step / 250 m step, multiplied first: the depth enters the colours, so the order stays.
+void ScaleShadeDepth(Engine& engine, double step) {
+    if (engine.view) engine.view->shadeDepth = engine.view->shadeDepth * step / kMesh250Step;
 }
 
 bool TryOpen(Engine& engine, const std::string& name) {
@@ -100,14 +101,14 @@ void ResolveDataSource(Engine& engine) {
             settings.sourceKind = SourceKind::Automatic;
         } else if (TryOpen(engine, DataFilePath(folder, settings.referenceName))) {
             UseDcwFile(engine, DcwFileOf(settings.referenceName, true));
-            ScaleShadeDepth(engine, kUsgsStep / kMesh250Step);
+            ScaleShadeDepth(engine, kUsgsStep);
         } else {
             if (engine.console != nullptr) engine.console->WriteLine("the USGS-DCW File does not exist.");
             AbortRun(engine);
         }
     }
 
-    if (settings.sourceKind == SourceKind::Mesh50) ScaleShadeDepth(engine, kMesh50Step / kMesh250Step);
+    if (settings.sourceKind == SourceKind::Mesh50) ScaleShadeDepth(engine, kMesh50Step);
 
     // The automatic search: every known USGS file is tried, the last one found is used.
     if (settings.sourceKind == SourceKind::Automatic) {
@@ -120,7 +121,7 @@ void ResolveDataSource(Engine& engine) {
             settings.referenceName = kDcwFiles[i].name;
             found = true;
         }
-        if (found) ScaleShadeDepth(engine, kUsgsStep / kMesh250Step);
+        if (found) ScaleShadeDepth(engine, kUsgsStep);
     }
 
     // The Kashmir index.

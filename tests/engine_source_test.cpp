@@ -172,18 +172,24 @@ TEST(ResolveDataSource, AnIndexThatCannotBeReadChoosesKashmirWithoutEntries) {
 }
 
 TEST(ResolveDataSource, TheShadeDepthFollowsTheGrid) {
-    struct Case { SourceKind source; double shade; double expected; const char* what; };
+    // The depth is multiplied by the grid's step, then divided by the 250 m step, in that order:
+    // it enters the colours, so even the last bit of the product must be the same.
+    struct Case { SourceKind source; const char* file; double shade; double expected; const char* what; };
     const Case cases[] = {
-        {SourceKind::Mesh50, 4.0, 0.8, "50 m: /G4 becomes 0.8"},
-        {SourceKind::Mesh50, 2.0, 0.4, "50 m default"},
-        {SourceKind::Gsi, 2.0, 2.0, "250 m: unchanged"},
-        {SourceKind::NoTerrain, 3.0, 3.0, "no terrain: unchanged"},
+        {SourceKind::Mesh50, "", 4.0, 0.8, "50 m: /G4 becomes 0.8"},
+        {SourceKind::Mesh50, "", 2.0, 0.4, "50 m default"},
+        {SourceKind::Mesh50, "", 0.3, 0.3 * 2.25 / 11.25, "50 m: /G0.3, product before quotient"},
+        {SourceKind::Usgs, "HAITI.BIL", 0.7, 0.7 * 30 / 11.25, "named USGS file: /G0.7"},
+        {SourceKind::Usgs, "", 1.1, 1.1 * 30 / 11.25, "searched USGS file: /G1.1"},
+        {SourceKind::Gsi, "", 2.0, 2.0, "250 m: unchanged"},
+        {SourceKind::NoTerrain, "", 3.0, 3.0, "no terrain: unchanged"},
     };
     for (const Case& c : cases) {
-        SourceRig rig(c.source, "");
+        SourceRig rig(c.source, c.file);
+        if (c.source == SourceKind::Usgs) rig.Touch(*c.file != '\0' ? c.file : "ALPS.BIL");
         rig.engine.view->shadeDepth = c.shade;
         ResolveDataSource(rig.engine);
-        EXPECT_NEAR(rig.engine.view->shadeDepth, c.expected, 1e-12) << c.what;
+        EXPECT_EQ(rig.engine.view->shadeDepth, c.expected) << c.what;
         EXPECT_EQ(rig.engine.settings.sourceKind, c.source) << c.what;
     }
 }
