@@ -158,9 +158,11 @@ void ScanDisc(const SkyFrame& frame, const ImagePlanes& picture, PictureDot cent
 
 void PaintSunDisc(ImagePlanes& picture, const std::array<float, 3>& sunLight, const SkyFrame& frame,
                   PictureDot centre) {
-    const std::uint8_t red = ToByte(Nearest(127 * sunLight[0]) + 128);
-    const std::uint8_t green = ToByte(Nearest(127 * sunLight[1]) + 128);
-    const std::uint8_t blue = ToByte(Nearest(127 * sunLight[2]) + 128);
+    // The factors are single precision, their products with 127 are not: a product kept in single
+    // precision can land on a half and round the other way.
+    const std::uint8_t red = ToByte(Nearest(127.0 * sunLight[0]) + 128);
+    const std::uint8_t green = ToByte(Nearest(127.0 * sunLight[1]) + 128);
+    const std::uint8_t blue = ToByte(Nearest(127.0 * sunLight[2]) + 128);
     ScanDisc(frame, picture, centre, [&](int px, int py) {
         picture.blue[py][px] = blue;
         picture.red[py][px] = red;

@@ -150,6 +150,9 @@ TEST(PaintSkyObjects, PaintsTheSunDiscInTheColourOfItsLight) {
         {{1, 1, 1}, {255, 255, 255}, "full light"},
         {{0.5f, 0.25f, 0}, {192, 160, 128}, "127 x light + 128, a half to even"},
         {{1.3f, 1.02f, 1}, {255, 255, 255}, "light above 1 is held at 255"},
+        // 127 x 0x1.a3468ep-5 is 6.50000021 (7), 127 x 0x1.83060cp-7 is 1.49999999 (1); each
+        // product rounded to single precision would be a half and go to the even neighbour.
+        {{0x1.a3468ep-5f, 0x1.83060cp-7f, 0}, {135, 129, 128}, "the product is not rounded to single precision"},
     };
     for (const Case& c : cases) {
         // 10 dots a degree: the disc's radius is 2.5 dots, so 21 dots lie strictly inside it.
