@@ -55,6 +55,9 @@ SkyState SkyStateOf(double sunAltitude, double moonAltitude) {
 
 double MoonAgeOf(double t) {
     double age = t + 17.7;
+    // Far from the series' start, months are not counted one by one: a day number of many digits
+    // would take ages or never end. Nearer, the months are taken away as they always were.
+    if (!(std::abs(age) < kSynodicMonth * 1e6)) age = std::fmod(age, kSynodicMonth);
     while (age < 0) age += kSynodicMonth;
     while (age > kSynodicMonth) age -= kSynodicMonth;
     return age;

@@ -151,6 +151,9 @@ double SumSeries(double constant, double rate, std::span<const SeriesTerm> terms
 }
 
 double IntoFullCircle(double degrees) {
+    // A day number of many digits would make whole turns past counting one by one (beyond 2^60 a
+    // turn taken away changes nothing). The remainder is exact, so it leaves what the turns leave.
+    degrees = std::fmod(degrees, 360);
     while (degrees < 0) degrees += 360;
     while (degrees >= 360) degrees -= 360;
     return degrees;

@@ -51,6 +51,13 @@ TEST(MoonAgeOf, CountsDaysSinceNewMoonWithinOneMonth) {
     for (const Case& c : cases) {
         EXPECT_NEAR(MoonAgeOf(c.t), c.age, 1e-9) << c.what;
     }
+    // Times of many digits: the age still lies within one month (counting the months one by one
+    // would take ages, or never end once a month is below the spacing of the numbers).
+    for (const double t : {1e12, -1e12, 1e20, -1e40}) {
+        const double age = MoonAgeOf(t);
+        EXPECT_GE(age, 0) << t;
+        EXPECT_LE(age, 29.53058831) << t;
+    }
     // Known phases: new moon 2000-01-06 18:14 UT, full moon 2000-01-21 04:40 UT.
     const double newMoon = MoonAgeOf(5.26 + 2192.5);
     EXPECT_LT(std::min(newMoon, 29.53058831 - newMoon), 1.0) << newMoon;

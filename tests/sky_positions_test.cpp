@@ -152,6 +152,29 @@ TEST(PlanetPositions, FollowTheOrbitsNearTheStartOfTheSeries) {
     }
 }
 
+// A day number of many digits (the time option takes any number) still gives positions within one
+// turn; beyond about 2^60 degrees taking away one turn at a time would never end.
+TEST(SkyPositions, KeepTheRightAscensionWithinOneTurnAtAnyTime) {
+    struct Case {
+        SkyPosition (*position)(double);
+        double t;
+        const char* what;
+    };
+    const Case cases[] = {
+        {SunPosition, 1e7, "the sun, some 27000 years on"},
+        {SunPosition, 1e20, "the sun, 1e20 days"},
+        {MoonPosition, -1e20, "the moon, 1e20 days before"},
+        {MarsPosition, 1e40, "Mars, 1e40 days"},
+        {JupiterPosition, 1e20, "Jupiter, 1e20 days"},
+        {SaturnPosition, -1e60, "Saturn, 1e60 days before"},
+    };
+    for (const Case& c : cases) {
+        const SkyPosition p = c.position(c.t);
+        EXPECT_GE(p.rightAscension, 0) << c.what;
+        EXPECT_LT(p.rightAscension, 360) << c.what;
+    }
+}
+
 // An observer whose sidereal time and latitude are set directly.
 ObserverTime Observer(double latitudeDegrees, double siderealDegrees) {
     ObserverTime observer;
