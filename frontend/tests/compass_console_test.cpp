@@ -90,6 +90,40 @@ private slots:
         QVERIFY(console.isVisible());
     }
 
+    // The window holds the 80 x 25 screen and little more: the 80th column and the 25th line are
+    // shown, and the text reaches close to the window's right and bottom edges.
+    void consoleWindowIsTheSizeOfItsScreen() {
+        struct Extent {
+            int right = -1, bottom = -1;
+        };
+        auto litExtent = [](const QImage& shot) {
+            Extent extent;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (qGray(shot.pixel(x, y)) > 128) {
+                        extent.right = std::max(extent.right, x);
+                        extent.bottom = std::max(extent.bottom, y);
+                    }
+            return extent;
+        };
+        auto shotOf = [](int columns) {
+            ConsoleWindow console;
+            console.Clear();
+            console.Write(std::string(static_cast<std::size_t>(columns), 'M'));
+            console.GoTo(1, kestal::ScreenConsole::kLines);
+            console.Write("M");
+            return console.grab().toImage();
+        };
+        const QImage full = shotOf(kestal::ScreenConsole::kColumns);
+        const Extent wide = litExtent(full);
+        const Extent narrower = litExtent(shotOf(kestal::ScreenConsole::kColumns - 1));
+        QVERIFY2(wide.right > narrower.right, "the 80th column is not shown");
+        QVERIFY2(wide.right >= full.width() * 9 / 10,
+                 qPrintable(QString("text ends at %1 of a window %2 wide").arg(wide.right).arg(full.width())));
+        QVERIFY2(wide.bottom >= full.height() * 9 / 10,
+                 qPrintable(QString("text ends at %1 of a window %2 high").arg(wide.bottom).arg(full.height())));
+    }
+
     void keyCheckLetsTheFormHandleEvents() {
         ConsoleWindow console;
         console.Clear();
