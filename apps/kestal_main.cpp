@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <clocale>
 
 #include "engine/engine_state.h"
@@ -21,6 +22,12 @@ int main(int argc, char** argv) {
     kestal::TForm1 form(engine);
     // Started in the project folder, the automatic source finds the sample terrain.
     if (QFileInfo::exists("data/sample/.complete")) form.automaticDataFolder = "data/sample/";
+    // With no settings file read, the date controls still follow the date page's choice.
+    const auto* noDate = form.findChild<QRadioButton*>("RadioButton3");
+    if (noDate != nullptr && noDate->isChecked())
+        form.RadioButton3Click();
+    else
+        form.RadioButton4Click();
     form.show();
     return QApplication::exec();
 }
