@@ -49,7 +49,7 @@ PassConstants ConstantsOf(const Engine& engine, bool north) {
     pass.skipStep = 1.2 * spacing;
     pass.nearEdgeDistance = (north ? 3 : 2.5) * spacing;
     pass.nearQuadDistance = (north ? 53 : 13) * spacing;
-    pass.marginColumns = NearestInt(16500 / spacing);
+    pass.marginColumns = MarginColumns(view);
     pass.columns = GridColumnCount(engine.terrain);
     return pass;
 }
@@ -291,6 +291,8 @@ void DrawSouthPass(Engine& engine) {
         }
     }
 }
+
+int MarginColumns(const ViewSpec& view) { return NearestInt(16500 / view.gridSpacing); }
 
 void DrawTerrain(Engine& engine) {
     ViewSpec& view = *engine.view;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/numbers.h"
+#include "render/row_sweep.h"
 #include "render/terrain_colour.h"
 #include "render/view_geometry.h"
 
@@ -65,7 +66,8 @@ bool PassesEdge(const Vertex& p, const Vertex& q, const Vertex& third, int x, in
     return x <= xP + 0.001;
 }
 
-void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double nearCornerDistance) {
+void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double nearCornerDistance,
+                   bool sideLimited) {
     const EngineSettings& settings = engine.settings;
     int xmin = NearestInt(std::min({v0.x, v1.x, v2.x}));
     int xmax = NearestInt(std::max({v0.x, v1.x, v2.x}));
@@ -75,7 +77,7 @@ void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Ver
     ymin = std::max(ymin, settings.Yoff);
     xmax = std::min(xmax, settings.Xoff + settings.W - 1);
     ymax = std::min(ymax, settings.Yoff + settings.H - 1);
-    if (nearCornerDistance < kSideLimitDistance) {
+    if (sideLimited && nearCornerDistance < kSideLimitDistance) {
         double leftLimit = PictureXOfAzimuth(settings, -kHalfPi);
         double rightLimit = PictureXOfAzimuth(settings, kHalfPi);
         if (xmin < leftLimit - 1) xmin = NearestInt(leftLimit - 1);
@@ -190,12 +192,19 @@ void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSampl
     const Vertex vNL{xNL, yNL, colourOf(NL, sNL, yNL), false};
     const Vertex vNR{xNR, yNR, colourOf(NR, sNR, yNR), true};
 
+    // Near the viewer a triangle is cut at the azimuths +-90 degrees of its pass, where the other
+    // pass takes over. The north pass sweeps its rows south of the viewpoint only within the margin
+    // columns, so a south-pass quad (columns c and c + 1) reaching beyond them is drawn whole: cut,
+    // its part beyond the seam would be drawn by neither pass (a notch of sky at the centre of a view
+    // facing east or west).
+    const int viewCol = engine.terrain.viewCol, margin = MarginColumns(*engine.view);
+    const bool sideLimited = engine.view->passFlag == 0 || (c >= viewCol - margin && c + 1 <= viewCol + margin);
     if (std::abs(hFR - hNL) >= std::abs(hFL - hNR)) {
-        PaintTriangle(engine, vFL, vNR, vFR, NR.distance);
-        PaintTriangle(engine, vFL, vNL, vNR, NR.distance);
+        PaintTriangle(engine, vFL, vNR, vFR, NR.distance, sideLimited);
+        PaintTriangle(engine, vFL, vNL, vNR, NR.distance, sideLimited);
     } else {
-        PaintTriangle(engine, vFL, vNL, vFR, NL.distance);
-        PaintTriangle(engine, vNL, vNR, vFR, NR.distance);
+        PaintTriangle(engine, vFL, vNL, vFR, NL.distance, sideLimited);
+        PaintTriangle(engine, vNL, vNR, vFR, NR.distance, sideLimited);
     }
 }
 

@@ -244,5 +244,53 @@ TEST_F(SweepTest, StopRequestEndsThePassesBetweenRows) {
     EXPECT_EQ(console.Line(13), expected);
 }
 
+// A flat-topped ridge running north to south between 18.9 and 19.9 km east (or west) of the viewpoint: seen facing east or
+// west it stands at the picture's centre, where the two passes meet. Regression: the quads just south
+// of the viewpoint's row, beyond the north pass's margin columns but nearer than 20 km, were cut at
+// the seam by the south pass and drawn by neither, which left a notch of sky in the ridge.
+double RidgeHeight(double latitude, double longitude) {
+    double east = (longitude - kViewLongitude) * 111320 * std::cos(Radians(latitude));
+    double north = (latitude - kViewLatitude) * 111000;
+    double distance = std::abs(east);
+    bool onRidge = distance > 18900 && distance < 19900 && std::abs(north) < 6000;
+    return onRidge ? kPlainHeight + 800 : kPlainHeight;
+}
+
+TEST(DrawTerrain, PassesMeetWithoutAGapFacingEastOrWest) {
+    render_test::ScratchFolder folder("ridge");
+    render_test::WriteSemTerrain(folder.Path(), 35.7, 36.1, 138.2, 138.8, RidgeHeight);
+    for (double bearing : {90.0, 270.0}) {
+        SceneOptions options;
+        // Just south of the nodes of its grid row: that row then bends into the north pass's half
+        // of the picture, so the quads south of it cross the seam.
+        options.latitude = kViewLatitude + 0.0001;
+        options.longitude = kViewLongitude;
+        options.bearing = bearing;
+        options.W = 1280;
+        options.H = 300;
+        options.pictureAngle = 20;
+        options.centreElevation = 0.5;
+        options.farthest = 40000;
+        Engine engine;
+        render_test::SetUpScene(engine, options, folder.Path());
+        DrawTerrain(engine);
+
+        // Every column around the centre shows the ridge above the horizon, with no sky below its
+        // outline.
+        std::vector<int> gaps;
+        int holes = 0;
+        for (int x = options.W / 2 - 40; x <= options.W / 2 + 40; ++x) {
+            int top = -1;
+            for (int y = options.H - 1; y >= 0 && top < 0; --y)
+                if (!render_test::IsSky(engine, y, x)) top = y;
+            if (top <= options.H / 2) gaps.push_back(x);
+            for (int y = 0; y < top; ++y) holes += render_test::IsSky(engine, y, x) ? 1 : 0;
+        }
+        EXPECT_TRUE(gaps.empty()) << "bearing " << bearing << ": " << gaps.size()
+                                  << " columns without the ridge, the first at " << (gaps.empty() ? 0 : gaps[0]);
+        EXPECT_EQ(holes, 0) << "bearing " << bearing << ": sky dots below the ridge's outline";
+    }
+}
+
 } // namespace
 } // namespace kestal
