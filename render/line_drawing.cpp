@@ -28,7 +28,7 @@ void SetDot(Engine& engine, int x, int y, std::uint8_t value) {
 
 } // namespace
 
-void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q) {
+void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bool sideLimited) {
     const EngineSettings& settings = engine.settings;
     const double xP = PictureX(settings, P), yP = PictureY(settings, P);
     const double xQ = PictureX(settings, Q), yQ = PictureY(settings, Q);
@@ -55,7 +55,7 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q) {
     }
 
     int xs = NearestInt(std::min(xP, xQ)), xe = NearestInt(std::max(xP, xQ));
-    if (Q.distance < 20000) {
+    if (sideLimited && Q.distance < 20000) {
         double leftLimit = PictureXOfAzimuth(settings, -std::numbers::pi / 2);
         double rightLimit = PictureXOfAzimuth(settings, std::numbers::pi / 2);
         if (xs < leftLimit) xs = NearestInt(leftLimit);

@@ -6,7 +6,8 @@
 
 namespace kestal {
 
-// Draws the edge from P to Q; Q decides whether the edge is near enough to be cut at +-90 deg.
-void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q);
+// Draws the edge from P to Q; Q decides whether the edge is near enough to be cut at +-90 deg,
+// unless the sweep says that no cut is made at all (sideLimited false).
+void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bool sideLimited = true);
 
 } // namespace kestal

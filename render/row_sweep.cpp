@@ -123,17 +123,18 @@ void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int
     }
 
     if (engine.settings.drawMode == DrawMode::LineDrawing) {
+        const bool cut = CutAtTheSeam(engine, c);
         if (sweep == Sweep::NorthLeft || sweep == Sweep::SouthEast) {
-            DrawLine(engine, NL, FL);
-            DrawLine(engine, FL, FR);
+            DrawLine(engine, NL, FL, cut);
+            DrawLine(engine, FL, FR, cut);
         } else {
-            DrawLine(engine, NR, FR);
-            DrawLine(engine, FR, FL);
+            DrawLine(engine, NR, FR, cut);
+            DrawLine(engine, FR, FL, cut);
         }
         bool nearEdge = NL.distance < pass.nearEdgeDistance || NR.distance < pass.nearEdgeDistance;
         double viewLatitude = engine.view->latitude;
         bool beyondViewpoint = north ? NL.latitude > viewLatitude : NL.latitude < viewLatitude;
-        if (nearEdge && beyondViewpoint) DrawLine(engine, NL, NR);
+        if (nearEdge && beyondViewpoint) DrawLine(engine, NL, NR, cut);
         return;
     }
 
@@ -293,6 +294,11 @@ void DrawSouthPass(Engine& engine) {
 }
 
 int MarginColumns(const ViewSpec& view) { return NearestInt(16500 / view.gridSpacing); }
+
+bool CutAtTheSeam(const Engine& engine, int c) {
+    const int viewCol = engine.terrain.viewCol, margin = MarginColumns(*engine.view);
+    return engine.view->passFlag == 0 || (c >= viewCol - margin && c + 1 <= viewCol + margin);
+}
 
 void DrawTerrain(Engine& engine) {
     ViewSpec& view = *engine.view;

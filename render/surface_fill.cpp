@@ -192,13 +192,7 @@ void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSampl
     const Vertex vNL{xNL, yNL, colourOf(NL, sNL, yNL), false};
     const Vertex vNR{xNR, yNR, colourOf(NR, sNR, yNR), true};
 
-    // Near the viewer a triangle is cut at the azimuths +-90 degrees of its pass, where the other
-    // pass takes over. The north pass sweeps its rows south of the viewpoint only within the margin
-    // columns, so a south-pass quad (columns c and c + 1) reaching beyond them is drawn whole: cut,
-    // its part beyond the seam would be drawn by neither pass (a notch of sky at the centre of a view
-    // facing east or west).
-    const int viewCol = engine.terrain.viewCol, margin = MarginColumns(*engine.view);
-    const bool sideLimited = engine.view->passFlag == 0 || (c >= viewCol - margin && c + 1 <= viewCol + margin);
+    const bool sideLimited = CutAtTheSeam(engine, c);
     if (std::abs(hFR - hNL) >= std::abs(hFL - hNR)) {
         PaintTriangle(engine, vFL, vNR, vFR, NR.distance, sideLimited);
         PaintTriangle(engine, vFL, vNL, vNR, NR.distance, sideLimited);

@@ -259,36 +259,45 @@ double RidgeHeight(double latitude, double longitude) {
 TEST(DrawTerrain, PassesMeetWithoutAGapFacingEastOrWest) {
     render_test::ScratchFolder folder("ridge");
     render_test::WriteSemTerrain(folder.Path(), 35.7, 36.1, 138.2, 138.8, RidgeHeight);
-    for (double bearing : {90.0, 270.0}) {
-        SceneOptions options;
-        // Just south of the nodes of its grid row: that row then bends into the north pass's half
-        // of the picture, so the quads south of it cross the seam.
-        options.latitude = kViewLatitude + 0.0001;
-        options.longitude = kViewLongitude;
-        options.bearing = bearing;
-        options.W = 1280;
-        options.H = 300;
-        options.pictureAngle = 20;
-        options.centreElevation = 0.5;
-        options.farthest = 40000;
-        Engine engine;
-        render_test::SetUpScene(engine, options, folder.Path());
-        DrawTerrain(engine);
+    for (DrawMode mode : {DrawMode::Colour, DrawMode::LineDrawing}) {
+        for (double bearing : {90.0, 270.0}) {
+            SceneOptions options;
+            // Just south of the nodes of its grid row: that row then bends into the north pass's
+            // half of the picture, so the quads south of it cross the seam.
+            options.latitude = kViewLatitude + 0.0001;
+            options.longitude = kViewLongitude;
+            options.bearing = bearing;
+            options.W = 1280;
+            options.H = 300;
+            options.pictureAngle = 20;
+            options.centreElevation = 0.5;
+            options.farthest = 40000;
+            options.mode = mode;
+            Engine engine;
+            render_test::SetUpScene(engine, options, folder.Path());
+            DrawTerrain(engine);
 
-        // Every column around the centre shows the ridge above the horizon, with no sky below its
-        // outline.
-        std::vector<int> gaps;
-        int holes = 0;
-        for (int x = options.W / 2 - 40; x <= options.W / 2 + 40; ++x) {
-            int top = -1;
-            for (int y = options.H - 1; y >= 0 && top < 0; --y)
-                if (!render_test::IsSky(engine, y, x)) top = y;
-            if (top <= options.H / 2) gaps.push_back(x);
-            for (int y = 0; y < top; ++y) holes += render_test::IsSky(engine, y, x) ? 1 : 0;
+            // Every column around the centre shows the ridge above the horizon (a painted dot, or a
+            // line dot of the line drawing), and painted pictures have no sky below its outline.
+            const bool lines = mode == DrawMode::LineDrawing;
+            auto terrainAt = [&](int y, int x) {
+                return lines ? engine.picture.blue[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == 0
+                             : !render_test::IsSky(engine, y, x);
+            };
+            std::vector<int> gaps;
+            int holes = 0;
+            for (int x = options.W / 2 - 40; x <= options.W / 2 + 40; ++x) {
+                int top = -1;
+                for (int y = options.H - 1; y >= 0 && top < 0; --y)
+                    if (terrainAt(y, x)) top = y;
+                if (top <= options.H / 2) gaps.push_back(x);
+                for (int y = 0; y < top && !lines; ++y) holes += render_test::IsSky(engine, y, x) ? 1 : 0;
+            }
+            const char* what = lines ? "line drawing" : "colour";
+            EXPECT_TRUE(gaps.empty()) << what << ", bearing " << bearing << ": " << gaps.size()
+                                      << " columns without the ridge, the first at " << (gaps.empty() ? 0 : gaps[0]);
+            EXPECT_EQ(holes, 0) << what << ", bearing " << bearing << ": sky dots below the ridge's outline";
         }
-        EXPECT_TRUE(gaps.empty()) << "bearing " << bearing << ": " << gaps.size()
-                                  << " columns without the ridge, the first at " << (gaps.empty() ? 0 : gaps[0]);
-        EXPECT_EQ(holes, 0) << "bearing " << bearing << ": sky dots below the ridge's outline";
     }
 }
 
