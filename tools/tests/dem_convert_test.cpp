@@ -61,6 +61,24 @@ std::vector<std::string> Names(const std::vector<std::string>& paths) {
     return names;
 }
 
+// One node read back: inside the source's box it holds the source's height, outside it no data.
+// Counts the nodes with data; false (with a failure) when the node is wrong.
+bool CheckNode(const char* what, const std::string& name, int r, int j, double latitude, double longitude, float h,
+               const GeoBox& box, int& withData) {
+    if (Inside(box, latitude, longitude, 1e-6)) {
+        ++withData;
+        if (std::abs(h - Plane(latitude, longitude)) > 0.051) {
+            ADD_FAILURE() << what << ": " << name << " row " << r << " column " << j << " holds " << h
+                          << ", the source " << Plane(latitude, longitude);
+            return false;
+        }
+    } else if (Outside(box, latitude, longitude, 1e-6) && !testing::IsNoData(h)) {
+        ADD_FAILURE() << what << ": " << name << " row " << r << " column " << j << " outside the source holds " << h;
+        return false;
+    }
+    return true;
+}
+
 // Compares every node of a written 250 m file, read by the engine, with the source at the place
 // where the engine draws the node. Returns the number of nodes with data.
 int CheckSemFile(const std::string& folder, const std::string& name, const GeoBox& box, const char* what) {
@@ -72,17 +90,7 @@ int CheckSemFile(const std::string& folder, const std::string& name, const GeoBo
         for (int j = 0; j < 320; ++j) {
             const double latitude = testing::Drawn250Latitude(r), longitude = testing::Drawn250Longitude(c, j);
             const float h = heights[static_cast<std::size_t>(j)];
-            if (Inside(box, latitude, longitude, 1e-6)) {
-                ++withData;
-                if (std::abs(h - Plane(latitude, longitude)) > 0.051) {
-                    ADD_FAILURE() << what << ": " << name << " row " << r << " column " << j << " holds " << h
-                                  << ", the source " << Plane(latitude, longitude);
-                    return -1;
-                }
-            } else if (Outside(box, latitude, longitude, 1e-6) && !testing::IsNoData(h)) {
-                ADD_FAILURE() << what << ": " << name << " row " << r << " column " << j << " outside the source holds " << h;
-                return -1;
-            }
+            if (!CheckNode(what, name, r, j, latitude, longitude, h, box, withData)) return -1;
         }
     }
     return withData;
@@ -99,17 +107,7 @@ int CheckMemFile(const std::string& folder, const std::string& name, const GeoBo
         for (int j = 200 * C; j < 200 * C + 200; ++j) {
             const double latitude = testing::Drawn50Latitude(r), longitude = testing::Drawn50Longitude(c, j);
             const float h = heights[static_cast<std::size_t>(j)];
-            if (Inside(box, latitude, longitude, 1e-6)) {
-                ++withData;
-                if (std::abs(h - Plane(latitude, longitude)) > 0.051) {
-                    ADD_FAILURE() << what << ": " << name << " row " << r << " column " << j << " holds " << h
-                                  << ", the source " << Plane(latitude, longitude);
-                    return -1;
-                }
-            } else if (Outside(box, latitude, longitude, 1e-6) && !testing::IsNoData(h)) {
-                ADD_FAILURE() << what << ": " << name << " row " << r << " column " << j << " outside the source holds " << h;
-                return -1;
-            }
+            if (!CheckNode(what, name, r, j, latitude, longitude, h, box, withData)) return -1;
         }
     }
     return withData;
