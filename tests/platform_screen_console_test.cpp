@@ -168,6 +168,12 @@ constexpr NumberCase numberCases[] = {
     {true, -1.5, 7, 1, "   -1.5", "negative real"},
     {true, 0.133, 9, 3, "    0.133", "three decimals"},
     {true, 150.0, 3, 1, "150.0", "real wider than its field"},
+    {true, 0.25, 5, 1, "  0.3", "an exact half goes away from zero"},
+    {true, -0.25, 5, 1, " -0.3", "a negative exact half too"},
+    {true, 2.5, 3, 0, "  3", "an exact half with no decimals"},
+    {true, 0.125, 6, 2, "  0.13", "an exact half at two decimals"},
+    {true, 0.15, 5, 1, "  0.1", "0.15 lies below the half in binary and stays below"},
+    {true, 1.35, 5, 1, "  1.4", "1.35 lies above the half in binary"},
 };
 
 TEST(EngineConsoleNumbers, AreRightAlignedInTheirWidth) {
