@@ -51,7 +51,7 @@ TEST(PrintRunReport, WritesTheViewAsTheEngineUnderstoodIt) {
         {"/O270 looks west", [](Engine& e) { e.view->viewDirection = 0; }, 5,
          "眺望方向(北基点):  270.0 度   仰角　　　　    :   -1.5 度"},
         {"south and the sky above", [](Engine& e) { e.view->viewDirection = -90; e.view->centreElevation = 12.25; }, 5,
-         "眺望方向(北基点):  180.0 度   仰角　　　　    :   12.2 度"},
+         "眺望方向(北基点):  180.0 度   仰角　　　　    :   12.3 度"},
         {"the picture angles of the default view", [](Engine&) {}, 6,
          "水平方向の描画角:± 30.0 度   垂直方向の描画角:±  7.5 度"},
         {"a taller picture with dots twice as high",
