@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <optional>
 
 #include <chrono>
 #include <cmath>
@@ -24,11 +24,11 @@ constexpr double kPi = std::numbers::pi;
 class OptionParsing : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(::getcwd(before_, sizeof before_), nullptr);
-        ASSERT_EQ(::chdir(folder_.Path().c_str()), 0);
+        inFolder_.emplace(folder_);
+        ASSERT_TRUE(inFolder_->Entered());
         engine_.console = &console_;
     }
-    void TearDown() override { ASSERT_EQ(::chdir(before_), 0); }
+    void TearDown() override { inFolder_.reset(); }
 
     // One drawing's parse of these slots (slot 1 first).
     Engine& Parse(const std::vector<std::string>& slots) {
@@ -49,11 +49,11 @@ protected:
     }
 
     fixtures::TempFolder folder_;
+    std::optional<fixtures::InFolder> inFolder_;
     ScreenConsole console_;
     Engine engine_;
 
 private:
-    char before_[4096]{};
 };
 
 // The DayNumber of a local time in the zone nine hours east, from the civil calendar.

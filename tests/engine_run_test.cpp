@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <optional>
 
 #include <fstream>
 #include <string>
@@ -26,11 +26,11 @@ int HeaderField(const std::vector<std::uint8_t>& file, std::size_t at) {
 class EngineRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(::getcwd(before_, sizeof before_), nullptr);
-        ASSERT_EQ(::chdir(folder_.Path().c_str()), 0);
+        inFolder_.emplace(folder_);
+        ASSERT_TRUE(inFolder_->Entered());
         engine_.console = &console_;
     }
-    void TearDown() override { ASSERT_EQ(::chdir(before_), 0); }
+    void TearDown() override { inFolder_.reset(); }
 
     void Run(const std::vector<std::string>& slots, long long memoryBudget = 1LL << 40) {
         engine_.params = EngineParams{};
@@ -53,11 +53,11 @@ protected:
     std::string Path(const std::string& name) const { return folder_.Path() + "/" + name; }
 
     fixtures::TempFolder folder_;
+    std::optional<fixtures::InFolder> inFolder_;
     ScreenConsole console_;
     Engine engine_;
 
 private:
-    char before_[4096]{};
 };
 
 TEST_F(EngineRun, ADefaultRunWritesTheBannerAndA640By160Picture) {

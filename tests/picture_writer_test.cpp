@@ -205,18 +205,18 @@ TEST_F(PictureWriting, AStopRequestWritesNothing) {
 }
 
 TEST_F(PictureWriting, AnEmptyOutputNameIsReadFromTheConsole) {
-    char before[4096];
-    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
-    ASSERT_EQ(::chdir(folder_.Path().c_str()), 0);
-    console_.QueueLine("TYPED");
-    engine_.settings.W = 2;
-    engine_.settings.H = 1;
-    engine_.settings.drawMode = DrawMode::Colour;
-    engine_.settings.outputName.clear();
-    for (auto* p : {&engine_.picture.blue, &engine_.picture.green, &engine_.picture.red})
-        (*p)[0].assign(kPlaneRowBytes, 0);
-    WritePicture(engine_);
-    ASSERT_EQ(::chdir(before), 0);
+    {
+        fixtures::InFolder inFolder(folder_);
+        ASSERT_TRUE(inFolder.Entered());
+        console_.QueueLine("TYPED");
+        engine_.settings.W = 2;
+        engine_.settings.H = 1;
+        engine_.settings.drawMode = DrawMode::Colour;
+        engine_.settings.outputName.clear();
+        for (auto* p : {&engine_.picture.blue, &engine_.picture.green, &engine_.picture.red})
+            (*p)[0].assign(kPlaneRowBytes, 0);
+        WritePicture(engine_);
+    }
     EXPECT_EQ(engine_.picture.outcome.fileName, "TYPED.BMP");
     EXPECT_EQ(ReadFile(Path("TYPED.BMP")).size(), 54u + 8);
 }

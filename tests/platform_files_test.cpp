@@ -99,14 +99,16 @@ TEST(ResolveDataPath, GivesThePathAsItIsOnDisk) {
 TEST(ResolveDataPath, WorksRelativeToTheCurrentFolder) {
     fixtures::TempFolder folder;
     WriteFile(folder.Path() + "/Sem.Idx", "index");
-    char before[4096];
-    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
-    ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
-    const std::string resolved = ResolveDataPath("SEM.IDX");
-    std::FILE* file = nullptr;
-    const int result = OpenReadOnly("sem.idx", file);
-    if (file != nullptr) std::fclose(file);
-    ASSERT_EQ(::chdir(before), 0);
+    std::string resolved;
+    int result = -1;
+    {
+        fixtures::InFolder inFolder(folder);
+        ASSERT_TRUE(inFolder.Entered());
+        resolved = ResolveDataPath("SEM.IDX");
+        std::FILE* file = nullptr;
+        result = OpenReadOnly("sem.idx", file);
+        if (file != nullptr) std::fclose(file);
+    }
     EXPECT_EQ(resolved, "Sem.Idx");
     EXPECT_EQ(result, kOpenOk);
 }

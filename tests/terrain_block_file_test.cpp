@@ -23,23 +23,7 @@ std::string WritePatternFile(const fixtures::TempFolder& folder, const std::stri
 }
 
 // Works in the folder for one test: short relative names keep below the 31-byte cut.
-class InFolder {
-public:
-    explicit InFolder(const fixtures::TempFolder& folder) {
-        if (::getcwd(before_, sizeof before_) == nullptr) before_[0] = '\0';
-        EXPECT_EQ(::chdir(folder.Path().c_str()), 0);
-    }
-    ~InFolder() {
-        if (before_[0] != '\0') {
-            EXPECT_EQ(::chdir(before_), 0);
-        }
-    }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-
-private:
-    char before_[4096]{};
-};
+using fixtures::InFolder;
 
 struct SizeCase {
     long long size;
@@ -155,6 +139,7 @@ TEST(MissingFiles, ASecondOpenOfAMissingFileAnswersAtOnce) {
     MissingFiles missing;
     const std::string name = folder.Path() + "/5339.SEM";
     InFolder inside(folder);
+    ASSERT_TRUE(inside.Entered());
     EXPECT_EQ(OpenBlockFile(file, missing, "5339.SEM"), 2);
     EXPECT_EQ(OpenBlockFile(file, missing, "none/5339.SEM"), 3);
     EXPECT_EQ(missing.count, 2);
@@ -172,6 +157,7 @@ TEST(MissingFiles, ASecondOpenOfAMissingFileAnswersAtOnce) {
 TEST(MissingFiles, IsARingOfOneHundredNames) {
     fixtures::TempFolder folder;
     InFolder inside(folder);
+    ASSERT_TRUE(inside.Entered());
     BlockFile file;
     MissingFiles missing;
     for (int i = 1; i <= 100; ++i) ASSERT_EQ(OpenBlockFile(file, missing, "M" + std::to_string(i) + ".SEM"), 2);
@@ -192,6 +178,7 @@ TEST(MissingFiles, IsARingOfOneHundredNames) {
 TEST(MissingFiles, NamesAreCutTo31Bytes) {
     fixtures::TempFolder folder;
     InFolder inside(folder);
+    ASSERT_TRUE(inside.Entered());
     BlockFile file;
     MissingFiles missing;
     const std::string longName = "folder_with_a_long_name/DATA_40_1234.SEM";
