@@ -15,10 +15,13 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QUrl>
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "engine/engine_params.h"
@@ -26,9 +29,12 @@
 #include "engine/run_engine.h"
 #include "frontend/compass.h"
 #include "frontend/compass_box.h"
+#include "frontend/Ryxabout.h"
 #include "frontend/console_window.h"
+#include "frontend/help_window.h"
 #include "frontend/number_text.h"
 #include "frontend/region_maps.h"
+#include "frontend/settings_file.h"
 #include "frontend/spin_button.h"
 #include "frontend/tool_icons.h"
 #include "platform/cp932.h"
@@ -50,9 +56,6 @@ constexpr SceneSnowLine kSceneSnowLines[] = {
     {"AERO", 3900}, {"PHOTO", 3900}, {"SUMMER", 3900},
 };
 constexpr int kDefaultSnowLine = 2900;
-
-// The aspect ratio shown for each step of its scroll bar.
-constexpr const char* kAspectSteps[] = {"0.5", "0.75", "1.0", "1.25", "1.5", "2.0", "2.5", "3.0"};
 
 // Days of each month for the month combo; February always has 28.
 constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -80,12 +83,15 @@ QString CutName(const QString& name) {
     return QString::fromStdString(CutToCp932Bytes(name.toStdString(), kDialogNameBytes));
 }
 
+
 } // namespace
 
 TForm1::TForm1(Engine& engine, QWidget* parent)
     : QMainWindow(parent), engine_(engine), ui(std::make_unique<Ui::Form1>()),
       console_(std::make_unique<ConsoleWindow>()) {
     ui->setupUi(this);
+    // The form keeps its design size: every control has its place, and there is nothing to fill.
+    setFixedSize(size());
     if (engine_.console == nullptr) engine_.console = console_.get();
 
     engineRunner_ = [](Engine& e) { RunEngine(e); };
@@ -94,9 +100,11 @@ TForm1::TForm1(Engine& engine, QWidget* parent)
     };
     dialogRunner_ = [this](OpenDialog& dialog) {
         QFileDialog box(this, dialog.title, dialog.initialDir, QtFilter(dialog.filter));
-        box.setFileMode(QFileDialog::ExistingFile);
-        box.setAcceptMode(QFileDialog::AcceptOpen);
-        box.setOption(QFileDialog::ReadOnly, true);
+        // Qt's own dialog, which speaks the program's language whatever the desktop's is.
+        box.setOption(QFileDialog::DontUseNativeDialog, true);
+        box.setFileMode(dialog.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        box.setAcceptMode(dialog.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (!dialog.save) box.setOption(QFileDialog::ReadOnly, true);
         if (!dialog.fileName.isEmpty()) box.selectFile(dialog.fileName);
         if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
         dialog.fileName = QDir::toNativeSeparators(box.selectedFiles().first());
@@ -111,6 +119,9 @@ TForm1::TForm1(Engine& engine, QWidget* parent)
                    "DCWDEM[Alps]|alps.bil",
                    {}, {}};
     OpenDialog2 = {"カシミールメッシュの指定", "カシミールデータ(*.msh)|*.msh", {}, {}};
+    const QString settingsFilter = "Ryx設定ファイル(*.rxd)|*.rxd|Ryx初期化ファイル(kestal.ini)|kestal.ini";
+    OpenDialog4 = {"Ryx設定ファイルの読込", settingsFilter, {}, {}};
+    SaveDialog1 = {"Ryx設定ファイルの保存", settingsFilter, {}, {}, true};
 
     ui->lnfw1->menuAction()->setVisible(false);
     const QSize mapSize = ui->Image5->size();
@@ -125,6 +136,8 @@ TForm1::TForm1(Engine& engine, QWidget* parent)
     ui->Edit1->installEventFilter(this);
     for (QLineEdit* edit : {ui->Edit2, ui->Edit6, ui->Edit7, ui->Edit10, ui->Edit11, ui->Edit12})
         edit->installEventFilter(this);
+    ui->AUTO->lineEdit()->installEventFilter(this);
+    ui->FULLCOLOR->lineEdit()->installEventFilter(this);
 
     const std::pair<QToolButton*, ToolGlyph> glyphs[] = {
         {ui->SpeedButton4, ToolGlyph::Open},   {ui->SpeedButton3, ToolGlyph::Peaks},
@@ -209,6 +222,10 @@ void TForm1::Connect() {
     bindItem(ui->I2, &TForm1::DrawStartClick);
     bindItem(ui->N5, &TForm1::N5Click);
     bindItem(ui->I3, &TForm1::Button3Click);
+    bindItem(ui->I1, &TForm1::Button4Click);
+    bindItem(ui->N1, &TForm1::Button5Click);
+    bindItem(ui->C1, &TForm1::Button2Click);
+    bindItem(ui->oWA1, &TForm1::About1Click);
     connect(ui->D1, &QMenu::aboutToShow, this, &TForm1::D1Click);
 
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::DrawStartClick);
@@ -217,6 +234,21 @@ void TForm1::Connect() {
     connect(ui->SpeedButton9, &QToolButton::clicked, this, &TForm1::SpeedButton9Click);
     connect(ui->SpeedButton6, &QToolButton::clicked, this, &TForm1::N5Click);
     connect(ui->SpeedButton2, &QToolButton::clicked, this, &TForm1::Button3Click);
+    connect(ui->SpeedButton4, &QToolButton::clicked, this, &TForm1::Button4Click);
+    connect(ui->SpeedButton5, &QToolButton::clicked, this, &TForm1::Button5Click);
+    // Closing the console window during a drawing stops it; otherwise the next line would open
+    // the window again.
+    connect(console_.get(), &ConsoleWindow::closedByUser, this, [this] {
+        if (engineRunning_) N5Click();
+    });
+    // F1 asks for the help of the control that has the focus: the peak list, the height, or the
+    // form as a whole.
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(helpKey, &QShortcut::activated, this, [this] {
+        const QWidget* focus = QApplication::focusWidget();
+        const bool inPeakList = focus != nullptr && (focus == ui->ComboBox1 || ui->ComboBox1->isAncestorOf(focus));
+        ShowHelpContext(inPeakList ? 2 : focus == ui->Edit5 ? 1 : 3);
+    });
 
     connect(ui->PaintBox1, &CompassBox::clicked, this, &TForm1::PaintBox1Click);
     connect(ui->PaintBox1, &CompassBox::doubleClicked, ui->PaintBox1, qOverload<>(&QWidget::update));
@@ -231,6 +263,11 @@ void TForm1::Connect() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Edit1 && event->type() == QEvent::MouseButtonDblClick) {
         Button10Click();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == ui->AUTO->lineEdit() || watched == ui->FULLCOLOR->lineEdit() || watched == ui->Edit10)) {
+        AUTODblClick();
         return true;
     }
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
@@ -315,8 +352,12 @@ void TForm1::Edit4Change() {
 // ---------------------------------------------------------------------------------------------
 // Spin buttons
 
-void TForm1::ShowConversionError(const QString& text) {
-    QMessageBox::critical(this, "Kestal", QString("'%1' is not a valid integer value").arg(text));
+void TForm1::ShowConversionError(const QString& text, const char* kind) {
+    const QString message = QString("'%1' は正しい%2の値ではありません").arg(text, QString::fromUtf8(kind));
+    if (unattended_)
+        std::fprintf(stderr, "kestal: %s\n", message.toLocal8Bit().constData());
+    else
+        QMessageBox::critical(this, "Kestal", message);
 }
 
 std::optional<int> TForm1::EditInteger(QLineEdit* edit) {
@@ -404,7 +445,7 @@ void TForm1::ScrollBar6Change() {
 
 void TForm1::ScrollBar7Change() {
     const int step = std::clamp(ui->ScrollBar7->value(), 0, 7);
-    ui->Edit16->setText(kAspectSteps[step]);
+    ui->Edit16->setText(kAspectRatioSteps[step]);
 }
 
 void TForm1::Edit11Change() { ui->ScrollBar1->setValue(LeadingInteger(ui->Edit11->text())); }
@@ -709,10 +750,13 @@ void TForm1::startdraw() {
     ui->SpeedButton1->setEnabled(false);
     engine_.stopRequested = 0;
     ui->SpeedButton6->setEnabled(true);
+    stoppedByUser_ = false;
+    console_->SetUnattended(unattended_);
     engineRunning_ = true;
     engineRunner_(engine_);
     engineRunning_ = false;
     setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!engine_.picture.outcome.written && !exitRequested_) ShowWhyNoPicture();
     if (engine_.stopRequested == 0 && ui->I5->isChecked()) OpenWithShell(ui->Edit1->text() + ".BMP");
     engine_.stopRequested = 1;
     ui->SpeedButton6->setEnabled(false);
@@ -720,7 +764,45 @@ void TForm1::startdraw() {
     // The drawing is over: the draw commands come back and the stop command goes, as when the
     // drawing menu is opened (otherwise the tool bar would keep its draw button disabled).
     D1Click();
-    if (exitRequested_) QApplication::quit();
+    if (exitRequested_) EndProgram(0);
+}
+
+void TForm1::ShowWhyNoPicture() {
+    const PictureOutcome& outcome = engine_.picture.outcome;
+    QString reason;
+    if (stoppedByUser_) {
+        reason = "描画を中断しました。絵は保存されていません。";
+    } else if (!outcome.fileName.empty()) {
+        reason = QString("絵のファイル「%1」を書き込めませんでした。").arg(QString::fromStdString(outcome.fileName));
+        if (outcome.systemError != 0) reason += QString("\n(%1)").arg(QString::fromLocal8Bit(std::strerror(outcome.systemError)));
+    } else {
+        reason = "絵は描かれませんでした。";
+    }
+    // The engine says why in its last lines on the console.
+    QStringList lastLines;
+    if (engine_.console == console_.get()) {
+        const ScreenConsole& screen = console_->Screen();
+        for (int y = 1; y <= ScreenConsole::kLines; ++y) {
+            const QString text = QString::fromStdString(screen.Line(y)).trimmed();
+            if (!text.isEmpty()) lastLines << text;
+        }
+        while (lastLines.size() > 6) lastLines.removeFirst();
+    }
+    if (unattended_) {
+        std::fprintf(stderr, "kestal: %s\n", reason.toLocal8Bit().constData());
+        for (const QString& text : lastLines) std::fprintf(stderr, "  %s\n", text.toLocal8Bit().constData());
+        return;
+    }
+    if (noPictureBox_ == nullptr) {
+        noPictureBox_ = new QMessageBox(QMessageBox::Warning, "Kestal", {}, QMessageBox::Ok, this);
+        noPictureBox_->setObjectName("NoPictureMessage");
+        noPictureBox_->setWindowModality(Qt::NonModal);
+    }
+    noPictureBox_->setText(reason);
+    noPictureBox_->setInformativeText(lastLines.isEmpty() ? QString()
+                                                         : "エンジンの最後の表示:\n" + lastLines.join('\n'));
+    noPictureBox_->show();
+    noPictureBox_->raise();
 }
 
 void TForm1::RefreshDrawButtons(bool enable) {
@@ -769,6 +851,7 @@ void TForm1::ShowSourceMap() {
 }
 
 void TForm1::N5Click() {
+    if (engineRunning_) stoppedByUser_ = true;
     engine_.stopRequested = 1;
     ui->N5->setEnabled(false);
     ui->I2->setEnabled(true);
@@ -791,14 +874,99 @@ void TForm1::OpenWithShell(const QString& file) {
 }
 
 void TForm1::Button3Click() {
+    // Closing the window after the exit command, or the exit command again while the drawing
+    // comes to its stop, changes nothing more.
+    if (exitRequested_ || endStatus_) return;
+    exitRequested_ = true;
     if (ui->I4->isChecked()) WriteSettings("KESTAL.INI");
     if (engineRunning_) {
         // The engine is on the stack: it is stopped, and the program ends when it has returned.
-        exitRequested_ = true;
         engine_.stopRequested = 1;
         return;
     }
-    QApplication::quit();
+    EndProgram(0);
+}
+
+void TForm1::EndProgram(int status) {
+    if (endStatus_) return;
+    endStatus_ = status;
+    if (programEnder_)
+        programEnder_(status);
+    else
+        QCoreApplication::exit(status);
+}
+
+void TForm1::ReportProblem(const QString& text) {
+    if (unattended_)
+        std::fprintf(stderr, "kestal: %s\n", text.toLocal8Bit().constData());
+    else
+        QMessageBox::warning(this, "Kestal", text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings files, help, About
+
+void TForm1::Button4Click() {
+    if (!dialogRunner_) return;
+    OpenDialog chosen = OpenDialog4;
+    if (!dialogRunner_(chosen)) return;
+    OpenDialog4.fileName = chosen.fileName;
+    ReadSettings(chosen.fileName, false);
+}
+
+void TForm1::Button5Click() {
+    if (!dialogRunner_) return;
+    SaveDialog1.fileName = CutName(ui->Edit1->text() + ".RXD");
+    OpenDialog chosen = SaveDialog1;
+    if (!dialogRunner_(chosen)) return;
+    // The chosen name is written as it stands: cutting it would write another file.
+    SaveDialog1.fileName = chosen.fileName;
+    WriteSettings(chosen.fileName);
+}
+
+void TForm1::FitControlsToFont() {
+    const int height = ui->AUTO->height();
+    const int width = ui->AUTO->width();
+    QList<QWidget*> controls;
+    for (int i = 1; i <= 15; ++i) controls << findChild<QLineEdit*>(QString("Edit%1").arg(i));
+    for (int i = 1; i <= 18; ++i) controls << findChild<QLabel*>(QString("Label%1").arg(i));
+    controls << ui->MODE << ui->COLOR;
+    for (QWidget* control : controls)
+        if (control != nullptr) control->resize(control->width(), height);
+    struct LabelWidth {
+        QLabel* label;
+        double factor;
+    };
+    const LabelWidth widths[] = {
+        {ui->Label1, 0.8},  {ui->Label3, 0.8},  {ui->Label5, 0.8},  {ui->Label6, 0.8},  {ui->Label7, 0.8},
+        {ui->Label8, 0.8},  {ui->Label10, 0.8}, {ui->Label13, 0.8}, {ui->Label14, 0.8}, {ui->Label16, 0.8},
+        {ui->Label17, 0.8}, {ui->Label18, 0.8}, {ui->Label11, 1.2}, {ui->Label12, 1.2}, {ui->Label15, 0.7},
+        {ui->Label2, 1.0},  {ui->Label4, 1.0},  {ui->Label9, 1.0},  {ui->MODE, 1.0},    {ui->COLOR, 1.0},
+    };
+    for (const LabelWidth& entry : widths) entry.label->resize(NearestInt(width * entry.factor), height);
+    show();
+}
+
+void TForm1::Button2Click() {
+    if (!help_) help_ = std::make_unique<HelpWindow>();
+    help_->ShowTopic("inde");
+}
+
+void TForm1::AUTODblClick() {
+    if (!help_) help_ = std::make_unique<HelpWindow>();
+    help_->ShowTopic("No4");
+}
+
+void TForm1::ShowHelpContext(int context) {
+    if (!help_) help_ = std::make_unique<HelpWindow>();
+    help_->ShowContext(context);
+}
+
+void TForm1::About1Click() {
+    if (aboutBox_ == nullptr) return;
+    aboutBox_->show();
+    aboutBox_->raise();
+    aboutBox_->activateWindow();
 }
 
 } // namespace kestal

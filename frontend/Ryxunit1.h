@@ -7,12 +7,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/engine_state.h"
 
 class QAction;
 class QImage;
 class QLineEdit;
+class QMessageBox;
 
 namespace Ui {
 class Form1;
@@ -21,13 +24,16 @@ class Form1;
 namespace kestal {
 
 class ConsoleWindow;
+class HelpWindow;
+class TAboutBox;
 
-// An open dialog as the form keeps it: its title, filter and the file name last chosen.
+// An open or save dialog as the form keeps it: its title, filter and the file name last chosen.
 struct OpenDialog {
     QString title;
     QString filter;     // descriptions and patterns separated by vertical bars
     QString fileName;   // full path, at most 79 characters
     QString initialDir;
+    bool save = false;  // a save dialog takes any name; an open dialog wants an existing file
 };
 
 class TForm1 : public QMainWindow {
@@ -114,11 +120,42 @@ public:
 
     // Exit command: saves the start-up settings when asked to, then ends the program.
     void Button3Click();
-    // Writes the settings file of the form's values (44 lines, CP932, CR LF).
-    void WriteSettings(const QString& fileName);
+    // Reads a settings file into the form; false only when the file cannot be opened. A file whose
+    // line 42 is "ON" draws at once and ends the program (see EndStatus).
+    bool ReadSettings(const QString& fileName, bool applyGeometry);
+    // Writes the settings file of the form's values (44 lines, CP932, CR LF); a file that cannot
+    // be written keeps its previous contents, the user is told, and the result is false.
+    bool WriteSettings(const QString& fileName);
+    // The 44 lines WriteSettings writes, as UTF-8 text.
+    std::vector<std::string> SettingsLines();
+    // Load and save commands.
+    void Button4Click();
+    void Button5Click();
 
-    // 1 peak list, 2 Kashmir mesh, 3 USGS DCW DEM, 5 50 m mesh, 6 250 m and 1 km mesh.
-    OpenDialog OpenDialog1, OpenDialog2, OpenDialog3, OpenDialog5, OpenDialog6;
+    // Start-up: the edits and labels take the scene combo's height, the labels widths in
+    // proportion to it; then the form is shown.
+    void FitControlsToFont();
+    // Help: the contents, the topic of the picture settings, and a help context.
+    void Button2Click();
+    void AUTODblClick();
+    void ShowHelpContext(int context);
+    HelpWindow* Help() const { return help_.get(); }
+    void About1Click();
+    void SetAboutBox(TAboutBox* about) { aboutBox_ = about; }
+
+    // The program's end: the status it ends with (0 a picture was written by a drawing from a
+    // settings file, 1 none), set once the end is decided.
+    std::optional<int> EndStatus() const { return endStatus_; }
+    void EndProgram(int status);
+    void SetProgramEnder(std::function<void(int)> ender) { programEnder_ = std::move(ender); }
+    // Problems are shown in a message box, or written to the error output when nobody is there
+    // to read one (a drawing ordered by a settings file).
+    void ReportProblem(const QString& text);
+    bool Unattended() const { return unattended_; }
+
+    // 1 peak list, 2 Kashmir mesh, 3 USGS DCW DEM, 4 settings to load, 5 50 m mesh, 6 250 m and
+    // 1 km mesh; the settings save dialog.
+    OpenDialog OpenDialog1, OpenDialog2, OpenDialog3, OpenDialog4, OpenDialog5, OpenDialog6, SaveDialog1;
     std::int16_t LastMouseX = 0, LastMouseY = 0;
 
     // The folder the automatic source searches ("" the current folder, else ending in "/").
@@ -143,7 +180,10 @@ private:
     void SetSlot(int slot, const QString& text);
     // Reads an edit as a strict integer; shows the conversion error naming the text when it is not.
     std::optional<int> EditInteger(QLineEdit* edit);
-    void ShowConversionError(const QString& text);
+    // The toolkit's message for a text that is no number of the kind named.
+    void ShowConversionError(const QString& text, const char* kind = "整数");
+    // Says why a drawing wrote no picture, with the engine's last lines.
+    void ShowWhyNoPicture();
     // One spin step of the degree (index 0), minute (1) or second (2) edit of a coordinate; false when
     // an edit held no integer.
     bool SpinUp(QLineEdit* const edits[3], int index);
@@ -159,6 +199,13 @@ private:
     std::unique_ptr<ConsoleWindow> console_;
     bool engineRunning_ = false;
     bool exitRequested_ = false;
+    bool stoppedByUser_ = false;
+    bool unattended_ = false;
+    std::optional<int> endStatus_;
+    std::function<void(int)> programEnder_;
+    std::unique_ptr<HelpWindow> help_;
+    TAboutBox* aboutBox_ = nullptr;
+    QMessageBox* noPictureBox_ = nullptr;
     int lastSourceCode_ = 3; // data source code last written to a settings file
     std::function<void(Engine&)> engineRunner_;
     std::function<void(const QString&)> pictureOpener_;

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "platform/cp932.h"
@@ -48,6 +49,8 @@ QSize ConsoleWindow::sizeHint() const {
     return {ScreenConsole::kColumns * cellWidth_ + 2 * kMargin, ScreenConsole::kLines * cellHeight_ + 2 * kMargin};
 }
 
+// Shows the window when the screen opens and hides it when the engine closes it; what was written
+// is painted at the next turn of the event loop.
 void ConsoleWindow::FollowScreen() {
     if (screen_.IsOpen() && !isVisible()) {
         show();
@@ -55,7 +58,34 @@ void ConsoleWindow::FollowScreen() {
     } else if (!screen_.IsOpen() && isVisible()) {
         hide();
     }
-    update();
+}
+
+QRect ConsoleWindow::LineRect(int line) const {
+    return {0, kMargin + line * cellHeight_, width(), cellHeight_};
+}
+
+void ConsoleWindow::UpdateChangedLines() {
+    for (int y = 0; y < ScreenConsole::kLines; ++y) {
+        std::string text = screen_.Line(y + 1);
+        if (text != shownLines_[static_cast<std::size_t>(y)]) {
+            shownLines_[static_cast<std::size_t>(y)] = std::move(text);
+            update(LineRect(y));
+        }
+    }
+    const int column = screen_.CursorColumn() - 1, line = screen_.CursorLine() - 1;
+    if (column != shownCursorColumn_ || line != shownCursorLine_) {
+        update(LineRect(shownCursorLine_));
+        update(LineRect(line));
+        shownCursorColumn_ = column;
+        shownCursorLine_ = line;
+    }
+}
+
+void ConsoleWindow::ServeEvents() {
+    UpdateChangedLines();
+    ++eventTurns_;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sinceServed_.start();
 }
 
 void ConsoleWindow::Clear() {
@@ -79,18 +109,21 @@ void ConsoleWindow::GoTo(int x, int y) {
 }
 
 bool ConsoleWindow::KeyPressed() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!sinceServed_.isValid() || sinceServed_.hasExpired(kServeInterval)) ServeEvents();
     return screen_.KeyPressed();
 }
 
 void ConsoleWindow::WaitForInput() {
     waiting_ = true;
-    while (waiting_ && !screen_.KeyPressed())
+    while (waiting_ && !screen_.KeyPressed()) {
+        UpdateChangedLines();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     waiting_ = false;
 }
 
 int ConsoleWindow::ReadKey() {
+    if (!screen_.KeyPressed() && unattended_) return 0x1b;
     if (!screen_.KeyPressed()) {
         if (!isVisible()) FollowScreen();
         activateWindow();
@@ -100,6 +133,10 @@ int ConsoleWindow::ReadKey() {
 }
 
 std::string ConsoleWindow::ReadLine() {
+    if (unattended_) {
+        screen_.QueueLine({});
+        return screen_.ReadLine();
+    }
     readingLine_ = true;
     pendingLine_.clear();
     activateWindow();
@@ -107,6 +144,7 @@ std::string ConsoleWindow::ReadLine() {
     bool entered = false;
     // Keys typed into the window build the line; Return enters it.
     while (waiting_ && !entered) {
+        UpdateChangedLines();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         while (screen_.KeyPressed()) {
             const int key = screen_.ReadKey();
@@ -155,13 +193,16 @@ void ConsoleWindow::closeEvent(QCloseEvent* event) {
     if (waiting_) {
         waiting_ = false;
         if (!readingLine_) screen_.QueueKey(0x1b);
+    } else {
+        emit closedByUser();
     }
     event->accept();
 }
 
-void ConsoleWindow::paintEvent(QPaintEvent*) {
+void ConsoleWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0));
+    const QRect area = event->rect();
+    painter.fillRect(area, QColor(0, 0, 0));
     painter.setFont(font_);
     painter.setPen(QColor(220, 220, 220));
     const QFontMetrics metrics(font_);
@@ -176,7 +217,8 @@ void ConsoleWindow::paintEvent(QPaintEvent*) {
         });
         return column;
     };
-    for (int y = 1; y <= ScreenConsole::kLines; ++y) drawRow(screen_.Line(y), y - 1, 0);
+    for (int y = 1; y <= ScreenConsole::kLines; ++y)
+        if (LineRect(y - 1).intersects(area)) drawRow(screen_.Line(y), y - 1, 0);
     int cursorColumn = screen_.CursorColumn() - 1;
     const int cursorRow = screen_.CursorLine() - 1;
     if (readingLine_) cursorColumn = drawRow(pendingLine_.toStdString(), cursorRow, cursorColumn);

@@ -1,9 +1,13 @@
 #pragma once
 // The engine's console as a window of its own: the 80 x 25 screen in a fixed-width font with CJK
 // glyphs. Its key check lets Qt deliver waiting events, so the form stays usable while a drawing
-// runs on the same thread.
+// runs on the same thread. The engine checks for a key at every sky dot and terrain sample, so the
+// events are served by the clock, not per check: at most once every kServeInterval, and only the
+// screen lines that changed since the last turn are repainted.
 
+#include <QElapsedTimer>
 #include <QWidget>
+#include <array>
 #include <string>
 
 #include "platform/screen_console.h"
@@ -28,6 +32,18 @@ public:
     const ScreenConsole& Screen() const { return screen_; }
     QSize sizeHint() const override;
 
+    // Wall time between two turns of the event loop from the key check, milliseconds.
+    static constexpr int kServeInterval = 25;
+    // How often the key check has let Qt deliver events since the window was made.
+    long long EventTurns() const { return eventTurns_; }
+    // With no user to answer (a drawing from a settings file), a key read returns Escape at once
+    // and a line read returns an empty line.
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
+
+signals:
+    // The user closed the window while no input was awaited.
+    void closedByUser();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -37,13 +53,23 @@ private:
     void FollowScreen();
     // Lets Qt deliver events until a key or a line is waiting or the window is closed.
     void WaitForInput();
+    // Asks for a repaint of the lines whose text differs from what was last scheduled.
+    void UpdateChangedLines();
+    // One turn of the event loop, with the changed lines repainted.
+    void ServeEvents();
+    QRect LineRect(int line) const; // 0-based
 
     ScreenConsole screen_;
     QFont font_;
     int cellWidth_ = 8, cellHeight_ = 16;
     bool readingLine_ = false;
     bool waiting_ = false;
+    bool unattended_ = false;
     QString pendingLine_; // typed while a line is read, not yet entered
+    std::array<std::string, ScreenConsole::kLines> shownLines_; // as last scheduled for painting
+    int shownCursorColumn_ = 0, shownCursorLine_ = 0;          // 0-based, as last scheduled
+    QElapsedTimer sinceServed_;
+    long long eventTurns_ = 0;
 };
 
 } // namespace kestal

@@ -53,6 +53,18 @@ std::optional<int> StrictInteger(const QString& text) {
     return static_cast<int>(value);
 }
 
+std::optional<double> StrictReal(const QString& text) {
+    const qsizetype start = SkipBlanks(text);
+    const qsizetype length = NumberLength(text, start, true);
+    if (length == 0) return std::nullopt;
+    for (qsizetype i = start + length; i < text.size(); ++i)
+        if (text[i] != ' ') return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.mid(start, length), &ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
 int LeadingInteger(const QString& text) {
     const qsizetype start = SkipBlanks(text);
     const qsizetype length = NumberLength(text, start, false);

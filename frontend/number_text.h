@@ -10,6 +10,10 @@ namespace kestal {
 // sign and decimal digits, nothing after them. Nothing when the text is not such a number.
 std::optional<int> StrictInteger(const QString& text);
 
+// A real as the toolkit's strict conversion reads it: blanks around a sign, digits with an optional
+// decimal point and fraction, and an optional exponent. Nothing when the text is not such a number.
+std::optional<double> StrictReal(const QString& text);
+
 // The number at the start of the text, converted as far as it goes (leading blanks, sign, digits,
 // and for reals a decimal point with digits and an exponent); 0 when no number begins the text.
 int LeadingInteger(const QString& text);

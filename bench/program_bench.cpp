@@ -1,0 +1,135 @@
+// The desktop program's drawing against the engine's own: the same picture drawn through the main
+// form, whose console window serves the event loop while the engine runs, and through the engine
+// with the command line's console. Colour 1280 x 650, dawn colours 1280 x 650 and a dusk sky
+// 640 x 160, on fixture terrain written once per run (without a display: offscreen).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <clocale>
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+#include "engine/run_engine.h"
+#include "frontend/Ryxunit1.h"
+#include "frontend/settings_file.h"
+#include "platform/command_line_console.h"
+#include "tests/render_scene.h"
+
+namespace kestal {
+namespace {
+
+double Landscape(double latitude, double longitude) {
+    const double hills = 500 + 350 * std::sin(longitude * 60) * std::cos(latitude * 45) +
+                         250 * std::sin(longitude * 170 + 1) * std::sin(latitude * 130);
+    const double range = std::max(0.0, 1800 * std::cos((latitude - 36.6) * 6) * std::cos((longitude - 138.4) * 3));
+    return std::max(0.0, hills + range);
+}
+
+const std::string& Terrain() {
+    static render_test::ScratchFolder folder("program-bench");
+    static bool written = [] {
+        render_test::WriteSemTerrain(folder.Path(), 34.5, 37.3, 136.0, 140.99, Landscape);
+        return true;
+    }();
+    (void)written;
+    static const std::string path = folder.Path();
+    return path;
+}
+
+struct View {
+    const char* name;
+    const char* colourMode;
+    int width, height;
+    const char* direction;
+    const char* elevation;
+    bool dusk; // 20 December, 16:25
+};
+
+constexpr View kViews[] = {
+    {"COLOUR", "3.カラー", 1280, 650, "20", "-3", false},
+    {"DAWN", "4.夜明け風(カラー)", 1280, 650, "20", "-3", false},
+    {"DUSK", "3.カラー", 640, 160, "235", "1", true},
+};
+
+// The settings file of a view: the form reads it as the user's load command would.
+void WriteViewSettings(const View& view, const QString& file) {
+    QStringList lines = {view.name, "150", "35.5400", "138.3000", "800", view.elevation, "60", "1", "2",
+                         view.direction, QString::number(view.width), QString::number(view.height), "AUTO",
+                         view.colourMode, "OFF", "500", "530", "北緯", "東経", "地上", "29", "30", "", "", "", "3",
+                         "OFF", "OFF", "OFF", "OFF", "0", "2900", "0.133", "OFF", "/%1.0"};
+    if (view.dusk)
+        lines << "OFF" << "OFF" << "12月" << "20" << "16" << "25";
+    else
+        lines << "ON" << "ON" << "今月" << "1" << "0" << "0";
+    lines << "OFF" << "" << "";
+    std::vector<std::string> text;
+    for (const QString& line : lines) text.push_back(line.toStdString());
+    const std::string bytes = SettingsFileText(text);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return;
+    out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+struct ProgramScene {
+    Engine engine;
+    std::unique_ptr<TForm1> form;
+};
+
+std::unique_ptr<ProgramScene> SetUpProgram(const View& view) {
+    QDir::setCurrent(QString::fromStdString(Terrain()));
+    auto scene = std::make_unique<ProgramScene>();
+    scene->form = std::make_unique<TForm1>(scene->engine);
+    scene->form->SetPictureOpener([](const QString&) {});
+    scene->form->automaticDataFolder = QString::fromStdString(Terrain()) + "/";
+    WriteViewSettings(view, "BENCH.RXD");
+    scene->form->ReadSettings("BENCH.RXD", false);
+    return scene;
+}
+
+void BM_Program(benchmark::State& state) {
+    const View& view = kViews[state.range(0)];
+    state.SetLabel(view.name);
+    auto scene = SetUpProgram(view);
+    for (auto _ : state) scene->form->DrawStartClick();
+    if (!scene->engine.picture.outcome.written) state.SkipWithError("no picture was written");
+}
+
+void BM_Engine(benchmark::State& state) {
+    const View& view = kViews[state.range(0)];
+    state.SetLabel(view.name);
+    // The slots the program sends, taken from one drawing through the form.
+    auto scene = SetUpProgram(view);
+    scene->form->DrawStartClick();
+    const EngineParams params = scene->engine.params;
+    std::ostringstream out;
+    std::istringstream in;
+    CommandLineConsole console(out, in, false);
+    Engine engine;
+    engine.console = &console;
+    for (auto _ : state) {
+        engine.params = params;
+        out.str({});
+        RunEngine(engine);
+    }
+    if (!engine.picture.outcome.written) state.SkipWithError("no picture was written");
+}
+
+BENCHMARK(BM_Program)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Engine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace kestal
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,79 @@
+#include "frontend/start_up.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QRadioButton>
+#include <QTranslator>
+
+#include "terrain/block_file.h"
+
+namespace kestal {
+
+namespace {
+
+// The peak list named by the settings just read (the peak-list dialog's file name) is loaded
+// here; the peak list itself is the peak combo's, which reads it.
+void LoadStartUpPeakList(TForm1& form) {
+    (void)form; // the peak list reader joins here
+}
+
+// Without a settings file read, the date controls follow the date page's design choice.
+void FollowDateChoice(TForm1& form) {
+    const auto* noDate = form.findChild<QRadioButton*>("RadioButton3");
+    if (noDate != nullptr && noDate->isChecked())
+        form.RadioButton3Click();
+    else
+        form.RadioButton4Click();
+}
+
+} // namespace
+
+void SpeakJapanese(QApplication& application) {
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QLocale::setDefault(japanese);
+    auto* translator = new QTranslator(&application);
+    if (translator->load(japanese, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+}
+
+std::unique_ptr<KestalProgram> StartKestal(const QStringList& arguments, std::function<void(int)> ender) {
+    auto program = std::make_unique<KestalProgram>();
+    Engine& engine = program->engine;
+    ClearMissingFiles(engine.missingFiles);
+    QApplication::setApplicationName("Kestal");
+    for (int slot = 1; slot <= 20; ++slot) engine.params.slot[static_cast<std::size_t>(slot)].clear();
+
+    program->Form1 = std::make_unique<TForm1>(engine);
+    program->AboutBox = std::make_unique<TAboutBox>();
+    program->Ryxinit = std::make_unique<TRyxinit>();
+    TForm1& form = *program->Form1;
+    form.SetAboutBox(program->AboutBox.get());
+    if (ender) form.SetProgramEnder(std::move(ender));
+    engine.stopRequested = 1;
+
+    // Started in the project folder, the automatic source finds the sample terrain.
+    if (QFileInfo::exists("data/sample/.complete")) form.automaticDataFolder = "data/sample/";
+
+    if (arguments.isEmpty()) {
+        if (form.ReadSettings(kStartUpSettings, true)) {
+            LoadStartUpPeakList(form);
+            form.FitControlsToFont();
+        } else {
+            // The first start: the welcome form, over the main form.
+            FollowDateChoice(form);
+            program->Ryxinit->show();
+            form.FitControlsToFont();
+            program->Ryxinit->raise();
+        }
+        return program;
+    }
+    if (!form.ReadSettings(arguments.first(), true) && !form.ReadSettings(kFallbackSettings, true))
+        FollowDateChoice(form);
+    if (form.EndStatus()) return program;
+    form.FitControlsToFont();
+    return program;
+}
+
+} // namespace kestal
