@@ -1,0 +1,421 @@
+// Settings files: every line read into the form and written back, files that end early, the
+// coordinate digits, the aspect ratio, the date lines, the draw-at-once line and failed writes.
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <clocale>
+#include <memory>
+
+#include "engine/engine_state.h"
+#include "frontend/Ryxunit1.h"
+#include "frontend/settings_file.h"
+
+using kestal::Engine;
+using kestal::TForm1;
+
+namespace {
+
+// Lines the form keeps for the window's size and place: not applied by the load command.
+bool IsGeometryLine(int number) { return number == 16 || number == 17 || number == 21 || number == 22; }
+
+QStringList ToStrings(const std::vector<std::string>& lines) {
+    QStringList strings;
+    for (const std::string& line : lines) strings << QString::fromStdString(line);
+    return strings;
+}
+
+} // namespace
+
+class SettingsFileTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    QString savedDirectory;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<TForm1> form;
+    QStringList messages;
+    QList<int> endings;
+    int runs = 0;
+
+    template <typename T>
+    T* Control(const QString& name) {
+        T* control = form->findChild<T*>(name);
+        if (control == nullptr) qFatal("no control %s", qPrintable(name));
+        return control;
+    }
+    QLineEdit* Edit(const QString& name) { return Control<QLineEdit>(name); }
+
+    std::unique_ptr<TForm1> NewForm(Engine& e) {
+        auto made = std::make_unique<TForm1>(e);
+        made->SetPictureOpener([](const QString&) {});
+        made->SetEngineRunner([this](Engine&) { ++runs; });
+        made->SetProgramEnder([this](int status) { endings << status; });
+        return made;
+    }
+
+    void WatchMessageBoxes() {
+        auto* watch = new QTimer(form.get());
+        connect(watch, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->accept();
+            }
+        });
+        watch->start(5);
+    }
+
+    QString Path(const QString& name) const { return folder->filePath(name); }
+
+    QString MakeFile(const QString& relative) {
+        const QString path = Path(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // Writes the lines as a settings file (CP932, CR LF) and returns its path.
+    QString WriteLines(const QString& name, const QStringList& lines) {
+        std::vector<std::string> text;
+        for (const QString& line : lines) text.push_back(line.toStdString());
+        const std::string bytes = kestal::SettingsFileText(text);
+        QFile file(Path(name));
+        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(name));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return Path(name);
+    }
+
+    // A settings file whose every line differs from the form's design values, each written as
+    // the form writes it.
+    QStringList FullFile() {
+        return {"FUJI", "200", "35.2133", "138.4405", "2500", " -2.5", "  45.0", "1.5", "3", " -30.0", "800", "300",
+                "WINTER", "3.カラー", "ON", "500", "530", "南緯", "西経", "地上", "40", "50",
+                Path("peaks/日本の山.ymd"), Path("SEM.MSH"), MakeFile("JN_DEM.BIL"), "0", "OFF", "ON", "ON", "ON",
+                "120", "2400", "0.2", "OFF", "/%2.5", "OFF", "OFF", " 3月", "15", "7", "45", "OFF",
+                MakeFile("5338/533846.MEM"), MakeFile("5338.SEM")};
+    }
+
+private slots:
+    void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
+
+    void init() {
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+        savedDirectory = QDir::currentPath();
+        QDir::setCurrent(folder->path());
+        engine = std::make_unique<Engine>();
+        form = NewForm(*engine);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        messages.clear();
+        endings.clear();
+        runs = 0;
+    }
+
+    void cleanup() {
+        form.reset();
+        engine.reset();
+        QDir::setCurrent(savedDirectory);
+        folder.reset();
+    }
+
+    void everyLineIsRestored() {
+        const QStringList file = FullFile();
+        QVERIFY(form->ReadSettings(WriteLines("FULL.RXD", file), false));
+        const QStringList shown = ToStrings(form->SettingsLines());
+        QCOMPARE(shown.size(), 44);
+        for (int n = 1; n <= 44; ++n)
+            if (!IsGeometryLine(n)) QVERIFY2(shown[n - 1] == file[n - 1], qPrintable(QString("line %1: %2 instead of %3").arg(n).arg(shown[n - 1], file[n - 1])));
+        // What the lines stand for in the form.
+        QCOMPARE(Edit("Edit3")->text(), QString("35"));
+        QCOMPARE(Edit("Edit17")->text(), QString("21"));
+        QCOMPARE(Edit("Edit19")->text(), QString("44"));
+        QCOMPARE(Edit("Edit20")->text(), QString("05")); // padded when the lines were collected
+        QCOMPARE(Control<QScrollBar>("ScrollBar3")->value(), 200);
+        QCOMPARE(Control<QScrollBar>("ScrollBar5")->value(), 450);
+        QCOMPARE(Control<QScrollBar>("ScrollBar6")->value(), -300);
+        QCOMPARE(Control<QScrollBar>("ScrollBar7")->value(), 6);
+        QCOMPARE(Control<QPushButton>("Button6")->toolTip(), QString("South"));
+        QCOMPARE(Control<QPushButton>("Button8")->toolTip(), QString("above the ground"));
+        QVERIFY(Control<QAction>("ln1")->isChecked());
+        QVERIFY(!Control<QAction>("F2")->isChecked());
+        QCOMPARE(Control<QCalendarWidget>("Calendar1")->selectedDate().month(), 3);
+        QCOMPARE(Control<QCalendarWidget>("Calendar1")->selectedDate().day(), 15);
+        QVERIFY(Control<QCalendarWidget>("Calendar1")->isEnabled()); // the tail follows the date page
+        QCOMPARE(form->OpenDialog5.initialDir, Path("5338/"));
+        QCOMPARE(runs, 0);
+    }
+
+    // A form set up from a file, written, changed, and read back shows the same values; the file
+    // it writes is the one it read, byte for byte.
+    void writtenFileReadsBackUnchanged() {
+        const QStringList file = FullFile();
+        QVERIFY(form->ReadSettings(WriteLines("FULL.RXD", file), false));
+        const QStringList before = ToStrings(form->SettingsLines());
+        QVERIFY(form->WriteSettings(Path("BACK.RXD")));
+        QFile written(Path("BACK.RXD")), original(Path("FULL.RXD"));
+        QVERIFY(written.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        const QList<QByteArray> writtenLines = written.readAll().split('\n');
+        const QList<QByteArray> originalLines = original.readAll().split('\n');
+        QCOMPARE(writtenLines.size(), 45);
+        for (int n = 1; n <= 44; ++n)
+            if (!IsGeometryLine(n)) QCOMPARE(writtenLines[n - 1], originalLines[n - 1]);
+
+        Engine otherEngine;
+        form = NewForm(otherEngine);
+        Edit("Edit1")->setText("OTHER");
+        Control<QScrollBar>("ScrollBar1")->setValue(33);
+        QVERIFY(form->ReadSettings(Path("BACK.RXD"), false));
+        const QStringList after = ToStrings(form->SettingsLines());
+        for (int n = 1; n <= 44; ++n)
+            if (!IsGeometryLine(n)) QCOMPARE(after[n - 1], before[n - 1]);
+        form.reset();
+    }
+
+    void fileThatEndsEarlyKeepsTheRest_data() {
+        QTest::addColumn<int>("count");
+        for (int count : {0, 15, 20, 34, 35, 41, 42}) QTest::addRow("%d lines", count) << count;
+    }
+
+    void fileThatEndsEarlyKeepsTheRest() {
+        QFETCH(int, count);
+        const QStringList before = ToStrings(form->SettingsLines());
+        const QStringList file = FullFile();
+        QVERIFY(form->ReadSettings(WriteLines("SHORT.RXD", file.mid(0, count)), false));
+        const QStringList after = ToStrings(form->SettingsLines());
+        for (int n = 1; n <= 44; ++n) {
+            if (IsGeometryLine(n)) continue;
+            const QString expected = n <= count ? file[n - 1] : before[n - 1];
+            QVERIFY2(after[n - 1] == expected,
+                     qPrintable(QString("line %1: %2 instead of %3").arg(n).arg(after[n - 1], expected)));
+        }
+        // The tail runs whatever the length: the hints follow the captions.
+        QCOMPARE(Control<QPushButton>("Button6")->toolTip(), count >= 18 ? QString("South") : QString("North"));
+    }
+
+    void missingFileChangesNothing() {
+        const QStringList before = ToStrings(form->SettingsLines());
+        QVERIFY(!form->ReadSettings(Path("NONE.RXD"), true));
+        QCOMPARE(ToStrings(form->SettingsLines()), before);
+    }
+
+    void coordinateDigitsComeFromTheText_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("parts"); // empty: not a number
+        QTest::newRow("as written") << "35.4017" << QStringList{"35", "40", "17"};
+        QTest::newRow("zero digits are not padded") << "35.0503" << QStringList{"35", "5", "3"};
+        QTest::newRow("last second of a minute") << "35.3959" << QStringList{"35", "39", "59"};
+        QTest::newRow("missing digits count as 0") << "35.4" << QStringList{"35", "40", "0"};
+        QTest::newRow("no point") << "138" << QStringList{"138", "0", "0"};
+        QTest::newRow("digits after the fourth are ignored") << "35.40179" << QStringList{"35", "40", "17"};
+        QTest::newRow("blanks around") << " 35.4017 " << QStringList{"35", "40", "17"};
+        QTest::newRow("exponent") << "3.54017E1" << QStringList{"35", "40", "17"};
+        QTest::newRow("leading zeros") << "035.0059" << QStringList{"35", "0", "59"};
+        QTest::newRow("south") << "-35.4017" << QStringList{"-35", "40", "17"};
+        QTest::newRow("letters") << "35.4O17" << QStringList{};
+        QTest::newRow("two points") << "35.40.17" << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("sign alone") << "-" << QStringList{};
+    }
+
+    void coordinateDigitsComeFromTheText() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, parts);
+        const auto split = kestal::SplitCoordinate(line.toStdString());
+        if (parts.isEmpty()) {
+            QVERIFY(!split);
+            return;
+        }
+        QVERIFY(split);
+        QCOMPARE((QStringList{QString::fromStdString(split->degrees), QString::fromStdString(split->minutes),
+                              QString::fromStdString(split->seconds)}),
+                 parts);
+    }
+
+    void invalidLatitudeStopsTheReading() {
+        WatchMessageBoxes();
+        QStringList file = FullFile();
+        file[2] = "35.4O17";
+        QVERIFY(form->ReadSettings(WriteLines("BAD.RXD", file), false));
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains("'35.4O17'"), qPrintable(messages[0]));
+        QCOMPARE(Edit("Edit1")->text(), QString("FUJI"));   // read before the bad line
+        QCOMPARE(Edit("Edit3")->text(), QString("35"));     // the design value, untouched
+        QCOMPARE(Edit("Edit17")->text(), QString("40"));
+        QCOMPARE(Edit("Edit4")->text(), QString("138"));    // after it: not read
+        QCOMPARE(Edit("Edit5")->text(), QString("3192"));
+    }
+
+    void aspectRatioLine_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("ratio");
+        QTest::newRow("last step") << "/%3.0" << 7 << "3.0";
+        QTest::newRow("first step") << "/%0.5" << 0 << "0.5";
+        QTest::newRow("the option alone") << "/%" << 2 << "1.0";
+        QTest::newRow("empty line") << "" << 2 << "1.0";
+        QTest::newRow("a ratio not in the list leaves the bar") << "/%1.3" << 4 << "1.3";
+    }
+
+    void aspectRatioLine() {
+        QFETCH(QString, line);
+        QFETCH(int, step);
+        QFETCH(QString, ratio);
+        Control<QScrollBar>("ScrollBar7")->setValue(4);
+        QStringList file = FullFile().mid(0, 35);
+        file[34] = line;
+        QVERIFY(form->ReadSettings(WriteLines("RATIO.RXD", file), false));
+        QCOMPARE(Control<QScrollBar>("ScrollBar7")->value(), step);
+        QCOMPARE(Edit("Edit16")->text(), ratio);
+    }
+
+    void dateLinesApplyOnlyWithAGivenDate_data() {
+        QTest::addColumn<QString>("noDate");  // line 36
+        QTest::addColumn<QString>("now");     // line 37
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("a date is given") << "OFF" << "OFF" << true;
+        QTest::newRow("no date") << "ON" << "OFF" << false;
+        QTest::newRow("the current time") << "OFF" << "ON" << false;
+    }
+
+    void dateLinesApplyOnlyWithAGivenDate() {
+        QFETCH(QString, noDate);
+        QFETCH(QString, now);
+        QFETCH(bool, applied);
+        const QDate shown = Control<QCalendarWidget>("Calendar1")->selectedDate();
+        QStringList file = FullFile();
+        file[35] = noDate;
+        file[36] = now;
+        QVERIFY(form->ReadSettings(WriteLines("DATE.RXD", file), false));
+        const QDate date = Control<QCalendarWidget>("Calendar1")->selectedDate();
+        QCOMPARE(date == QDate(shown.year(), 3, 15), applied);
+        QCOMPARE(date == shown, !applied);
+        QCOMPARE(Control<QComboBox>("ComboBox2")->currentText(), applied ? QString(" 3月") : QString("今月"));
+        // The skipped lines are still consumed: the lines after them land where they belong.
+        QCOMPARE(form->OpenDialog5.fileName, Path("5338/533846.MEM"));
+    }
+
+    void monthLineKeepsTheDayInTheMonth() {
+        Control<QCalendarWidget>("Calendar1")->setSelectedDate(QDate(2026, 1, 31));
+        QStringList file = FullFile().mid(0, 38);
+        file[37] = " 2月";
+        QVERIFY(form->ReadSettings(WriteLines("FEB.RXD", file), false));
+        QCOMPARE(Control<QCalendarWidget>("Calendar1")->selectedDate(), QDate(2026, 2, 28));
+    }
+
+    void sourceCodeOutsideTheItemsChecksNone() {
+        QStringList file = FullFile();
+        file[25] = "7";
+        QVERIFY(form->ReadSettings(WriteLines("NOSOURCE.RXD", file), false));
+        for (const char* item : {"F2", "ln1", "N50bV1", "USGSnf1", "JV1"})
+            QVERIFY2(!Control<QAction>(item)->isChecked(), item);
+        QCOMPARE(QString::fromStdString(form->SettingsLines()[25]), QString("7"));
+    }
+
+    void windowPlaceIsAppliedOnlyAtStartUp_data() {
+        QTest::addColumn<bool>("applyGeometry");
+        QTest::newRow("start-up") << true;
+        QTest::newRow("load command") << false;
+    }
+
+    void windowPlaceIsAppliedOnlyAtStartUp() {
+        QFETCH(bool, applyGeometry);
+        const QPoint before = form->pos();
+        const QSize designSize = form->size();
+        QStringList file = FullFile();
+        file[20] = QString::number(before.y() + 17);
+        file[21] = QString::number(before.x() + 23);
+        QVERIFY(form->ReadSettings(WriteLines("PLACE.RXD", file), applyGeometry));
+        QCOMPARE(form->pos(), applyGeometry ? before + QPoint(23, 17) : before);
+        QCOMPARE(form->size(), designSize); // the form keeps its design size
+    }
+
+    void drawAtOnceDrawsAndEnds_data() {
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("status");
+        QTest::newRow("a picture was written") << true << 0;
+        QTest::newRow("no picture") << false << 1;
+    }
+
+    void drawAtOnceDrawsAndEnds() {
+        QFETCH(bool, written);
+        QFETCH(int, status);
+        WatchMessageBoxes();
+        kestal::EngineParams sent;
+        form->SetEngineRunner([&](Engine& e) {
+            ++runs;
+            sent = e.params;
+            e.picture.outcome.written = written;
+        });
+        QStringList file = FullFile();
+        file[41] = "ON";
+        QVERIFY(form->ReadSettings(WriteLines("ONCE.RXD", file), true));
+        QCOMPARE(runs, 1);
+        QCOMPARE(endings, QList<int>{status});
+        QCOMPARE(form->EndStatus(), std::optional<int>(status));
+        QCOMPARE(QString::fromStdString(sent.slot[4]), QString("/DFUJI"));
+        QCOMPARE(QString::fromStdString(sent.slot[19]), QString("/*STEM")); // line 26: the 250 m mesh
+        QVERIFY(form->OpenDialog5.fileName.isEmpty()); // lines after 42 are not read
+        QTest::qWait(30);
+        QCOMPARE(messages, QStringList{}); // nobody to answer: nothing waits for a click
+    }
+
+    void writtenFilesNeverDrawAtOnce() {
+        QVERIFY(form->WriteSettings(Path("PLAIN.RXD")));
+        Engine otherEngine;
+        form = NewForm(otherEngine);
+        QVERIFY(form->ReadSettings(Path("PLAIN.RXD"), true));
+        QCOMPARE(runs, 0);
+        QCOMPARE(endings, QList<int>{});
+        form.reset();
+    }
+
+    void failedWriteIsToldAndReturnsFalse() {
+        WatchMessageBoxes();
+        QVERIFY(!form->WriteSettings(Path("missing-folder/KESTAL.INI")));
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains("KESTAL.INI"), qPrintable(messages[0]));
+        QVERIFY(!QFile::exists(Path("missing-folder")));
+    }
+
+    // Writing goes through a temporary file that takes the name when complete: the folder holds
+    // the new file and nothing else afterwards.
+    void writeReplacesThePreviousFileWhole() {
+        {
+            QFile previous(Path("KESTAL.INI"));
+            QVERIFY(previous.open(QIODevice::WriteOnly));
+            previous.write(QByteArray(20000, 'x'));
+        }
+        QVERIFY(form->WriteSettings(Path("KESTAL.INI")));
+        QFile file(Path("KESTAL.INI"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.count("\r\n"), 44);
+        QVERIFY(!bytes.contains('x'));
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{"KESTAL.INI"});
+    }
+
+    void linesAfterTheLastAreIgnored() {
+        QStringList file = FullFile();
+        file << "ON" << "OFF" << "something later versions write";
+        QVERIFY(form->ReadSettings(WriteLines("LONG.RXD", file), false));
+        QCOMPARE(QString::fromStdString(form->SettingsLines()[43]), file[43]);
+        QCOMPARE(runs, 0);
+    }
+};
+
+QTEST_MAIN(SettingsFileTest)
+#include "settings_file_test.moc"

@@ -1,0 +1,314 @@
+// The program from start to end: the first start with the welcome form, the start-up settings
+// saved at exit and shown at the next start, a settings file named on the command line, unattended
+// drawing by the real program, the About box, help, and a drawing's cost in event-loop turns.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QtTest>
+#include <clocale>
+#include <cmath>
+#include <memory>
+
+#include "engine/run_engine.h"
+#include "frontend/console_window.h"
+#include "frontend/help_window.h"
+#include "frontend/settings_file.h"
+#include "frontend/start_up.h"
+#include "terrain/gsi_mesh.h"
+#include "tests/fixtures/format_writers.h"
+
+using kestal::KestalProgram;
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+double Hills(double latitude, double longitude) {
+    return 400 + 300 * std::sin(latitude * 40) * std::cos(longitude * 30);
+}
+
+} // namespace
+
+class StartUpTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    QString savedDirectory;
+    QList<int> endings;
+
+    std::unique_ptr<KestalProgram> Start(const QStringList& arguments = {}) {
+        auto program = kestal::StartKestal(arguments, [this](int status) { endings << status; });
+        program->Form1->SetPictureOpener([](const QString&) {});
+        return program;
+    }
+
+    template <typename T>
+    static T* Control(QWidget* form, const QString& name) {
+        T* control = form->findChild<T*>(name);
+        if (control == nullptr) qFatal("no control %s", qPrintable(name));
+        return control;
+    }
+
+    void WriteLines(const QString& name, const QStringList& lines) {
+        std::vector<std::string> text;
+        for (const QString& line : lines) text.push_back(line.toStdString());
+        const std::string bytes = kestal::SettingsFileText(text);
+        QFile file(folder->filePath(name));
+        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(name));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+
+    // A settings file for a small view over the 250 m terrain of WriteTerrain.
+    QStringList ViewLines(const QString& name, const QString& colourMode, const QString& drawAtOnce) {
+        return {name, "5", "35.4000", "138.3000", "900", "0", "60", "1", "2", "0", "96", "32", "AUTO", colourMode,
+                "OFF", "500", "530", "北緯", "東経", "海抜", "29", "30", "", "", "", "3", "OFF", "OFF", "OFF", "OFF",
+                "0", "2900", "0.133", "OFF", "/%1.0", "OFF", "OFF", "12月", "20", "6", "40", drawAtOnce, "", ""};
+    }
+
+    void WriteTerrain() {
+        const std::string here = folder->path().toStdString();
+        const int form = kestal::GsiMeshForm(53, 38);
+        kestal::fixtures::WriteSemFile(
+            here, 53, 38, form == 2 ? kestal::fixtures::MeshForm::Full : kestal::fixtures::MeshForm::Compact, Hills);
+    }
+
+private slots:
+    void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
+
+    void init() {
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+        savedDirectory = QDir::currentPath();
+        QDir::setCurrent(folder->path());
+        endings.clear();
+    }
+
+    void cleanup() {
+        QDir::setCurrent(savedDirectory);
+        folder.reset();
+    }
+
+    void firstStartGreetsAndTheNextShowsTheSavedSettings() {
+        {
+            auto program = Start();
+            QVERIFY(program->Form1->isVisible());
+            QVERIFY(program->Ryxinit->isVisible());
+            QVERIFY(program->Ryxinit->windowFlags() & Qt::WindowStaysOnTopHint);
+            QCOMPARE(program->Ryxinit->windowTitle(), QString("ようこそ"));
+            const QStringList memo = Control<QPlainTextEdit>(program->Ryxinit.get(), "Memo1")->toPlainText().split('\n');
+            QCOMPARE(memo.size(), 23);
+            QCOMPARE(memo.first(), QString("初めてKestalを利用される方へ"));
+            QCOMPARE(memo[3], QString("　[ﾌｧｲﾙ]→[地形データの指定]を選び、"));
+            QVERIFY(!program->AboutBox->isVisible());
+            QTest::mouseClick(Control<QPushButton>(program->Ryxinit.get(), "Button1"), Qt::LeftButton);
+            QVERIFY(!program->Ryxinit->isVisible());
+
+            Control<QLineEdit>(program->Form1.get(), "Edit1")->setText("NEXT");
+            Control<QLineEdit>(program->Form1.get(), "Edit5")->setText("1234");
+            QVERIFY(!QFile::exists("KESTAL.INI"));
+            program->Form1->close(); // "終了時の設定を保存" is checked by design
+            QCOMPARE(endings, QList<int>{0});
+            QVERIFY(QFile::exists("KESTAL.INI"));
+        }
+        auto program = Start();
+        QVERIFY(!program->Ryxinit->isVisible());
+        QVERIFY(program->Form1->isVisible());
+        QCOMPARE(Control<QLineEdit>(program->Form1.get(), "Edit1")->text(), QString("NEXT"));
+        QCOMPARE(Control<QLineEdit>(program->Form1.get(), "Edit5")->text(), QString("1234"));
+    }
+
+    void exitWithoutTheSaveOptionWritesNothing() {
+        auto program = Start();
+        Control<QAction>(program->Form1.get(), "I4")->trigger();
+        QTest::mouseClick(Control<QToolButton>(program->Form1.get(), "SpeedButton2"), Qt::LeftButton);
+        QCOMPARE(endings, QList<int>{0});
+        QVERIFY(!QFile::exists("KESTAL.INI"));
+    }
+
+    void missingArgumentFileFallsBackToVarazad() {
+        QStringList lines = ViewLines("VARAZAD", "3.カラー", "OFF");
+        WriteLines("VARAZAD.RXD", lines);
+        auto program = Start({"MISSING.RXD"});
+        QCOMPARE(Control<QLineEdit>(program->Form1.get(), "Edit1")->text(), QString("VARAZAD"));
+        QCOMPARE(Control<QLineEdit>(program->Form1.get(), "Edit5")->text(), QString("900"));
+        QVERIFY(!program->Ryxinit->isVisible());
+        QVERIFY(program->Form1->isVisible());
+        QVERIFY(!program->Form1->EndStatus());
+    }
+
+    void argumentFileIsReadInsteadOfTheStartUpFile() {
+        WriteLines("KESTAL.INI", ViewLines("INI", "3.カラー", "OFF"));
+        WriteLines("VIEW.RXD", ViewLines("VIEW", "3.カラー", "OFF"));
+        auto program = Start({"VIEW.RXD"});
+        QCOMPARE(Control<QLineEdit>(program->Form1.get(), "Edit1")->text(), QString("VIEW"));
+    }
+
+    // The real program, without a display: a settings file whose line 42 is "ON" draws and ends.
+    void unattendedDrawingByTheProgram_data() {
+        QTest::addColumn<QString>("latitude");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("inside the data") << "35.4000" << 0 << true;
+        QTest::newRow("outside the data") << "80.0000" << 1 << false;
+    }
+
+    void unattendedDrawingByTheProgram() {
+        QFETCH(QString, latitude);
+        QFETCH(int, status);
+        QFETCH(bool, written);
+        WriteTerrain();
+        QStringList lines = ViewLines("HILLS", "3.カラー", "ON");
+        lines[2] = latitude;
+        WriteLines("view.RXD", lines);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(folder->path());
+        program.start(KESTAL_PROGRAM, {"view.RXD"});
+        QVERIFY(program.waitForFinished(60000));
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == status, qPrintable(errors));
+        QFileInfo picture(folder->filePath("HILLS.BMP"));
+        QCOMPARE(picture.exists(), written);
+        if (written) QCOMPARE(picture.size(), qint64{54 + 96 * 3 * 32});
+        if (!written) QVERIFY2(errors.contains("経緯度の指定値が範囲を超えています"), qPrintable(errors));
+    }
+
+    // The engine asks for a key at every sky dot and every terrain sample; the console lets Qt run
+    // by the clock, so a drawing costs a few event-loop turns and repaints per picture row at most.
+    void drawingServesEventsByTheClockNotPerDot() {
+        WriteTerrain();
+        WriteLines("KESTAL.INI", ViewLines("DAWN", "4.夜明け風(カラー)", "OFF"));
+        auto program = Start();
+        kestal::TForm1& form = *program->Form1;
+        form.SetEngineRunner([](kestal::Engine& e) { kestal::RunEngine(e); });
+        PaintCounter counter;
+        form.Console()->installEventFilter(&counter);
+        const long long turnsBefore = form.Console()->EventTurns();
+        form.DrawStartClick();
+        QVERIFY(QFileInfo::exists("DAWN.BMP"));
+        const long long turns = form.Console()->EventTurns() - turnsBefore;
+        const int rows = 32, dots = 96 * 32;
+        QVERIFY2(turns >= 1, "the drawing never let Qt run");
+        QVERIFY2(turns <= 3 * rows, qPrintable(QString("%1 event-loop turns for %2 rows").arg(turns).arg(rows)));
+        QVERIFY2(counter.paints <= 3 * rows,
+                 qPrintable(QString("%1 repaints for %2 rows (%3 dots)").arg(counter.paints).arg(rows).arg(dots)));
+    }
+
+    void drawingThatWritesNoPictureSaysWhy() {
+        WriteTerrain();
+        QStringList lines = ViewLines("FAR", "3.カラー", "OFF");
+        lines[2] = "80.0000";
+        WriteLines("KESTAL.INI", lines);
+        auto program = Start();
+        program->Form1->SetEngineRunner([](kestal::Engine& e) { kestal::RunEngine(e); });
+        program->Form1->DrawStartClick();
+        auto* box = program->Form1->findChild<QMessageBox*>("NoPictureMessage");
+        QVERIFY(box != nullptr);
+        QVERIFY(box->isVisible());
+        QVERIFY2(box->informativeText().contains("経緯度の指定値が範囲を超えています"), qPrintable(box->informativeText()));
+        QVERIFY(!QFileInfo::exists("FAR.BMP"));
+    }
+
+    void aboutBoxTakesALightColourAndCloses() {
+        auto program = Start();
+        program->Form1->findChild<QAction*>("oWA1")->trigger();
+        kestal::TAboutBox& about = *program->AboutBox;
+        QVERIFY(about.isVisible());
+        QCOMPARE(about.windowTitle(), QString("About Kestal"));
+        QCOMPARE(Control<QLabel>(&about, "Version")->text(), QString("Version 1.7.1"));
+        auto* panel = Control<QWidget>(&about, "Panel1");
+        QSet<QRgb> colours;
+        for (int click = 0; click < 6; ++click) {
+            QTest::mouseClick(Control<QLabel>(&about, "Version"), Qt::LeftButton);
+            const QColor colour = about.palette().color(QPalette::Window);
+            QCOMPARE(panel->palette().color(QPalette::Window), colour);
+            for (int channel : {colour.red(), colour.green(), colour.blue()})
+                QVERIFY2(channel >= 100 && channel <= 255, qPrintable(colour.name()));
+            colours.insert(colour.rgb());
+        }
+        QVERIFY2(colours.size() >= 2, "the colour never changed");
+        QTest::mouseClick(Control<QPushButton>(&about, "Button1"), Qt::LeftButton);
+        QVERIFY(!about.isVisible());
+    }
+
+    void helpOpensAtItsTopicsAndContexts_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("topic");
+        QTest::newRow("contents") << "C1" << "inde";
+        QTest::newRow("double click on the scene") << "AUTO" << "No4";
+        QTest::newRow("double click on the colour mode") << "FULLCOLOR" << "No4";
+        QTest::newRow("double click on the direction") << "Edit10" << "No4";
+        QTest::newRow("F1 on the height") << "F1:Edit5" << "context-1";
+        QTest::newRow("F1 on the peak list") << "F1:ComboBox1" << "context-2";
+        QTest::newRow("F1 on the form") << "F1:Edit1" << "context-3";
+    }
+
+    void helpOpensAtItsTopicsAndContexts() {
+        QFETCH(QString, how);
+        QFETCH(QString, topic);
+        auto program = Start();
+        kestal::TForm1& form = *program->Form1;
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        if (how == "C1") {
+            form.findChild<QAction*>("C1")->trigger();
+        } else if (how.startsWith("F1:")) {
+            QWidget* control = Control<QWidget>(&form, how.mid(3));
+            control->setFocus();
+            QTRY_VERIFY(control->hasFocus());
+            QTest::keyClick(control, Qt::Key_F1);
+        } else {
+            QWidget* control = Control<QWidget>(&form, how);
+            if (auto* combo = qobject_cast<QComboBox*>(control)) control = combo->lineEdit();
+            QTest::mouseDClick(control, Qt::LeftButton);
+        }
+        QVERIFY(form.Help() != nullptr);
+        QVERIFY(form.Help()->isVisible());
+        QCOMPARE(form.Help()->CurrentTopic(), topic);
+        QVERIFY(form.Help()->Browser()->toPlainText().contains("Kestal ヘルプ"));
+    }
+
+    void missingTopicIsSaidInTheWindow() {
+        kestal::HelpWindow help;
+        help.ShowTopic("No99");
+        QCOMPARE(help.CurrentTopic(), QString());
+        QVERIFY2(help.Browser()->toPlainText().contains("No99"), qPrintable(help.Browser()->toPlainText()));
+    }
+
+    // Last: the language stays Japanese for the rest of the process.
+    void qtsOwnTextsAreJapanese() {
+        kestal::SpeakJapanese(*qApp);
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), QString("キャンセル"));
+        auto program = Start();
+        QCOMPARE(program->Form1->findChild<QWidget*>("Calendar1")->locale().language(), QLocale::Japanese);
+    }
+};
+
+QTEST_MAIN(StartUpTest)
+#include "start_up_test.moc"
