@@ -219,6 +219,30 @@ private slots:
                  qPrintable(QString("%1 repaints for %2 rows (%3 dots)").arg(counter.paints).arg(rows).arg(dots)));
     }
 
+    // The exit command during a drawing stops it, saves the settings and ends the program as soon
+    // as the engine has returned.
+    void exitDuringADrawingEndsTheProgram() {
+        WriteTerrain();
+        QStringList lines = ViewLines("EXIT", "4.夜明け風(カラー)", "OFF");
+        lines[26] = "ON"; // save settings on exit
+        WriteLines("KESTAL.INI", lines);
+        auto program = Start();
+        kestal::TForm1& form = *program->Form1;
+        form.SetEngineRunner([](kestal::Engine& e) { kestal::RunEngine(e); });
+        Control<QLineEdit>(&form, "Edit5")->setText("950");
+        QTimer::singleShot(0, this, [&] { QTest::mouseClick(Control<QToolButton>(&form, "SpeedButton2"), Qt::LeftButton); });
+        form.DrawStartClick();
+        QCOMPARE(endings, QList<int>{0});
+        QVERIFY(!QFileInfo::exists("EXIT.BMP"));
+        QVERIFY(!form.EngineRunning());
+        // No message about the missing picture: the user asked to leave.
+        auto* box = form.findChild<QMessageBox*>("NoPictureMessage");
+        QVERIFY(box == nullptr || !box->isVisible());
+        QFile saved("KESTAL.INI");
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll().split('\n').value(4), QByteArray("950\r"));
+    }
+
     void drawingThatWritesNoPictureSaysWhy() {
         WriteTerrain();
         QStringList lines = ViewLines("FAR", "3.カラー", "OFF");
