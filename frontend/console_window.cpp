@@ -109,7 +109,9 @@ void ConsoleWindow::GoTo(int x, int y) {
 }
 
 bool ConsoleWindow::KeyPressed() {
-    if (!sinceServed_.isValid() || sinceServed_.hasExpired(kServeInterval)) ServeEvents();
+    // The engine asks millions of times in a drawing, microseconds apart: the clock is read at
+    // every 16th question only.
+    if ((++keyChecks_ % 16 == 0 && sinceServed_.hasExpired(kServeInterval)) || !sinceServed_.isValid()) ServeEvents();
     return screen_.KeyPressed();
 }
 

@@ -70,6 +70,7 @@ private:
     int shownCursorColumn_ = 0, shownCursorLine_ = 0;          // 0-based, as last scheduled
     QElapsedTimer sinceServed_;
     long long eventTurns_ = 0;
+    unsigned keyChecks_ = 0;
 };
 
 } // namespace kestal
