@@ -135,6 +135,23 @@ void ReadPackedDate(EngineSettings& s, double v) {
     s.dayNumber = DayNumberOf(record, 9.0);
 }
 
+// The option words, read before the option letters: "/WGS84" would otherwise face the view west
+// and "/PRECISE" set the farthest distance. Any case is accepted, as for the letters.
+bool ReadOptionWord(EngineSettings& s, const std::string& slot) {
+    std::string word = slot.substr(1);
+    for (char& c : word)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (word == "PRECISE") {
+        s.preciseSky = true;
+        return true;
+    }
+    if (word == "WGS84") {
+        s.wgs84Viewpoint = true;
+        return true;
+    }
+    return false;
+}
+
 void ReadOption(Engine& engine, std::string& slot) {
     EngineSettings& s = engine.settings;
     ViewSpec& view = *engine.view;
@@ -300,6 +317,8 @@ void ParseEngineParams(Engine& engine) {
     ViewSpec& view = *engine.view;
 
     s.dataFolder.clear();
+    s.preciseSky = false;
+    s.wgs84Viewpoint = false;
     ReadSceneName(engine);
 
     if (s.sourceKind == SourceKind::Usgs) UseDcwGeometry(view);
@@ -313,7 +332,8 @@ void ParseEngineParams(Engine& engine) {
 
     for (int i = 1; i <= kSlotCount; ++i) {
         std::string& slot = engine.params.slot[static_cast<std::size_t>(i)];
-        if (slot.size() >= 2 && (slot[0] == '/' || slot[0] == '-')) ReadOption(engine, slot);
+        if (slot.size() < 2 || (slot[0] != '/' && slot[0] != '-')) continue;
+        if (!ReadOptionWord(s, slot)) ReadOption(engine, slot);
     }
 
     view.viewDirection = WrapDirection(view.viewDirection);

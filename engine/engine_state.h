@@ -139,6 +139,9 @@ struct EngineSettings {
     DrawMode drawMode = DrawMode::Colour;
     double latitudeValue = 35.0;  // DD.MMSS as written while parsing; decimal degrees after set-up
     double longitudeValue = 138.0;
+    bool preciseSky = false;     // "/PRECISE": the sky from the ephemerides (set for every drawing)
+    bool wgs84Viewpoint = false; // "/WGS84": the viewpoint is given on WGS84 (set for every drawing)
+    double givenLatitude = 0, givenLongitude = 0; // decimal degrees of the viewpoint as given
 };
 
 // ---------------------------------------------------------------------------------------------

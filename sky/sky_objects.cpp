@@ -138,9 +138,10 @@ std::uint8_t ToByte(double value) { return static_cast<std::uint8_t>(std::clamp(
 
 // Calls paint(px, py) for each dot of the picture strictly inside the disc's ellipse around (x, y).
 template <typename Paint>
-void ScanDisc(const SkyFrame& frame, const ImagePlanes& picture, PictureDot centre, Paint paint) {
-    const double rx = Nearest(kDiscRadius * frame.Hs);
-    const double ry = Nearest(kDiscRadius * frame.Vs);
+void ScanDisc(const SkyFrame& frame, const ImagePlanes& picture, PictureDot centre, double radius,
+              Paint paint) {
+    const double rx = Nearest(radius * frame.Hs);
+    const double ry = Nearest(radius * frame.Vs);
     // The scan is held to the picture: a very narrow picture angle makes the disc far wider than it.
     const int firstColumn = static_cast<int>(std::max(0.0, centre.x - rx));
     const int lastColumn = static_cast<int>(std::min(frame.W - 1.0, centre.x + rx));
@@ -151,19 +152,19 @@ void ScanDisc(const SkyFrame& frame, const ImagePlanes& picture, PictureDot cent
         for (int px = firstColumn; px <= lastColumn; ++px) {
             const double dx = (centre.x - px) / frame.Hs;
             const double dy = (centre.y - py) / frame.Vs;
-            if (kDiscRadius * kDiscRadius > dx * dx + dy * dy) paint(px, py);
+            if (radius * radius > dx * dx + dy * dy) paint(px, py);
         }
     }
 }
 
 void PaintSunDisc(ImagePlanes& picture, const std::array<float, 3>& sunLight, const SkyFrame& frame,
-                  PictureDot centre) {
+                  PictureDot centre, double radius) {
     // The factors are single precision, their products with 127 are not: a product kept in single
     // precision can land on a half and round the other way.
     const std::uint8_t red = ToByte(Nearest(127.0 * sunLight[0]) + 128);
     const std::uint8_t green = ToByte(Nearest(127.0 * sunLight[1]) + 128);
     const std::uint8_t blue = ToByte(Nearest(127.0 * sunLight[2]) + 128);
-    ScanDisc(frame, picture, centre, [&](int px, int py) {
+    ScanDisc(frame, picture, centre, radius, [&](int px, int py) {
         picture.blue[py][px] = blue;
         picture.red[py][px] = red;
         picture.green[py][px] = green;
@@ -175,7 +176,7 @@ void PaintSunDisc(ImagePlanes& picture, const std::array<float, 3>& sunLight, co
 void PaintMoonDisc(ImagePlanes& picture, const SkyFrame& frame, PictureDot centre, double moonAzimuth,
                    double moonAge) {
     const double phi = kPi - moonAzimuth;
-    ScanDisc(frame, picture, centre, [&](int px, int py) {
+    ScanDisc(frame, picture, centre, kDiscRadius, [&](int px, int py) {
         const double X = (px - centre.x) / (frame.Hs * kDiscRadius);
         const double Y = (py - centre.y) / (frame.Vs * kDiscRadius);
         double u = std::cos(phi) * X + std::sin(phi) * Y;
@@ -186,6 +187,22 @@ void PaintMoonDisc(ImagePlanes& picture, const SkyFrame& frame, PictureDot centr
         u = std::clamp(u, -1.0, 1.0);
         const double longitude = kPi / 2 - ArcSin(u);
         if (MoonPointLit(longitude, moonAge)) {
+            picture.red[py][px] = kMoonRed;
+            picture.green[py][px] = kMoonGreen;
+            picture.blue[py][px] = kMoonBlue;
+        }
+    });
+}
+
+// The moon's disc of the precise sky: its true size, lit on the side that faces the sun in the
+// picture, as much as the phase angle leaves.
+void PaintLitMoonDisc(ImagePlanes& picture, const SkyFrame& frame, PictureDot centre, const PreciseSky& sky) {
+    const double radius = sky.moonRadius;
+    const double towardX = sky.moonToSunX, towardY = sky.moonToSunY, phaseAngle = sky.moonPhaseAngle;
+    ScanDisc(frame, picture, centre, radius, [&](int px, int py) {
+        const double X = (px - centre.x) / (frame.Hs * radius);
+        const double Y = (py - centre.y) / (frame.Vs * radius);
+        if (MoonDiscPointLit(X, Y, towardX, towardY, phaseAngle)) {
             picture.red[py][px] = kMoonRed;
             picture.green[py][px] = kMoonGreen;
             picture.blue[py][px] = kMoonBlue;
@@ -226,6 +243,14 @@ bool MoonPointLit(double longitude, double moonAge) {
     return true;
 }
 
+bool MoonDiscPointLit(double x, double y, double towardX, double towardY, double phaseAngle) {
+    // The point on the moon's sphere, z toward the observer, lit when it faces the sun.
+    const double z = std::sqrt(std::max(0.0, 1 - x * x - y * y));
+    const double length = std::hypot(towardX, towardY);
+    const double across = length > 0 ? (x * towardX + y * towardY) / length : 0;
+    return std::sin(phaseAngle) * across + std::cos(phaseAngle) * z > 0;
+}
+
 void PaintStarDot(ImagePlanes& picture, int x, int y, double magnitude) {
     std::uint8_t& blue = picture.blue[y][x];
     std::uint8_t& red = picture.red[y][x];
@@ -242,17 +267,28 @@ void PaintStarDot(ImagePlanes& picture, int x, int y, double magnitude) {
 void PaintSkyObjects(ImagePlanes& picture, const std::array<float, 3>& sunLight, const SkyFrame& frame,
                      const SkyObjectsInput& input) {
     const double discLimit = -2 * kDegree;
+    const PreciseSky* precise = input.precise;
     if (input.sun.altitude > discLimit) {
         if (const std::optional<PictureDot> dot = ProjectSkyObject(frame, input.sun)) {
-            PaintSunDisc(picture, sunLight, frame, *dot);
+            PaintSunDisc(picture, sunLight, frame, *dot,
+                         precise != nullptr ? precise->sunRadius : kDiscRadius);
         }
     }
     if (input.moon.altitude > discLimit) {
         if (const std::optional<PictureDot> dot = ProjectSkyObject(frame, input.moon)) {
-            PaintMoonDisc(picture, frame, *dot, input.moon.azimuth, input.moonAge);
+            if (precise != nullptr) {
+                PaintLitMoonDisc(picture, frame, *dot, *precise);
+            } else {
+                PaintMoonDisc(picture, frame, *dot, input.moon.azimuth, input.moonAge);
+            }
         }
     }
     if (!(input.sun.altitude < 0)) return;
+    if (precise != nullptr) {
+        for (const SkyPosition& planet : precise->planets) PaintObjectDot(picture, frame, input, planet);
+        for (const SkyPosition& star : precise->stars) PaintObjectDot(picture, frame, input, star);
+        return;
+    }
     PaintObjectDot(picture, frame, input, MarsPosition(input.t));
     PaintObjectDot(picture, frame, input, JupiterPosition(input.t));
     PaintObjectDot(picture, frame, input, SaturnPosition(input.t));

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "engine/engine_state.h"
+#include "sky/precise_sky.h"
 #include "sky/sky_positions.h"
 
 namespace kestal {
@@ -25,6 +26,9 @@ struct SkyObjectsInput {
     double moonAge = 0;    // days, 0 to a synodic month
     double t = 0;          // series time, days
     double viewHeight = 0; // metres above sea level
+    // The precise sky of the date, or null for the system's series: then its planets and stars,
+    // disc sizes and the moon's phase and lit side replace those of the series.
+    const PreciseSky* precise = nullptr;
 };
 
 struct PictureDot {
@@ -46,6 +50,11 @@ bool MoonPointLit(double longitude, double moonAge);
 
 // A dot of the given magnitude at (x, y): brightens the pixel when the dot outshines its blue and red.
 void PaintStarDot(ImagePlanes& picture, int x, int y, double magnitude);
+
+// Whether a point (x right, y up, in disc radii) of the moon's disc is lit, the sun standing in the
+// direction (towardX, towardY) from the moon on the sky and phaseAngle (radians) away from the
+// observer as seen from the moon.
+bool MoonDiscPointLit(double x, double y, double towardX, double towardY, double phaseAngle);
 
 // Sun disc, moon disc, and while the sun is down the planets and the catalogue objects.
 void PaintSkyObjects(ImagePlanes& picture, const std::array<float, 3>& sunLight, const SkyFrame& frame,

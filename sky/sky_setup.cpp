@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <span>
 
 #include "engine/numbers.h"
+#include "sky/precise_sky.h"
 #include "sky/sky_light.h"
 #include "sky/sky_objects.h"
 #include "sky/sky_positions.h"
@@ -28,6 +30,7 @@ struct SkyConditions {
     double moonAge = 0;
     double moonLight = 0;
     SkyState state = SkyState::DarkNight;
+    std::optional<PreciseSky> precise; // with "/PRECISE"
 };
 
 struct Rgb {
@@ -61,7 +64,29 @@ double RowZenithAngle(const EngineSettings& settings, const ViewSpec& view, int 
     return kPi / 2 - view.centreElevation * kDegree - (y - settings.H / 2.0) / settings.Vs;
 }
 
+// The precise sky for the observer where the earth model puts the viewpoint on WGS84.
+SkyConditions WorkOutSkyPrecisely(const EngineSettings& settings, const ViewSpec& view) {
+    SkyConditions sky;
+    GeodeticObserver observer;
+    observer.latitude = view.latitude + view.latitudeShift;
+    observer.longitude = view.longitude + view.longitudeShift;
+    observer.height = view.height + view.heightShift;
+    sky.precise = WorkOutPreciseSky(settings.dayNumber, observer, StarCatalogue());
+    SetObserverLongitude(sky.observer, observer.longitude);
+    SetObserverLatitude(sky.observer, observer.latitude);
+    sky.observer.siderealTime = sky.precise->localSiderealTime;
+    sky.t = settings.dayNumber + 51544.5 - kSeriesEpochMjd;
+    // The moon's place is topocentric already: no parallax is added.
+    sky.sun = EquatorialToHorizontal(sky.observer, sky.precise->sun, false, view.height);
+    sky.moon = EquatorialToHorizontal(sky.observer, sky.precise->moon, false, view.height);
+    sky.moonAge = sky.precise->moonAge;
+    sky.moonLight = MoonLightOf(sky.moon.altitude, sky.moonAge);
+    sky.state = SkyStateOf(sky.sun.altitude, sky.moon.altitude);
+    return sky;
+}
+
 SkyConditions WorkOutSky(const EngineSettings& settings, const ViewSpec& view) {
+    if (settings.preciseSky) return WorkOutSkyPrecisely(settings, view);
     SkyConditions sky;
     SetObserverLongitude(sky.observer, view.longitude);
     SetObserverLatitude(sky.observer, view.latitude);
@@ -312,6 +337,7 @@ void SetUpSky(Engine& engine) {
     objects.moonAge = sky.moonAge;
     objects.t = sky.t;
     objects.viewHeight = view.height;
+    if (sky.precise) objects.precise = &*sky.precise;
     PaintSkyObjects(engine.picture, engine.sky.sunLight, frame, objects);
 }
 

@@ -100,10 +100,20 @@ void GeodeticSetUp(Engine& engine) {
         terrain.T = kGsiRowCount;
     }
 
-    // 2. Decimal degrees.
-    if (source != SourceKind::NoTerrain) {
+    // 2. Decimal degrees. The empty scene has always read the DD.MMSS numbers as degrees; the
+    // precise sky and a WGS84 viewpoint need the place as written.
+    const bool convert = source != SourceKind::NoTerrain || settings.preciseSky || settings.wgs84Viewpoint;
+    if (convert) {
         settings.latitudeValue = DegreesFromSexagesimal(settings.latitudeValue);
         settings.longitudeValue = DegreesFromSexagesimal(settings.longitudeValue);
+    }
+    settings.givenLatitude = settings.latitudeValue;
+    settings.givenLongitude = settings.longitudeValue;
+    if (settings.wgs84Viewpoint) {
+        // The earth model carries the data's datum onto WGS84 by its shifts (none for the USGS
+        // data); a viewpoint given on WGS84 is taken back by the same shifts onto the data's grid.
+        settings.latitudeValue -= view.latitudeShift * 180.0 / std::numbers::pi;
+        settings.longitudeValue -= view.longitudeShift * 180.0 / std::numbers::pi;
     }
     const double phi = settings.latitudeValue, lambda = settings.longitudeValue;
 
@@ -111,7 +121,7 @@ void GeodeticSetUp(Engine& engine) {
     if (source == SourceKind::Usgs) CheckViewpointRange(engine, phi, lambda);
 
     // 4. and 5. The viewpoint in radians and on the grid.
-    if (source != SourceKind::NoTerrain) {
+    if (convert) {
         view.latitude = phi * std::numbers::pi / 180.0;
         view.longitude = lambda * std::numbers::pi / 180.0;
     }
@@ -183,8 +193,10 @@ void GeodeticSetUp(Engine& engine) {
     }
 
     // 11. The eye above sea level.
+    // A WGS84 height above sea level is the height the earth model gives: its height shift comes off.
     if (view.height < 0)
-        view.height = static_cast<float>(settings.seaLevelHeight);
+        view.height =
+            static_cast<float>(settings.seaLevelHeight - (settings.wgs84Viewpoint ? view.heightShift : 0));
     else
         view.height = static_cast<float>(view.height + terrain.groundHeight);
 
