@@ -136,20 +136,35 @@ void ReadPackedDate(EngineSettings& s, double v) {
 }
 
 // The option words, read before the option letters: "/WGS84" would otherwise face the view west
-// and "/PRECISE" set the farthest distance. Any case is accepted, as for the letters.
-bool ReadOptionWord(EngineSettings& s, const std::string& slot) {
-    std::string word = slot.substr(1);
-    for (char& c : word)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (word == "PRECISE") {
-        s.preciseSky = true;
-        return true;
+// and "/PRECISE" set the farthest distance. Any case is accepted, as for the letters, and one slot
+// may hold several words separated by blanks ("/PRECISE /WGS84"), so that the desktop program
+// needs one slot for them. A slot with anything else in it is an option letter as before.
+bool ReadOptionWords(EngineSettings& s, const std::string& slot) {
+    bool precise = false, wgs84 = false, any = false;
+    std::size_t at = 0;
+    while (at < slot.size()) {
+        if (slot[at] == ' ') {
+            ++at;
+            continue;
+        }
+        std::size_t end = slot.find(' ', at);
+        if (end == std::string::npos) end = slot.size();
+        std::string word = slot.substr(at, end - at);
+        for (char& c : word)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (word == "/PRECISE" || word == "-PRECISE") {
+            precise = true;
+        } else if (word == "/WGS84" || word == "-WGS84") {
+            wgs84 = true;
+        } else {
+            return false;
+        }
+        any = true;
+        at = end;
     }
-    if (word == "WGS84") {
-        s.wgs84Viewpoint = true;
-        return true;
-    }
-    return false;
+    if (precise) s.preciseSky = true;
+    if (wgs84) s.wgs84Viewpoint = true;
+    return any;
 }
 
 void ReadOption(Engine& engine, std::string& slot) {
@@ -333,7 +348,7 @@ void ParseEngineParams(Engine& engine) {
     for (int i = 1; i <= kSlotCount; ++i) {
         std::string& slot = engine.params.slot[static_cast<std::size_t>(i)];
         if (slot.size() < 2 || (slot[0] != '/' && slot[0] != '-')) continue;
-        if (!ReadOptionWord(s, slot)) ReadOption(engine, slot);
+        if (!ReadOptionWords(s, slot)) ReadOption(engine, slot);
     }
 
     view.viewDirection = WrapDirection(view.viewDirection);

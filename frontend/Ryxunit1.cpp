@@ -582,11 +582,13 @@ void TForm1::RadioButton3Click() {
     datetimesh(false);
     ui->RadioButton5->setEnabled(false);
     ui->RadioButton6->setEnabled(false);
+    ui->CheckBoxPrecise->setEnabled(false);
 }
 
 void TForm1::RadioButton4Click() {
     ui->RadioButton5->setEnabled(true);
     ui->RadioButton6->setEnabled(true);
+    ui->CheckBoxPrecise->setEnabled(true);
     datetimesh(ui->RadioButton6->isChecked());
 }
 
@@ -742,6 +744,12 @@ void TForm1::startdraw() {
             SetSlot(22, "/#" + FixedText(day, 12, 5));
         }
     }
+    // The option words share the one slot the form leaves free; the precise sky only matters for
+    // a drawing with a date.
+    QStringList words;
+    if (ui->RadioButton4->isChecked() && ui->CheckBoxPrecise->isChecked()) words << "/PRECISE";
+    if (ui->CheckBoxWgs84->isChecked()) words << "/WGS84";
+    SetSlot(23, words.join(' '));
     SetSlot(1, ui->AUTO->currentText());
     if (ui->tC1->isChecked()) WriteSettings(ui->Edit1->text() + ".RXD");
 

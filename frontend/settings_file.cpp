@@ -1,4 +1,5 @@
 // Settings files: 44 lines of CP932 text, each ended by CR LF; a value's meaning is its line number.
+// Lines 45 and 46 follow them, "ON" or "OFF": the precise sky and viewpoints given on WGS84.
 
 #include "frontend/settings_file.h"
 
@@ -316,6 +317,13 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
             break;
         }
     }
+    // Lines 45 and 46 are read before the drawing that line 42 may order. A whole file without them
+    // was written before they existed: its viewpoint is on the Tokyo datum and its sky the series',
+    // so both boxes go off and its drawings stay as they were.
+    if (!stopped && count >= 44) {
+        ui->CheckBoxPrecise->setChecked(count >= 45 && line(45) == "ON");
+        ui->CheckBoxWgs84->setChecked(count >= 46 && line(46) == "ON");
+    }
     if (more() && n == 42) {
         if (drawsAtOnce) {
             Button1Click();
@@ -399,6 +407,9 @@ std::vector<std::string> TForm1::SettingsLines() {
         "OFF",
         OpenDialog5.fileName,
         OpenDialog6.fileName,
+        // After the 44 lines, which readers of the old file take whole and read no further.
+        Flag(ui->CheckBoxPrecise->isChecked()),
+        Flag(ui->CheckBoxWgs84->isChecked()),
     };
     std::vector<std::string> text;
     for (const QString& entry : lines) text.push_back(entry.toStdString());

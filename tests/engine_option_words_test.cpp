@@ -94,6 +94,8 @@ TEST_F(OptionWords, AreReadBeforeTheLettersInAnyCase) {
         {{"TUNNEL", "/WGS84"}, false, true, 90, 150000, "a WGS84 viewpoint, not a view to the west"},
         {{"TUNNEL", "-precise", "/wgs84"}, true, true, 90, 150000, "lower case and the minus sign"},
         {{"/Precise", "/P60"}, true, false, 90, 60000, "in slot 1, with a distance after it"},
+        {{"TUNNEL", "/PRECISE /WGS84"}, true, true, 90, 150000, "both words in one slot"},
+        {{"TUNNEL", "/WGS84 /P60"}, false, false, 0, 0, "a word with a letter option is the letter W"},
         {{"TUNNEL", "/WGS8"}, false, false, 0, 150000, "another word is the letter W"},
         {{"TUNNEL", "/PRECISE2"}, false, false, 90, 0, "another word is the letter P"},
         {{"TUNNEL"}, false, false, 90, 150000, "without the words, after drawings with them"},

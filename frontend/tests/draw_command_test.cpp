@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -153,7 +154,7 @@ private slots:
             "/%2.5",
             "/BESSEL",
             "/#     0.00000",    // 2000-01-01 21:00 Japanese time is the day number's zero
-            "",
+            "/PRECISE /WGS84",   // both check boxes on, as for a new user
         };
         for (int i = 0; i < expected.size(); ++i)
             QTest::newRow(qPrintable(QString("slot %1").arg(i + 1))) << i + 1 << expected[i];
@@ -223,6 +224,13 @@ private slots:
             << "design" << QList<int>{1, 2, 3, 6, 9, 14, 18, 19} << QStringList{"AUTO", "/A3192", "/B35.4017",
                                                                       "/L138.1431", "/Q1", "/V3", "/R", "/*"};
         QTest::newRow("west longitude") << "west" << QList<int>{6} << QStringList{"/L-138.1431"};
+        QTest::newRow("no date: WGS84 alone") << "design" << QList<int>{23} << QStringList{"/WGS84"};
+        QTest::newRow("a date: both words") << "now" << QList<int>{23} << QStringList{"/PRECISE /WGS84"};
+        QTest::newRow("both boxes off") << "boxes off" << QList<int>{23} << QStringList{""};
+        QTest::newRow("the series with a WGS84 viewpoint")
+            << "series" << QList<int>{22, 23} << QStringList{"/NOW", "/WGS84"};
+        QTest::newRow("the precise sky on the Tokyo datum")
+            << "tokyo" << QList<int>{22, 23} << QStringList{"/NOW", "/PRECISE"};
     }
 
     void slotsThatDependOnTheForm() {
@@ -252,6 +260,10 @@ private slots:
             Edit("Edit18")->setText("7");
         } else if (setting == "west") {
             QTest::mouseClick(Control<QPushButton>("Button7"), Qt::LeftButton);
+        } else if (setting == "boxes off" || setting == "series" || setting == "tokyo") {
+            Control<QRadioButton>("RadioButton4")->setChecked(true);
+            if (setting != "tokyo") QTest::mouseClick(Control<QCheckBox>("CheckBoxPrecise"), Qt::LeftButton);
+            if (setting != "series") QTest::mouseClick(Control<QCheckBox>("CheckBoxWgs84"), Qt::LeftButton);
         }
         form->DrawStartClick();
         QCOMPARE(runs, 1);
@@ -403,6 +415,19 @@ private slots:
         QCOMPARE(runs, 2);
     }
 
+    // New users get the precise sky and WGS84 viewpoints; the sky's box goes with the date.
+    void skyAndDatumBoxes() {
+        QCheckBox* precise = Control<QCheckBox>("CheckBoxPrecise");
+        QCheckBox* wgs84 = Control<QCheckBox>("CheckBoxWgs84");
+        QVERIFY(precise->isChecked());
+        QVERIFY(wgs84->isChecked());
+        Control<QRadioButton>("RadioButton4")->setChecked(true);
+        QVERIFY(precise->isEnabled());
+        Control<QRadioButton>("RadioButton3")->setChecked(true);
+        QVERIFY(!precise->isEnabled());
+        QVERIFY(wgs84->isEnabled());
+    }
+
     void settingsFileIsWrittenBeforeTheDrawing() {
         Edit("Edit1")->setText("FUJI");
         Edit("Edit17")->setText("5");
@@ -413,10 +438,12 @@ private slots:
             if (file.open(QIODevice::ReadOnly)) lines = QString::fromLatin1(file.readAll()).split("\r\n");
         };
         form->DrawStartClick();
-        QCOMPARE(lines.size(), 45); // 44 lines, each ended by CR LF
+        QCOMPARE(lines.size(), 47); // 44 lines and the two check boxes, each ended by CR LF
         QCOMPARE(lines[0], QString("FUJI"));
         QCOMPARE(lines[2], QString("35.0517"));
         QCOMPARE(lines[41], QString("OFF"));
+        QCOMPARE(lines[44], QString("ON"));
+        QCOMPARE(lines[45], QString("ON"));
     }
 
     // Whole drawings through the engine, on a small 250 m terrain written by the test.
