@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -136,7 +137,7 @@ private slots:
         const QStringList file = FullFile();
         QVERIFY(form->ReadSettings(WriteLines("FULL.RXD", file), false));
         const QStringList shown = ToStrings(form->SettingsLines());
-        QCOMPARE(shown.size(), 44);
+        QCOMPARE(shown.size(), 46); // the 44 lines and the two check boxes after them
         for (int n = 1; n <= 44; ++n)
             if (!IsGeometryLine(n)) QVERIFY2(shown[n - 1] == file[n - 1], qPrintable(QString("line %1: %2 instead of %3").arg(n).arg(shown[n - 1], file[n - 1])));
         // What the lines stand for in the form.
@@ -157,6 +158,36 @@ private slots:
         QVERIFY(Control<QCalendarWidget>("Calendar1")->isEnabled()); // the tail follows the date page
         QCOMPARE(form->OpenDialog5.initialDir, Path("5338/"));
         QCOMPARE(runs, 0);
+        // A whole file of 44 lines predates the check boxes: its viewpoint is on the Tokyo datum
+        // and its sky the series'.
+        QVERIFY(!Control<QCheckBox>("CheckBoxPrecise")->isChecked());
+        QVERIFY(!Control<QCheckBox>("CheckBoxWgs84")->isChecked());
+        QCOMPARE(shown[44], QString("OFF"));
+        QCOMPARE(shown[45], QString("OFF"));
+    }
+
+    void theSkyAndDatumBoxesFollowLines45And46() {
+        struct Case {
+            QStringList tail;
+            int lines; // lines of the file kept, 0 for all
+            bool precise, wgs84;
+            const char* what;
+        };
+        const Case cases[] = {
+            {{"ON", "OFF"}, 0, true, false, "precise sky, Tokyo datum"},
+            {{"OFF", "ON"}, 0, false, true, "series, WGS84"},
+            {{"ON"}, 0, true, false, "line 46 missing"},
+            {{}, 20, true, true, "a file that ends early keeps the boxes of a new user"},
+        };
+        for (const Case& c : cases) {
+            Engine fresh;
+            form = NewForm(fresh);
+            QStringList file = FullFile() + c.tail;
+            if (c.lines != 0) file = file.mid(0, c.lines);
+            QVERIFY(form->ReadSettings(WriteLines("BOXES.RXD", file), false));
+            QVERIFY2(Control<QCheckBox>("CheckBoxPrecise")->isChecked() == c.precise, c.what);
+            QVERIFY2(Control<QCheckBox>("CheckBoxWgs84")->isChecked() == c.wgs84, c.what);
+        }
     }
 
     // A form set up from a file, written, changed, and read back shows the same values; the file
@@ -170,7 +201,7 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
         const QList<QByteArray> writtenLines = written.readAll().split('\n');
         const QList<QByteArray> originalLines = original.readAll().split('\n');
-        QCOMPARE(writtenLines.size(), 45);
+        QCOMPARE(writtenLines.size(), 47);
         for (int n = 1; n <= 44; ++n)
             if (!IsGeometryLine(n)) QCOMPARE(writtenLines[n - 1], originalLines[n - 1]);
 
@@ -403,7 +434,7 @@ private slots:
         QFile file(Path("KESTAL.INI"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QCOMPARE(bytes.count("\r\n"), 44);
+        QCOMPARE(bytes.count("\r\n"), 46);
         QVERIFY(!bytes.contains('x'));
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{"KESTAL.INI"});
     }
