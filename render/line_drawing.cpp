@@ -66,6 +66,11 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
     xe = std::min(xe, settings.Xoff + settings.W - 1);
     for (int x = xs; x <= xe; ++x) {
         int y = NearestInt(((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP));
+        if (y > settings.Yoff + settings.H - 1) {
+            // The edge runs above the picture's top: the ground below it hides the whole column.
+            for (int below = settings.Yoff; below < settings.Yoff + settings.H; ++below) SetDot(engine, x, below, kBackground);
+            continue;
+        }
         if (!InPicture(settings, x, y)) continue;
         SetDot(engine, x, y, kLineDot);
         for (int below = settings.Yoff; below < y; ++below) SetDot(engine, x, below, kBackground);

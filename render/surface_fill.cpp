@@ -49,7 +49,6 @@ double At(const HeightRow& row, int column) { return row[static_cast<std::size_t
 struct Vertex {
     float x, y;        // projected, unshifted
     TerrainRgb colour;
-    bool rightCorner;  // FR or NR
 };
 
 // Twice the signed area of the triangle (a, b, c), positive when it runs counterclockwise.
@@ -57,13 +56,19 @@ double TwiceArea(double ax, double ay, double bx, double by, double cx, double c
     return (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
 }
 
-// Whether dot (x, y) lies on the inner side of the directed edge p -> q; third is the other vertex.
-bool PassesEdge(const Vertex& p, const Vertex& q, const Vertex& third, int x, int y) {
+// Whether dot (x, y) lies on the inner side of the directed edge p -> q of a triangle listed
+// counterclockwise: left of the edge as it runs. A near-vertical edge keeps the dots on its left too,
+// whichever corners it joins (an edge running up keeps the dots left of it, one running down those
+// right of it), so a quad turned by a quarter turn in the picture is filled to its edge and a
+// triangle seen from behind passes no dot. An edge shorter than that both ways leaves the test to
+// the other two edges.
+bool PassesEdge(const Vertex& p, const Vertex& q, int x, int y) {
     double xP = p.x, yP = p.y, xQ = q.x, yQ = q.y;
     if (xQ - xP > 0.001) return y >= ((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP);
     if (xP - xQ > 0.001) return y <= ((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP);
-    if (third.rightCorner) return x >= xP - 0.001;
-    return x <= xP + 0.001;
+    if (yQ > yP) return x <= xP + 0.001;
+    if (yQ < yP) return x >= xP - 0.001;
+    return true;
 }
 
 void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double nearCornerDistance,
@@ -88,7 +93,7 @@ void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Ver
 
     for (int x = xmin; x <= xmax; ++x) {
         for (int y = ymin; y <= ymax; ++y) {
-            if (!PassesEdge(v0, v1, v2, x, y) || !PassesEdge(v1, v2, v0, x, y) || !PassesEdge(v2, v0, v1, x, y))
+            if (!PassesEdge(v0, v1, x, y) || !PassesEdge(v1, v2, x, y) || !PassesEdge(v2, v0, x, y))
                 continue;
             double w0 = std::abs(TwiceArea(x, y, v1.x, v1.y, v2.x, v2.y)) / area;
             double w1 = std::abs(TwiceArea(x, y, v0.x, v0.y, v2.x, v2.y)) / area;
@@ -99,6 +104,23 @@ void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Ver
             PutPixel(engine, y - settings.Yoff, x - settings.Xoff, red, green, blue);
         }
     }
+}
+
+// Whether a quad can reach the picture: it is not wholly left, right or below it, and its near edge
+// is not above its top.
+bool QuadReachesThePicture(const EngineSettings& settings, const TerrainSample& FL, const TerrainSample& FR,
+                           const TerrainSample& NL, const TerrainSample& NR) {
+    const float xFL = static_cast<float>(PictureX(settings, FL)), yFL = static_cast<float>(PictureY(settings, FL));
+    const float xFR = static_cast<float>(PictureX(settings, FR)), yFR = static_cast<float>(PictureY(settings, FR));
+    const float xNL = static_cast<float>(PictureX(settings, NL)), yNL = static_cast<float>(PictureY(settings, NL));
+    const float xNR = static_cast<float>(PictureX(settings, NR)), yNR = static_cast<float>(PictureY(settings, NR));
+    const double left = settings.Xoff, right = settings.Xoff + settings.W;
+    const double bottom = settings.Yoff, top = settings.Yoff + settings.H;
+    if (left > xNR && left > xFR) return false;
+    if (right <= xNL && right <= xFL) return false;
+    if (bottom > yFL && bottom > yFR && bottom > yNL && bottom > yNR) return false;
+    if (top <= yNR && top <= yNL) return false;
+    return true;
 }
 
 } // namespace
@@ -146,23 +168,11 @@ bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const Terra
 
 void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
               const TerrainSample& NR) {
-    const EngineSettings& settings = engine.settings;
-    const float xFL = static_cast<float>(PictureX(settings, FL)), yFL = static_cast<float>(PictureY(settings, FL));
-    const float xFR = static_cast<float>(PictureX(settings, FR)), yFR = static_cast<float>(PictureY(settings, FR));
-    const float xNL = static_cast<float>(PictureX(settings, NL)), yNL = static_cast<float>(PictureY(settings, NL));
-    const float xNR = static_cast<float>(PictureX(settings, NR)), yNR = static_cast<float>(PictureY(settings, NR));
-
-    const double left = settings.Xoff, right = settings.Xoff + settings.W;
-    const double bottom = settings.Yoff, top = settings.Yoff + settings.H;
-    if (left > xNR && left > xFR) return;
-    if (right <= xNL && right <= xFL) return;
-    if (bottom > yFL && bottom > yFR && bottom > yNL && bottom > yNR) return;
-    if (top <= yNR && top <= yNL) return;
-
+    if (!QuadReachesThePicture(engine.settings, FL, FR, NL, NR)) return;
     const HeightRow& far = *engine.terrain.farRow;
     const HeightRow& near = *engine.terrain.nearRow;
-    const int N = GridColumnCount(engine.terrain);
     const double hFL = FL.height, hFR = FR.height, hNL = NL.height, hNR = NR.height;
+    const int N = GridColumnCount(engine.terrain);
     double sFL, sNL, sFR, sNR;
     if (engine.view->passFlag == 0) {
         sFL = c <= 1 ? hFR - hFL : (hFR - At(far, c - 2)) / 2;
@@ -175,11 +185,20 @@ void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSampl
         sFR = c <= 0 ? hFL - hFR : (hFL - At(far, c - 1)) / 2;
         sNR = c <= 0 ? hNL - hNR : (hNL - At(near, c - 1)) / 2;
     }
+    PaintQuad(engine, FL, FR, NL, NR, {sFL, sFR, sNL, sNR}, CutAtTheSeam(engine, c));
+}
+
+void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
+               const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited) {
+    const EngineSettings& settings = engine.settings;
+    if (!QuadReachesThePicture(settings, FL, FR, NL, NR)) return;
+    const float xFL = static_cast<float>(PictureX(settings, FL)), xFR = static_cast<float>(PictureX(settings, FR));
+    const float xNL = static_cast<float>(PictureX(settings, NL)), xNR = static_cast<float>(PictureX(settings, NR));
+    const float yFL = static_cast<float>(PictureY(settings, FL)), yFR = static_cast<float>(PictureY(settings, FR));
+    const float yNL = static_cast<float>(PictureY(settings, NL)), yNR = static_cast<float>(PictureY(settings, NR));
+    const double hFL = FL.height, hFR = FR.height, hNL = NL.height, hNR = NR.height;
     const double depth = engine.view->shadeDepth;
-    sFL /= depth;
-    sNL /= depth;
-    sFR /= depth;
-    sNR /= depth;
+    const double sFL = slopes.FL / depth, sFR = slopes.FR / depth, sNL = slopes.NL / depth, sNR = slopes.NR / depth;
 
     const bool lake = IsLakeSurface(FL, FR, NL, NR);
     const bool landsat = settings.sceneKind == SceneKind::Landsat;
@@ -187,12 +206,11 @@ void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSampl
         return TerrainColour(settings, engine.sky, landsat, corner.height <= settings.seaLevel, lake, corner, slope,
                              settings.turbidity, NearestInt(y - settings.Yoff));
     };
-    const Vertex vFL{xFL, yFL, colourOf(FL, sFL, yFL), false};
-    const Vertex vFR{xFR, yFR, colourOf(FR, sFR, yFR), true};
-    const Vertex vNL{xNL, yNL, colourOf(NL, sNL, yNL), false};
-    const Vertex vNR{xNR, yNR, colourOf(NR, sNR, yNR), true};
+    const Vertex vFL{xFL, yFL, colourOf(FL, sFL, yFL)};
+    const Vertex vFR{xFR, yFR, colourOf(FR, sFR, yFR)};
+    const Vertex vNL{xNL, yNL, colourOf(NL, sNL, yNL)};
+    const Vertex vNR{xNR, yNR, colourOf(NR, sNR, yNR)};
 
-    const bool sideLimited = CutAtTheSeam(engine, c);
     if (std::abs(hFR - hNL) >= std::abs(hFL - hNR)) {
         PaintTriangle(engine, vFL, vNR, vFR, NR.distance, sideLimited);
         PaintTriangle(engine, vFL, vNL, vNR, NR.distance, sideLimited);
@@ -231,7 +249,9 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
     const int xLast = std::min(NearestInt(std::max(xA, xB)), settings.Xoff + settings.W - 1);
     for (int x = xFirst; x <= xLast; ++x) {
         int y = NearestInt(((xB - x) * yA + (x - xA) * yB) / (xB - xA));
-        if (y < settings.Yoff || y > settings.Yoff + settings.H - 1) continue;
+        if (y < settings.Yoff) continue;
+        // An edge above the picture's top hides the whole column: the ground below it fills it.
+        y = std::min(y, settings.Yoff + settings.H - 1);
         if (x < settings.Xoff || x > settings.Xoff + settings.W - 1) continue;
         TerrainRgb cA = TerrainColour(settings, engine.sky, landsat, water, false, A, sA, settings.turbidity,
                                       y - settings.Yoff);

@@ -9,6 +9,13 @@ namespace kestal {
 // Paints the quad of column c (the column of FR and NR) over what the picture already holds.
 void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
               const TerrainSample& NR);
+// Slopes of a quad's corners, as the colours take them before the shade depth: the rise of the
+// ground toward the east over one grid step, metres.
+struct CornerSlopes { double FL, FR, NL, NR; };
+// Paints a quad whose corner slopes are known, cut at the pass's +-90 degrees near the viewer when
+// sideLimited is set; FillQuad works out the slopes from the sweep's height rows and calls it.
+void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
+               const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited);
 // Paints every dot below the edge from A (its left end) to B in the colours of the edge.
 void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSample& B);
 // One terrain dot: row 0..H-1 from the bottom, column 0..W-1. Monochrome and infrared write the

@@ -15,7 +15,48 @@ constexpr double kPi = std::numbers::pi;
 
 double RadiansOf(double degrees) { return degrees / 180 * kPi; }
 
+const DcwFileRow& DcwFileOfGrid(const TerrainState& terrain) {
+    return kDcwFiles[static_cast<std::size_t>(std::clamp(terrain.dcwFileIndex, 0, int(kDcwFiles.size()) - 1))];
+}
+
 } // namespace
+
+void GridPlace(const Engine& engine, double row, double column, double& latitudeDegrees, double& longitudeDegrees) {
+    const TerrainState& terrain = engine.terrain;
+    switch (engine.settings.sourceKind) {
+    case SourceKind::Mesh50: // also the LANDSAT scene
+        latitudeDegrees = 34 + (row + 0.5) / 2400;
+        longitudeDegrees = 100 + terrain.L + (column + 0.5) / 1600;
+        break;
+    case SourceKind::Usgs: // nodes lie on the file's origin lines: its southern row and western column
+        latitudeDegrees = DcwFileOfGrid(terrain).south + row / 120.0;
+        longitudeDegrees = DcwFileOfGrid(terrain).west + column / 120.0;
+        break;
+    default:
+        latitudeDegrees = 34 + (row + 0.5) / 480;
+        longitudeDegrees = 100 + terrain.L + (column + 0.5) / 320;
+        break;
+    }
+}
+
+void GridPositionOf(const Engine& engine, double latitude, double longitude, double& row, double& column) {
+    const TerrainState& terrain = engine.terrain;
+    const double latitudeDegrees = latitude * 180 / kPi, longitudeDegrees = longitude * 180 / kPi;
+    switch (engine.settings.sourceKind) {
+    case SourceKind::Mesh50:
+        row = (latitudeDegrees - 34) * 2400 - 0.5;
+        column = (longitudeDegrees - 100 - terrain.L) * 1600 - 0.5;
+        break;
+    case SourceKind::Usgs:
+        row = (latitudeDegrees - DcwFileOfGrid(terrain).south) * 120;
+        column = (longitudeDegrees - DcwFileOfGrid(terrain).west) * 120;
+        break;
+    default:
+        row = (latitudeDegrees - 34) * 480 - 0.5;
+        column = (longitudeDegrees - 100 - terrain.L) * 320 - 0.5;
+        break;
+    }
+}
 
 int GridColumnCount(const TerrainState& terrain) {
     int rowColumns = terrain.nearRow ? static_cast<int>(terrain.nearRow->size()) - 1 : kHeightRowSize - 1;
@@ -25,32 +66,15 @@ int GridColumnCount(const TerrainState& terrain) {
 void SampleTerrain(Engine& engine, int row, int column, double height, TerrainSample& sample) {
     if (engine.console != nullptr && engine.console->KeyPressed()) engine.console->ReadKey();
 
-    const TerrainState& terrain = engine.terrain;
+    if (engine.settings.sourceKind == SourceKind::NoTerrain) return;
     double latitudeDegrees = 0, longitudeDegrees = 0;
-    switch (engine.settings.sourceKind) {
-    case SourceKind::NoTerrain:
-        return;
-    case SourceKind::Mesh50: // also the LANDSAT scene
-        latitudeDegrees = 34 + (row + 0.5) / 2400;
-        longitudeDegrees = 100 + terrain.L + (column + 0.5) / 1600;
-        break;
-    case SourceKind::Usgs: {
-        // Nodes lie on the file's origin lines: its southern row and western column.
-        auto file = static_cast<std::size_t>(std::clamp(terrain.dcwFileIndex, 0, int(kDcwFiles.size()) - 1));
-        latitudeDegrees = kDcwFiles[file].south + row / 120.0;
-        longitudeDegrees = kDcwFiles[file].west + column / 120.0;
-        break;
-    }
-    default:
-        latitudeDegrees = 34 + (row + 0.5) / 480;
-        longitudeDegrees = 100 + terrain.L + (column + 0.5) / 320;
-        break;
-    }
+    GridPlace(engine, row, column, latitudeDegrees, longitudeDegrees);
     sample.latitude = RadiansOf(latitudeDegrees);
     sample.longitude = RadiansOf(longitudeDegrees);
     sample.height = static_cast<float>(height);
 
     const ViewSpec& view = *engine.view;
+    const TerrainState& terrain = engine.terrain;
     ToGeocentric(sample, view);
     bool far = std::abs(column - terrain.viewCol) + std::abs(row - terrain.viewRow) >= 2;
     DirectionFromViewpoint(sample, view, far);

@@ -9,6 +9,11 @@ namespace kestal {
 // Fills every field of sample except colour for grid node (row, column) of the drawing's grid,
 // whose height is the height row's value. Lets the console serve its waiting input first.
 void SampleTerrain(Engine& engine, int row, int column, double height, TerrainSample& sample);
+// Latitude and longitude (degrees, the data's datum) of a place on the drawing's grid, given by its
+// row and column; whole numbers are the grid's nodes.
+void GridPlace(const Engine& engine, double row, double column, double& latitudeDegrees, double& longitudeDegrees);
+// The grid row and column (fractional) of a latitude and longitude in radians: GridPlace reversed.
+void GridPositionOf(const Engine& engine, double latitude, double longitude, double& row, double& column);
 // X, Y, Z and N from the sample's latitude, longitude and height, on the view's ellipsoid.
 void ToGeocentric(TerrainSample& sample, const ViewSpec& view);
 // distance, dX, dY, dZ, azimuth and elevation. far: the node is two or more grid steps from the
