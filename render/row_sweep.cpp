@@ -356,16 +356,13 @@ void DrawNearGround(Engine& engine, const NearGround& ground, bool north) {
     const double farthest = engine.view->farthestDistance;
     std::vector<double> rows = PiecesAlong(eyeRow, surface.RowLow(), surface.RowHigh(), finest);
     const std::vector<double> columns = PiecesAlong(eyeColumn, surface.ColumnLow(), surface.ColumnHigh(), finest);
-    // Piece rows from the far edge of the half toward the eye, and one row beyond the eye's
-    // parallel: the two passes' halves meet at the azimuths +-90 degrees, which a dot column of
-    // the picture need not hold exactly, so each half reaches over the seam by its side limit.
+    // Piece rows from the far edge of the half toward the eye, and on for a grid step beyond the
+    // eye's parallel: the two passes' halves meet at the azimuths +-90 degrees, which a dot column
+    // of the picture need not hold exactly, so each half reaches over the seam by its side limit.
     std::vector<double> lines;
     if (north) std::reverse(rows.begin(), rows.end());
-    for (double row : rows) {
-        const bool beyond = north ? row < eyeRow : row > eyeRow;
-        lines.push_back(row);
-        if (beyond) break;
-    }
+    for (double row : rows)
+        if (north ? row >= eyeRow - 1 : row <= eyeRow + 1) lines.push_back(row);
     if (lines.size() < 2) return;
 
     std::vector<TerrainSample> farLine(columns.size()), nearLine(columns.size());
@@ -382,8 +379,9 @@ void DrawNearGround(Engine& engine, const NearGround& ground, bool north) {
             // The piece between columns j and j + 1; the eye's own point is left out (nothing seen
             // from the eye lies straight below it within the picture).
             const bool overSeam = north ? nearRow < eyeRow : nearRow > eyeRow;
+            const bool eyeOnFarEdge = farRow == eyeRow;
             auto paint = [&](std::size_t j) {
-                const bool touchesEye = (nearRow == eyeRow || farRow == eyeRow) && (j == eyeIndex || j + 1 == eyeIndex);
+                const bool touchesEye = (nearRow == eyeRow || eyeOnFarEdge) && (j == eyeIndex || j + 1 == eyeIndex);
                 if (touchesEye && overSeam) return;
                 const double west = columns[j], east = columns[j + 1];
                 // Pieces beyond the farthest distance are left out, as the sweep leaves out its quads.

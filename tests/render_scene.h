@@ -3,11 +3,13 @@
 // fixture writers, the grid and the viewpoint placed as the engine places them, the picture
 // painted with one marker sky colour. Tests and benchmarks of the renderer share it.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -186,6 +188,44 @@ inline bool IsSky(const Engine& engine, int row, int column) {
     auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(column);
     return engine.picture.red[r][c] == kSkyRed && engine.picture.green[r][c] == kSkyGreen &&
            engine.picture.blue[r][c] == kSkyBlue;
+}
+
+// Dots of the sky's colour for their row (the sky tables of the drawing; in the grey modes the
+// green plane alone) that lie below the topmost terrain dot of their column and have terrain on
+// both sides in their row: holes in the ground, which no view of a height field can show.
+inline int SkyDotsBelowTerrain(const Engine& engine) {
+    const EngineSettings& settings = engine.settings;
+    const bool grey = settings.drawMode == DrawMode::Monochrome || settings.drawMode == DrawMode::Infrared;
+    auto sky = [&](int row, int column) {
+        auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(column);
+        if (engine.picture.green[r][c] != engine.sky.green[r]) return false;
+        return grey || (engine.picture.red[r][c] == engine.sky.red[r] && engine.picture.blue[r][c] == engine.sky.blue[r]);
+    };
+    const int W = settings.W, H = settings.H;
+    std::vector<int> top(static_cast<std::size_t>(W), -1);
+    for (int x = 0; x < W; ++x)
+        for (int y = H - 1; y >= 0 && top[static_cast<std::size_t>(x)] < 0; --y)
+            if (!sky(y, x)) top[static_cast<std::size_t>(x)] = y;
+    int holes = 0;
+    for (int y = 0; y < H; ++y) {
+        int first = W, last = -1; // the row's first and last terrain dots
+        for (int x = 0; x < W; ++x)
+            if (!sky(y, x)) {
+                first = std::min(first, x);
+                last = x;
+            }
+        for (int x = first + 1; x < last; ++x)
+            if (y < top[static_cast<std::size_t>(x)] && sky(y, x)) ++holes;
+    }
+    return holes;
+}
+
+// Sky-coloured dots in a block of rows, all columns: ground that should cover them does not.
+inline int SkyDotsInRows(const Engine& engine, int firstRow, int lastRow) {
+    int count = 0;
+    for (int y = firstRow; y <= lastRow; ++y)
+        for (int x = 0; x < engine.settings.W; ++x) count += IsSky(engine, y, x) ? 1 : 0;
+    return count;
 }
 
 // A folder of its own under the system's temporary folder, removed with the object.
