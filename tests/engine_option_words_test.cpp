@@ -165,7 +165,8 @@ TEST_F(OptionWords, TheUsgsDataAreOnWgs84Already) {
 }
 
 // Dated views in every colour mode, the sky alone and over terrain, with the fingerprints their
-// pictures had before the option words were added. A change in any of them means a drawing
+// pictures had before the option words were added (the painted views over the ridge as they are
+// since the ground next to the viewer is drawn as a surface). A change in any of them means a drawing
 // without the words no longer gives the same picture.
 struct KeptPicture {
     std::vector<std::string> slots;
@@ -196,10 +197,10 @@ TEST_F(OptionWords, DrawingsWithoutTheWordsKeepTheirBytes) {
          12413415526525575957ULL, 12993177171977986756ULL, 11434920531971193540ULL},
         {11941982878285595936ULL, 16664843068525002149ULL, 15699981468920334458ULL,
          15699981468920334458ULL, 16664843068525002149ULL, 17859688881726872004ULL},
-        {4146838974061614318ULL, 4994488834414404321ULL, 10091284633134502404ULL,
-         17009531296931604364ULL, 4616798393232573466ULL, 12770496145597197530ULL},
-        {3245394289982443136ULL, 7642176799833621747ULL, 2907561472503928489ULL,
-         13228736744015200811ULL, 1631653784796468323ULL, 11566333632829758059ULL},
+        {4146838974061614318ULL, 1647012616865713396ULL, 9607157035146886907ULL,
+         12559279545091525195ULL, 1329538149407549363ULL, 3521301672202934922ULL},
+        {3245394289982443136ULL, 17146115281787691241ULL, 2907561472503928489ULL,
+         13228736744015200811ULL, 12885717099190367928ULL, 11566333632829758059ULL},
     };
     for (std::size_t v = 0; v < std::size(views); ++v) {
         for (std::size_t m = 0; m < std::size(modes); ++m) {
