@@ -140,4 +140,17 @@ std::string Cp932ToUtf8(std::string_view cp932) {
     return out;
 }
 
+bool IsCp932Text(std::string_view cp932) {
+    Converter toUtf8("UTF-8", "CP932");
+    for (std::size_t i = 0; i < cp932.size();) {
+        const auto lead = static_cast<unsigned char>(cp932[i]);
+        const bool doubleByte = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+        if (doubleByte && i + 1 >= cp932.size()) return false;
+        const std::size_t length = doubleByte ? 2 : 1;
+        if (lead >= 0x80 && toUtf8.One(cp932.substr(i, length)).empty()) return false;
+        i += length;
+    }
+    return true;
+}
+
 } // namespace kestal

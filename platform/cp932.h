@@ -16,6 +16,9 @@ std::string CutToCp932Bytes(std::string_view utf8, std::size_t maxBytes);
 // Conversions; characters that do not convert become "?".
 std::string Utf8ToCp932(std::string_view utf8);
 std::string Cp932ToUtf8(std::string_view cp932);
+// Whether the bytes are CP932 text in which every character converts: no lone lead byte, no byte
+// pair that names no character.
+bool IsCp932Text(std::string_view cp932);
 
 // One character of UTF-8 text with its width in CP932 bytes (1 or 2; a character that does not
 // convert counts one, as the "?" it becomes).
