@@ -96,3 +96,21 @@ TEST(SplitCp932Chars, GivesEachCharacterWithItsWidth) {
 
 } // namespace
 } // namespace kestal
+
+TEST(IsCp932Text, TellsTextFromBytesThatNameNoCharacter) {
+    struct Case {
+        std::string bytes;
+        bool text;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"", true, "nothing"},
+        {"Fuji 3776", true, "ASCII"},
+        {kestal::Utf8ToCp932("富士山"), true, "double-byte characters"},
+        {"\xB1\xB2", true, "half-width katakana"},
+        {"\x95\x78\x8E", false, "a first byte at the end"},
+        {"\x85\x40", false, "a pair that names no character"},
+        {"\x95\x0D", false, "a first byte before a line end"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kestal::IsCp932Text(c.bytes), c.text) << c.what;
+}
