@@ -35,8 +35,9 @@ case "${1:-}" in
 sample)
     install_dependencies
     build
-    # The sample terrain is made once; the marker is written after its last file.
-    if [ ! -f data/sample/.complete ]; then
+    # The sample terrain is made once; the marker is written after its last file. A sample made
+    # before it had its peak list is made again.
+    if [ ! -f data/sample/.complete ] || [ ! -f data/sample/YAMA.YMD ]; then
         echo "Making the synthetic sample terrain in data/sample ..."
         "$build_dir/kestal-sample-terrain" data/sample
     fi

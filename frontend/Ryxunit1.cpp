@@ -71,9 +71,9 @@ QString QtFilter(const QString& filter) {
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString pattern = parts[i + 1];
-        QString patterns = pattern;
-        if (pattern.toLower() != pattern) patterns += ' ' + pattern.toLower();
-        if (pattern.toUpper() != pattern) patterns += ' ' + pattern.toUpper();
+        QString patterns = QString(pattern).replace(';', ' ');
+        if (pattern.toLower() != pattern) patterns += ' ' + QString(pattern.toLower()).replace(';', ' ');
+        if (pattern.toUpper() != pattern) patterns += ' ' + QString(pattern.toUpper()).replace(';', ' ');
         entries << QString("%1 (%2)").arg(parts[i], patterns);
     }
     return entries.join(";;");
@@ -258,9 +258,12 @@ void TForm1::Connect() {
     connect(ui->RadioButton4, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton4Click(); });
     connect(ui->RadioButton5, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton5Click(); });
     connect(ui->RadioButton6, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton6Click(); });
+
+    ConnectPeakList();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (PeakListEvent(watched, event)) return true;
     if (watched == ui->Edit1 && event->type() == QEvent::MouseButtonDblClick) {
         Button10Click();
         return true;

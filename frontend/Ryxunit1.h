@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "formats/peak_file.h"
 
 class QAction;
 class QImage;
@@ -26,6 +27,7 @@ namespace kestal {
 class ConsoleWindow;
 class HelpWindow;
 class TAboutBox;
+class TFormTrouble;
 
 // An open or save dialog as the form keeps it: its title, filter and the file name last chosen.
 struct OpenDialog {
@@ -132,6 +134,22 @@ public:
     void Button4Click();
     void Button5Click();
 
+    // Peak list (main_form_peaks.cpp): the list, the combo and the open command.
+    void LoadPeakList(const QString& fileNames);
+    void f1Click();
+    void ComboBox1Click();
+    void ComboBox1Change(int index);
+    // At start-up: the list the settings name (OpenDialog1); with none named and no default list in
+    // the current folder, the sample terrain's own list when the program runs in the project folder.
+    void LoadStartupPeakList();
+    const PeakList& Peaks() const { return peakList_; }
+    bool PeakComboFilled = false;
+
+    // The trouble shooter, opened from the help menu.
+    void gu1Click();
+    TFormTrouble* FormTrouble = nullptr;
+
+
     // Start-up: the edits and labels take the scene combo's height, the labels widths in
     // proportion to it; then the form is shown.
     void FitControlsToFont();
@@ -177,6 +195,8 @@ protected:
 
 private:
     void Connect();
+    void ConnectPeakList();
+    bool PeakListEvent(QObject* watched, QEvent* event);
     void SetSlot(int slot, const QString& text);
     // Reads an edit as a strict integer; shows the conversion error naming the text when it is not.
     std::optional<int> EditInteger(QLineEdit* edit);
@@ -210,6 +230,7 @@ private:
     std::function<void(Engine&)> engineRunner_;
     std::function<void(const QString&)> pictureOpener_;
     std::function<bool(OpenDialog&)> dialogRunner_;
+    PeakList peakList_;
 };
 
 } // namespace kestal

@@ -13,11 +13,10 @@ namespace kestal {
 
 namespace {
 
-// The peak list named by the settings just read (the peak-list dialog's file name) is loaded
-// here; the peak list itself is the peak combo's, which reads it.
-void LoadStartUpPeakList(TForm1& form) {
-    (void)form; // the peak list reader joins here
-}
+// The peak list named by the settings just read (the peak-list dialog's file name); with none
+// named, the default lists of the current folder, else the sample's own when started in the
+// project folder.
+void LoadStartUpPeakList(TForm1& form) { form.LoadStartupPeakList(); }
 
 // Without a settings file read, the date controls follow the date page's design choice.
 void FollowDateChoice(TForm1& form) {
@@ -48,7 +47,9 @@ std::unique_ptr<KestalProgram> StartKestal(const QStringList& arguments, std::fu
     program->Form1 = std::make_unique<TForm1>(engine);
     program->AboutBox = std::make_unique<TAboutBox>();
     program->Ryxinit = std::make_unique<TRyxinit>();
+    program->FormTrouble = std::make_unique<TFormTrouble>();
     TForm1& form = *program->Form1;
+    form.FormTrouble = program->FormTrouble.get();
     form.SetAboutBox(program->AboutBox.get());
     if (ender) form.SetProgramEnder(std::move(ender));
     engine.stopRequested = 1;
@@ -61,8 +62,10 @@ std::unique_ptr<KestalProgram> StartKestal(const QStringList& arguments, std::fu
             LoadStartUpPeakList(form);
             form.FitControlsToFont();
         } else {
-            // The first start: the welcome form, over the main form.
+            // The first start: the welcome form, over the main form. Only the sample's own peaks
+            // are offered then, when the program runs in the project folder.
             FollowDateChoice(form);
+            if (!form.automaticDataFolder.isEmpty()) LoadStartUpPeakList(form);
             program->Ryxinit->show();
             form.FitControlsToFont();
             program->Ryxinit->raise();

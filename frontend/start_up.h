@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "frontend/Ryxabout.h"
 #include "frontend/Ryxinit2.h"
+#include "frontend/Ryxtrouble.h"
 #include "frontend/Ryxunit1.h"
 
 class QApplication;
@@ -23,6 +24,7 @@ struct KestalProgram {
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TAboutBox> AboutBox;
     std::unique_ptr<TRyxinit> Ryxinit;
+    std::unique_ptr<TFormTrouble> FormTrouble;
 };
 
 // Qt's own dialogs and the calendar in Japanese, like the forms.

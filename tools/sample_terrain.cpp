@@ -1,10 +1,14 @@
 #include "tools/sample_terrain.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <system_error>
 
+#include "platform/cp932.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/format_writers.h"
 #include "tools/parallel_jobs.h"
@@ -27,6 +31,54 @@ constexpr int kMemWestColumn = 37 * 8 + 4, kMemEastColumn = 38 * 8 + 7; // colum
 // The smallest file the writers make: the header alone.
 constexpr std::uintmax_t kHeaderBytes = 1020;
 
+// The summits: local tops on a 0.01° grid over the land, refined to the highest whole second
+// nearby, kept when at least kSummitSpacing km from every higher one kept.
+constexpr double kScanSouth = 34.70, kScanNorth = 36.40, kScanWest = 136.05, kScanEast = 140.95, kScanStep = 0.01;
+constexpr double kSummitSpacing = 6.0; // kilometres
+constexpr std::size_t kSummitCount = 16;
+// Invented names, given to the other summits from the highest down; the volcano and the design
+// view's summit have their own.
+constexpr const char* kVolcanoName = "見本富士";
+constexpr const char* kDesignSummitName = "見本岳";
+constexpr const char* kSummitNames[] = {
+    "見本槍", "見本剣", "見本白峰", "見本黒岳", "見本赤岳", "見本青岳", "見本鷲岳", "見本鷹岳",
+    "見本熊岳", "見本鹿岳", "見本丸山", "見本三ツ岳", "見本雪岳", "見本霧岳",
+};
+constexpr double kDesignLatitude = 35.0 + 40.0 / 60 + 17.0 / 3600, kDesignLongitude = 138.0 + 14.0 / 60 + 31.0 / 3600;
+constexpr double kVolcanoLatitude = 35.38, kVolcanoLongitude = 137.95;
+
+double KmBetween(double latitude1, double longitude1, double latitude2, double longitude2) {
+    return std::hypot((latitude1 - latitude2) * 110.95, (longitude1 - longitude2) * 91.19);
+}
+
+// The highest whole-second position reached by climbing from the given one, looking 3″ around
+// at each step, since the rough crests have small bumps.
+void ClimbToTop(const SampleLandscape& landscape, double& latitude, double& longitude) {
+    constexpr double second = 1.0 / 3600;
+    latitude = std::round(latitude * 3600) / 3600;
+    longitude = std::round(longitude * 3600) / 3600;
+    double height = landscape.Height(latitude, longitude);
+    for (int step = 0; step < 2000; ++step) {
+        double bestLatitude = latitude, bestLongitude = longitude, best = height;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const double h = landscape.Height(latitude + dy * second, longitude + dx * second);
+                if (h > best) best = h, bestLatitude = latitude + dy * second, bestLongitude = longitude + dx * second;
+            }
+        if (best <= height) return;
+        latitude = bestLatitude, longitude = bestLongitude, height = best;
+    }
+}
+
+// DD.MMSS of a position to the whole second.
+std::string DegreesMinutesSeconds(double degrees) {
+    const long seconds = std::lround(std::abs(degrees) * 3600);
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%ld.%02ld%02ld", degrees < 0 ? "-" : "", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}
+
 } // namespace
 
 std::vector<MeshCode> SampleSemMeshes() {
@@ -42,6 +94,80 @@ std::vector<MeshCode> SampleMemMeshes() {
     for (int q = kMemSouthRow; q <= kMemNorthRow; ++q)
         for (int p = kMemWestColumn; p <= kMemEastColumn; ++p) meshes.push_back({q / 8, p / 8, q % 8, p % 8});
     return meshes;
+}
+
+std::vector<SampleSummit> SampleSummits() {
+    const SampleLandscape landscape;
+    struct Top {
+        double latitude, longitude, height;
+    };
+    std::vector<Top> tops;
+    const int rows = static_cast<int>(std::lround((kScanNorth - kScanSouth) / kScanStep));
+    const int columns = static_cast<int>(std::lround((kScanEast - kScanWest) / kScanStep));
+    std::vector<double> grid(static_cast<std::size_t>((rows + 1) * (columns + 1)));
+    const auto at = [&](int i, int j) -> double& { return grid[static_cast<std::size_t>(i * (columns + 1) + j)]; };
+    for (int i = 0; i <= rows; ++i)
+        for (int j = 0; j <= columns; ++j) {
+            const double h = landscape.Height(kScanSouth + i * kScanStep, kScanWest + j * kScanStep);
+            at(i, j) = std::isnan(h) ? -1.0 : h;
+        }
+    for (int i = 1; i < rows; ++i)
+        for (int j = 1; j < columns; ++j) {
+            const double h = at(i, j);
+            bool top = h > 0;
+            for (int di = -1; di <= 1 && top; ++di)
+                for (int dj = -1; dj <= 1 && top; ++dj)
+                    if ((di != 0 || dj != 0) && at(i + di, j + dj) >= h) top = false;
+            if (top) tops.push_back({kScanSouth + i * kScanStep, kScanWest + j * kScanStep, h});
+        }
+    // The two landmarks are tops wherever the scan's grid falls.
+    tops.push_back({kDesignLatitude, kDesignLongitude, landscape.Height(kDesignLatitude, kDesignLongitude)});
+    tops.push_back({kVolcanoLatitude, kVolcanoLongitude, landscape.Height(kVolcanoLatitude, kVolcanoLongitude)});
+    for (Top& top : tops) {
+        ClimbToTop(landscape, top.latitude, top.longitude);
+        top.height = landscape.Height(top.latitude, top.longitude);
+    }
+
+    // The two landmarks are kept first; the other tops are kept from the highest down.
+    std::vector<SampleSummit> summits = {
+        {kDesignSummitName, tops[tops.size() - 2].latitude, tops[tops.size() - 2].longitude,
+         static_cast<int>(std::lround(tops[tops.size() - 2].height))},
+        {kVolcanoName, tops.back().latitude, tops.back().longitude, static_cast<int>(std::lround(tops.back().height))},
+    };
+    tops.resize(tops.size() - 2);
+    std::stable_sort(tops.begin(), tops.end(), [](const Top& a, const Top& b) { return a.height > b.height; });
+    std::size_t nextName = 0;
+    for (const Top& top : tops) {
+        if (summits.size() >= kSummitCount) break;
+        const bool crowded = std::any_of(summits.begin(), summits.end(), [&](const SampleSummit& s) {
+            return KmBetween(s.latitude, s.longitude, top.latitude, top.longitude) < kSummitSpacing;
+        });
+        if (crowded) continue;
+        summits.push_back({kSummitNames[nextName++], top.latitude, top.longitude,
+                           static_cast<int>(std::lround(top.height))});
+    }
+    std::stable_sort(summits.begin(), summits.end(),
+                     [](const SampleSummit& a, const SampleSummit& b) { return a.height > b.height; });
+    return summits;
+}
+
+std::string WriteSamplePeakList(const std::string& folder) {
+    std::string text =
+        "; Kestal の見本地形の山頂（みねかごデータ）\r\n"
+        "; 見本地形は合成された架空の地形です。山名はすべて架空のもので、実在の山ではありません。\r\n"
+        "; 緯度・経度は 度.分秒、視点の緯度・経度と同じ座標です。標高は m です。\r\n"
+        ";山名 緯度 経度 標高 備考\r\n";
+    for (const SampleSummit& summit : SampleSummits()) {
+        // The remark after the height ends the height's token, as the format wants a blank there.
+        text += std::string(summit.name) + ' ' + DegreesMinutesSeconds(summit.latitude) + ' ' +
+                DegreesMinutesSeconds(summit.longitude) + ' ' + std::to_string(summit.height) + " 架空\r\n";
+    }
+    const fs::path path = fs::path(folder) / kSamplePeakList;
+    std::ofstream out(path, std::ios::binary);
+    out << Utf8ToCp932(text);
+    out.close();
+    if (!out) return "cannot write " + path.string();
+    return {};
 }
 
 std::string WriteSampleTerrain(const std::string& folder) {
@@ -78,6 +204,7 @@ std::string WriteSampleTerrain(const std::string& folder) {
         }
     });
     if (!failed.empty()) return failed;
+    if (const std::string peaks = WriteSamplePeakList(folder); !peaks.empty()) return peaks;
 
     std::ofstream out(marker);
     out << "Synthetic sample terrain: " << sem.size() << " files of 250 m mesh, " << mem.size()

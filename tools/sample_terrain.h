@@ -20,10 +20,26 @@ struct MeshCode {
 std::vector<MeshCode> SampleSemMeshes();
 std::vector<MeshCode> SampleMemMeshes();
 
+// A summit of the sample: its invented name, its position to the whole second and its height.
+struct SampleSummit {
+    const char* name;   // UTF-8; every name is invented
+    double latitude;    // degrees, in the frame the engine reads viewpoints in (as the main form's
+    double longitude;   // design view 35°40′17″ N 138°14′31″ E)
+    int height;         // metres, the landscape's height at that position
+};
+// The summits of the sample, highest first: the design view's summit, the volcano and the highest
+// other tops of the landscape, each at least 6 km from the others.
+std::vector<SampleSummit> SampleSummits();
+// The name of the sample's peak list in its folder; started in that folder, or in the project
+// folder with the sample in data/sample, the desktop program offers these peaks.
+inline constexpr const char* kSamplePeakList = "YAMA.YMD";
+// Writes the peak list (CP932 text of the みねかご format) into folder; an empty string on success.
+std::string WriteSamplePeakList(const std::string& folder);
+
 // The name of the marker file written after every data file.
 inline constexpr const char* kCompleteMarker = ".complete";
 
-// Writes every file of the sample into folder (made if absent), then the marker. Returns an empty
+// Writes every file of the sample and its peak list into folder (made if absent), then the marker. Returns an empty
 // string on success, else a message naming what failed.
 std::string WriteSampleTerrain(const std::string& folder);
 

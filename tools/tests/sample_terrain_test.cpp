@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/peak_file.h"
+#include "platform/cp932.h"
 #include "render/surface_fill.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/temp_folder.h"
@@ -190,6 +192,42 @@ TEST_F(SampleTerrain, LakesAreFlatAtHeightsTheRendererPaintsAsWater) {
     }
 }
 
+TEST_F(SampleTerrain, ListsItsOwnSummitsUnderInventedNames) {
+    const std::string file = Folder() + "/" + kSamplePeakList;
+    const PeakList list = ReadPeakList(file);
+    const std::vector<Peak> peaks = PeaksOf(list);
+    const std::vector<SampleSummit> summits = SampleSummits();
+    ASSERT_EQ(peaks.size(), summits.size());
+    ASSERT_GE(peaks.size(), 10u);
+    EXPECT_TRUE(list.notes.empty());
+    // The comment lines say that the names are invented.
+    const std::string text = Cp932ToUtf8(ReadAll(file));
+    EXPECT_NE(text.find("; 見本地形は合成された架空の地形です。山名はすべて架空のもので"), std::string::npos);
+
+    const SampleLandscape landscape;
+    bool designSummit = false;
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const Peak& peak = peaks[i];
+        EXPECT_EQ(peak.name, summits[i].name);
+        EXPECT_EQ(peak.name.rfind("見本", 0), 0u) << peak.name;
+        ASSERT_TRUE(peak.latitude && peak.longitude && peak.height) << peak.name;
+        const double latitude = DecimalDegrees(*peak.latitude), longitude = DecimalDegrees(*peak.longitude);
+        EXPECT_NEAR(latitude, summits[i].latitude, 0.6 / 3600) << peak.name;
+        EXPECT_NEAR(longitude, summits[i].longitude, 0.6 / 3600) << peak.name;
+        // The height is the landscape's at the listed position, and that position is a top.
+        const double height = landscape.Height(latitude, longitude);
+        EXPECT_NEAR(*peak.height, height, 0.5) << peak.name;
+        for (const double dy : {-2.0, 0.0, 2.0})
+            for (const double dx : {-2.0, 0.0, 2.0})
+                EXPECT_LE(landscape.Height(latitude + dy / 3600, longitude + dx / 3600), height + 1e-9) << peak.name;
+        if (peak.latitudeText == "35.4017" && peak.longitudeText == "138.1431") designSummit = true;
+        if (i > 0) {
+            EXPECT_LE(*peak.height, *peaks[i - 1].height) << "highest first";
+        }
+    }
+    EXPECT_TRUE(designSummit) << "the main form's design view stands on a listed summit";
+}
+
 TEST(SampleTerrainCommand, WritesTheSameBytesEveryTime) {
     fixtures::TempFolder first, second;
     for (const fixtures::TempFolder* f : {&first, &second}) {
@@ -203,7 +241,8 @@ TEST(SampleTerrainCommand, WritesTheSameBytesEveryTime) {
         EXPECT_TRUE(ReadAll(entry.path()) == ReadAll(other)) << entry.path().filename() << " differs";
         ++files;
     }
-    EXPECT_EQ(files, static_cast<int>(SampleSemMeshes().size() + SampleMemMeshes().size() + 1));
+    // The mesh files, the peak list and the marker.
+    EXPECT_EQ(files, static_cast<int>(SampleSemMeshes().size() + SampleMemMeshes().size() + 2));
 }
 
 TEST(SampleTerrainCommand, FailsOnAFolderItCannotMake) {
