@@ -1,0 +1,253 @@
+// The main form's peak list: opening a list by the menu item, Ctrl+Y, the tool bar button and a
+// double click; the combo filled once per load; a chosen peak filling the viewpoint and the
+// picture file name; the status when peaks are left out; the sample's own list at start.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <clocale>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/engine_state.h"
+#include "frontend/Ryxunit1.h"
+#include "platform/cp932.h"
+#include "tests/fixtures/temp_folder.h"
+
+using kestal::Engine;
+using kestal::OpenDialog;
+using kestal::TForm1;
+
+class PeakListTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<kestal::fixtures::TempFolder> folder;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<TForm1> form;
+    QStringList messages;
+    int dialogsShown = 0;
+    QString dialogAnswer; // the file the dialog returns; empty: the user cancels
+
+    template <typename T>
+    T* Control(const QString& name) {
+        T* control = form->findChild<T*>(name);
+        if (control == nullptr) qFatal("no control %s", qPrintable(name));
+        return control;
+    }
+    QString Text(const QString& edit) { return Control<QLineEdit>(edit)->text(); }
+    QComboBox* Combo() { return Control<QComboBox>("ComboBox1"); }
+
+    QString WriteList(const QString& name, const std::string& utf8) {
+        const std::string path = folder->Path() + "/" + name.toStdString();
+        std::ofstream(path, std::ios::binary) << kestal::Utf8ToCp932(utf8);
+        return QString::fromStdString(path);
+    }
+
+    void WatchMessageBoxes() {
+        auto* watch = new QTimer(form.get());
+        connect(watch, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->accept();
+            }
+        });
+        watch->start(5);
+    }
+
+    // Opens the combo as the user does and chooses the item.
+    void Choose(int index) {
+        form->ComboBox1Click();
+        QVERIFY(index < Combo()->count());
+        emit Combo()->activated(index);
+    }
+
+    QStringList Items() {
+        QStringList items;
+        for (int i = 0; i < Combo()->count(); ++i) items << Combo()->itemText(i);
+        return items;
+    }
+
+private slots:
+    void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
+
+    void init() {
+        folder = std::make_unique<kestal::fixtures::TempFolder>();
+        engine = std::make_unique<Engine>();
+        form = std::make_unique<TForm1>(*engine);
+        messages.clear();
+        dialogsShown = 0;
+        dialogAnswer.clear();
+        form->SetDialogRunner([this](OpenDialog& dialog) {
+            ++dialogsShown;
+            if (dialogAnswer.isEmpty()) return false;
+            dialog.fileName = dialogAnswer;
+            return true;
+        });
+    }
+
+    void cleanup() {
+        form.reset();
+        engine.reset();
+        folder.reset();
+    }
+
+    void theComboShowsItsTextAndIsEmptyBeforeAnyList() {
+        QCOMPARE(Combo()->currentText(), QString("みねかごデータ"));
+        form->ComboBox1Click();
+        QCOMPARE(Combo()->count(), 0);
+        emit Combo()->activated(0);
+        QCOMPARE(Text("Edit3"), QString("35"));
+    }
+
+    void choosingAPeakFillsTheViewpoint_data() {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QStringList>("edits"); // Edit1, Edit3, Edit17, Edit18, Edit4, Edit19, Edit20, Edit5
+        QTest::addColumn<QStringList>("captions"); // Button6, Button7, Button8
+        QTest::newRow("the Fuji line") << 0 << QStringList{"富士山", "35", "21", "38", "138", "43", "39", "3776"}
+                                       << QStringList{"北緯", "東経", "海抜"};
+        QTest::newRow("south and west, minutes and seconds as plain numbers")
+            << 1 << QStringList{"南峰", "12", "30", "45", "77", "5", "0"} + QStringList{"6768"}
+            << QStringList{"南緯", "西経", "海抜"};
+        QTest::newRow("a long name gives its first 6 bytes, never half a character")
+            << 2 << QStringList{"南アル", "35", "40", "17", "138", "14", "31", "3192"}
+            << QStringList{"北緯", "東経", "海抜"};
+    }
+
+    void choosingAPeakFillsTheViewpoint() {
+        QFETCH(int, item);
+        QFETCH(QStringList, edits);
+        QFETCH(QStringList, captions);
+        dialogAnswer = WriteList("yama.ymd",
+                                 "; 見本\r\n"
+                                 "富士山 35.2138 138.4339 3776 静岡県\r\n"
+                                 "南峰 -12.3045 -77.05 6768 \r\n"
+                                 "南アルプス見本岳 35.4017 138.1431 3192 \r\n");
+        // The height reference and the hemispheres start the other way round.
+        Control<QPushButton>("Button8")->click();
+        Control<QPushButton>("Button6")->click();
+        Control<QPushButton>("Button7")->click();
+        QCOMPARE(Control<QPushButton>("Button8")->text(), QString("地上"));
+        form->f1Click();
+        QCOMPARE(Combo()->currentText(), QString("みねかごデータ"));
+        Choose(item);
+        const QStringList names{"Edit1", "Edit3", "Edit17", "Edit18", "Edit4", "Edit19", "Edit20", "Edit5"};
+        for (int i = 0; i < names.size(); ++i) QCOMPARE(Text(names[i]), edits[i]);
+        QCOMPARE(Control<QPushButton>("Button6")->text(), captions[0]);
+        QCOMPARE(Control<QPushButton>("Button7")->text(), captions[1]);
+        QCOMPARE(Control<QPushButton>("Button8")->text(), captions[2]);
+        QCOMPARE(Control<QPushButton>("Button8")->toolTip(), QString("above the sea level"));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void theComboIsFilledOncePerLoadWithTheWholeNames() {
+        dialogAnswer = WriteList("a.ymd", "富士山 35.2138 138.4339 3776 \nA南アルプス赤石 35.1 138.1 3120 \n");
+        form->f1Click();
+        QCOMPARE(Combo()->count(), 0);
+        form->ComboBox1Click();
+        form->ComboBox1Click();
+        QCOMPARE(Items(), (QStringList{"富士山", "A南アルプス赤石"}));
+        QCOMPARE(Combo()->currentText(), QString("みねかごデータ"));
+        // Entering the combo fills it too.
+        dialogAnswer = WriteList("b.ymd", "北岳 35.4028 138.1411 3193 \n");
+        form->f1Click();
+        QCOMPARE(Combo()->count(), 0);
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QApplication::sendEvent(Combo(), &focusIn);
+        QCOMPARE(Items(), QStringList{"北岳"});
+    }
+
+    void theOpenCommandIsBoundToTheMenuItemCtrlYTheButtonAndADoubleClick() {
+        dialogAnswer = WriteList("a.ymd", "北岳 35.4028 138.1411 3193 \n");
+        auto* item = form->findChild<QAction*>("f1");
+        QVERIFY(item != nullptr);
+        QCOMPARE(item->shortcut(), QKeySequence("Ctrl+Y"));
+        item->trigger();
+        QCOMPARE(dialogsShown, 1);
+        Control<QToolButton>("SpeedButton3")->click();
+        QCOMPARE(dialogsShown, 2);
+        QTest::mouseDClick(Combo()->lineEdit(), Qt::LeftButton);
+        QVERIFY(dialogsShown >= 3);
+        QCOMPARE(form->OpenDialog1.fileName, dialogAnswer);
+        QCOMPARE(form->OpenDialog1.title, QString("みねかごデータの読み込み"));
+        QCOMPARE(form->Peaks().storedPeaks, 1);
+    }
+
+    void cancellingTheDialogKeepsTheListAndItsName() {
+        const QString first = WriteList("a.ymd", "北岳 35.4028 138.1411 3193 \n");
+        dialogAnswer = first;
+        form->f1Click();
+        form->ComboBox1Click();
+        dialogAnswer.clear();
+        form->f1Click();
+        QCOMPARE(form->OpenDialog1.fileName, first);
+        QCOMPARE(Items(), QStringList{"北岳"});
+    }
+
+    void twoFilesInOneListAreReadInOrder() {
+        const QString a = WriteList("a.ymd", "A 35.1 138.1 100 \n");
+        const QString b = WriteList("b.dat", "B 35.2 138.2 200 \n");
+        form->LoadPeakList(b + "," + a);
+        form->ComboBox1Click();
+        QCOMPARE(Items(), (QStringList{"B", "A"}));
+    }
+
+    void aLatitudeThatIsNoNumberShowsTheConversionError() {
+        form->LoadPeakList(WriteList("bad.ymd", "悪い山 N35.1 138.1 100 \n"));
+        WatchMessageBoxes();
+        Choose(0);
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains("'N35.1'"), qPrintable(messages[0]));
+        // What was set before the error keeps its new value.
+        QCOMPARE(Text("Edit1"), QString("悪い山"));
+        QCOMPARE(Text("Edit4"), QString("138"));
+    }
+
+    void peaksBeyondTheListsCapacityAreNotStoredAndTheStatusSaysSo() {
+        std::ostringstream text;
+        for (int i = 1; i <= 5001; ++i) text << "P" << i << " 35.1 138.1 " << i << " \n";
+        form->LoadPeakList(WriteList("many.ymd", text.str()));
+        form->ComboBox1Click();
+        QCOMPARE(Combo()->count(), 5000);
+        QCOMPARE(Combo()->itemText(4999), QString("P5000"));
+        const QString status = form->statusBar()->currentMessage();
+        QVERIFY2(status.contains("5000 座までです") && status.contains("5001 行目から後は読み込んでいません"),
+                 qPrintable(status));
+    }
+
+    void aListWithoutNotesLeavesTheFormWithoutAStatusBar() {
+        form->LoadPeakList(WriteList("a.ymd", "A 35.1 138.1 100 \n"));
+        QVERIFY(form->findChild<QStatusBar*>() == nullptr);
+    }
+
+    void startedInTheProjectFolderTheSamplesPeaksAreOffered() {
+        const kestal::fixtures::InFolder inside(folder->Path());
+        QVERIFY(inside.Entered());
+        folder->SubFolder("data/sample");
+        WriteList("data/sample/YAMA.YMD", "見本岳 35.4017 138.1431 3150 架空\r\n");
+        form->automaticDataFolder = "data/sample/";
+        form->LoadStartupPeakList();
+        QCOMPARE(form->OpenDialog1.fileName, QString("data/sample/YAMA.YMD"));
+        Choose(0);
+        QCOMPARE(Text("Edit1"), QString("見本岳"));
+        QCOMPARE(Text("Edit5"), QString("3150"));
+        // A list of the current folder is the user's and comes first.
+        WriteList("YAMA.YMD", "自分の山 35.1 138.1 100 \r\n");
+        auto second = std::make_unique<TForm1>(*engine);
+        second->automaticDataFolder = "data/sample/";
+        second->LoadStartupPeakList();
+        QCOMPARE(second->OpenDialog1.fileName, QString());
+        QCOMPARE(QString::fromStdString(kestal::PeakAt(second->Peaks(), 1).name), QString("自分の山"));
+    }
+};
+
+QTEST_MAIN(PeakListTest)
+#include "peak_list_test.moc"
