@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QtGlobal>
 #include <charconv>
 #include <cmath>
@@ -29,6 +32,8 @@ constexpr double kPoorMemory = 5.9 * 1048576;
 constexpr double kFairMemory = 9.9 * 1048576;
 // Free drive space below this, kilobytes, is "poor".
 constexpr long long kPoorDriveKb = 4096;
+
+constexpr int kMemoLineDots = 14;
 
 // The memo lines of the data checks.
 constexpr int kSettingsLine = 0, kKashmirLine = 9, kOneKmLine = 10, kMem50Line = 11, kMem250Line = 12,
@@ -137,12 +142,13 @@ SystemFigures ThisMachine() {
 TFormTrouble::TFormTrouble(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::FormTrouble>()), figuresSource_(ThisMachine) {
     ui->setupUi(this);
-    for (int i = 0; i < kMemoLines; ++i) lines_ << QString();
-    ui->Memo1->setPlainText(lines_.join('\n'));
+    for (int i = 0; i < kMemoLines - 1; ++i) lines_ << QString();
 
-    QFont labelFont("Times New Roman");
+    // Times New Roman where it is installed, else a serif of about its width.
+    QFont labelFont;
+    labelFont.setFamilies({"Times New Roman", "Liberation Serif", "DejaVu Serif Condensed"});
     labelFont.setBold(true);
-    labelFont.setPixelSize(18);
+    labelFont.setPixelSize(17);
     for (QLabel* label : findChildren<QLabel*>()) label->setFont(labelFont);
     const std::pair<QRadioButton*, Qt::GlobalColor> indicators[] = {
         {ui->RadioButton1, Qt::red},     {ui->RadioButton2, Qt::yellow},  {ui->RadioButton3, Qt::blue},
@@ -162,6 +168,9 @@ TFormTrouble::TFormTrouble(QWidget* parent)
     QFont memoFont = ui->Memo1->font();
     memoFont.setPixelSize(12);
     ui->Memo1->setFont(memoFont);
+    ui->Memo1->document()->setDocumentMargin(2);
+    lines_ << QString();
+    SetLine(kMemoLines - 1, QString());
 
     connect(ui->Exit1, &QAction::triggered, this, &TFormTrouble::BitBtn1Click);
     connect(ui->Diag1, &QAction::triggered, this, &TFormTrouble::Diag1Click);
@@ -207,6 +216,12 @@ void TFormTrouble::SetLine(int line, const QString& text) {
     if (line < 0 || line >= kMemoLines) return;
     lines_[line] = text;
     ui->Memo1->setPlainText(lines_.join('\n'));
+    // Lines of 14 dots, as the memo's 14 lines fill its height.
+    QTextCursor all(ui->Memo1->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(kMemoLineDots, QTextBlockFormat::FixedHeight);
+    all.mergeBlockFormat(format);
 }
 
 void TFormTrouble::Diagnose(int line, const QString& text) {

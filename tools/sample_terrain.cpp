@@ -12,6 +12,7 @@
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/format_writers.h"
 #include "tools/parallel_jobs.h"
+#include "tools/gsi_datum.h"
 #include "tools/sample_landscape.h"
 
 namespace kestal::tools {
@@ -31,7 +32,7 @@ constexpr int kMemWestColumn = 37 * 8 + 4, kMemEastColumn = 38 * 8 + 7; // colum
 // The smallest file the writers make: the header alone.
 constexpr std::uintmax_t kHeaderBytes = 1020;
 
-// The summits: local tops on a 0.01° grid over the land, refined to the highest whole second
+// The summits: local tops on a 0.01° grid over the land, refined to the top of the 250 m grid
 // nearby, kept when at least kSummitSpacing km from every higher one kept.
 constexpr double kScanSouth = 34.70, kScanNorth = 36.40, kScanWest = 136.05, kScanEast = 140.95, kScanStep = 0.01;
 constexpr double kSummitSpacing = 6.0; // kilometres
@@ -51,23 +52,43 @@ double KmBetween(double latitude1, double longitude1, double latitude2, double l
     return std::hypot((latitude1 - latitude2) * 110.95, (longitude1 - longitude2) * 91.19);
 }
 
-// The highest whole-second position reached by climbing from the given one, looking 3″ around
-// at each step, since the rough crests have small bumps.
-void ClimbToTop(const SampleLandscape& landscape, double& latitude, double& longitude) {
-    constexpr double second = 1.0 / 3600;
-    latitude = std::round(latitude * 3600) / 3600;
-    longitude = std::round(longitude * 3600) / 3600;
-    double height = landscape.Height(latitude, longitude);
-    for (int step = 0; step < 2000; ++step) {
-        double bestLatitude = latitude, bestLongitude = longitude, best = height;
-        for (int dy = -3; dy <= 3; ++dy)
-            for (int dx = -3; dx <= 3; ++dx) {
-                const double h = landscape.Height(latitude + dy * second, longitude + dx * second);
-                if (h > best) best = h, bestLatitude = latitude + dy * second, bestLongitude = longitude + dx * second;
+// The summit as the 250 m grid the engine draws by default shows it (its nodes at the centres of
+// the cells). The landscape's finest crests are narrower than the grid, so a top of the model
+// itself may stand hundreds of metres above the ground drawn. The climb looks for the node whose
+// 3 x 3 block of nodes stands highest at its lowest, a top that is no single sharp node, and the
+// summit's height is the highest node of that block, so an eye placed there is never below the
+// ground drawn around it. The grid is the Tokyo-datum grid of the mesh files (7.5″ by 11.25″),
+// drawn shifted by +12″ of latitude and −12″ of longitude; the summit is returned where it is
+// drawn, to the whole second.
+void ClimbToGridTop(const SampleLandscape& landscape, double& latitude, double& longitude, double& height) {
+    constexpr double rowStep = 1.0 / 480, columnStep = 1.0 / 320; // degrees
+    const auto node = [&](long row, long column) {
+        const double h = SampleHeightOnTokyoGrid(landscape, (row + 0.5) * rowStep, (column + 0.5) * columnStep);
+        return std::isnan(h) ? 0.0 : h;
+    };
+    const auto block = [&](long row, long column, bool highest) {
+        double value = node(row, column);
+        for (long dr = -1; dr <= 1; ++dr)
+            for (long dc = -1; dc <= 1; ++dc)
+                value = highest ? std::max(value, node(row + dr, column + dc)) : std::min(value, node(row + dr, column + dc));
+        return value;
+    };
+    long row = std::lround((latitude - kGsiLatitudeShift) / rowStep - 0.5);
+    long column = std::lround((longitude - kGsiLongitudeShift) / columnStep - 0.5);
+    double score = block(row, column, false);
+    for (bool climbed = true; climbed;) {
+        climbed = false;
+        long bestRow = row, bestColumn = column;
+        for (long dr = -1; dr <= 1; ++dr)
+            for (long dc = -1; dc <= 1; ++dc) {
+                const double s = block(row + dr, column + dc, false);
+                if (s > score) score = s, bestRow = row + dr, bestColumn = column + dc, climbed = true;
             }
-        if (best <= height) return;
-        latitude = bestLatitude, longitude = bestLongitude, height = best;
+        row = bestRow, column = bestColumn;
     }
+    height = block(row, column, true);
+    latitude = std::round(((row + 0.5) * rowStep + kGsiLatitudeShift) * 3600) / 3600;
+    longitude = std::round(((column + 0.5) * columnStep + kGsiLongitudeShift) * 3600) / 3600;
 }
 
 // DD.MMSS of a position to the whole second.
@@ -123,10 +144,9 @@ std::vector<SampleSummit> SampleSummits() {
     // The two landmarks are tops wherever the scan's grid falls.
     tops.push_back({kDesignLatitude, kDesignLongitude, landscape.Height(kDesignLatitude, kDesignLongitude)});
     tops.push_back({kVolcanoLatitude, kVolcanoLongitude, landscape.Height(kVolcanoLatitude, kVolcanoLongitude)});
-    for (Top& top : tops) {
-        ClimbToTop(landscape, top.latitude, top.longitude);
-        top.height = landscape.Height(top.latitude, top.longitude);
-    }
+    // The design view's summit keeps its own position and the model's height there.
+    for (std::size_t t = 0; t + 2 < tops.size(); ++t) ClimbToGridTop(landscape, tops[t].latitude, tops[t].longitude, tops[t].height);
+    ClimbToGridTop(landscape, tops.back().latitude, tops.back().longitude, tops.back().height);
 
     // The two landmarks are kept first; the other tops are kept from the highest down.
     std::vector<SampleSummit> summits = {

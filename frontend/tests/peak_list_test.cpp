@@ -10,7 +10,10 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QtTest>
+#include <cmath>
 #include <clocale>
 #include <fstream>
 #include <memory>
@@ -18,6 +21,11 @@
 #include <string>
 
 #include "engine/engine_state.h"
+#include "engine/run_engine.h"
+#include "frontend/console_window.h"
+#include "platform/screen_console.h"
+#include "terrain/gsi_mesh.h"
+#include "tests/fixtures/format_writers.h"
 #include "frontend/Ryxunit1.h"
 #include "platform/cp932.h"
 #include "tests/fixtures/temp_folder.h"
@@ -246,6 +254,45 @@ private slots:
         second->LoadStartupPeakList();
         QCOMPARE(second->OpenDialog1.fileName, QString());
         QCOMPARE(QString::fromStdString(kestal::PeakAt(second->Peaks(), 1).name), QString("自分の山"));
+    }
+
+    void aChosenPeakIsDrawnFromItsSummit() {
+        const kestal::fixtures::InFolder inside(folder->Path());
+        QVERIFY(inside.Entered());
+        // One 250 m mesh with a cone whose top stands at 35°40′00″ N 138°30′00″ E, 2000 m.
+        const auto cone = [](double latitude, double longitude) {
+            const double km = std::hypot((latitude - 35 - 40 / 60.0) * 111, (longitude - 138.5) * 91);
+            return std::max(200.0, 2000 - 150 * km);
+        };
+        kestal::fixtures::WriteSemFile(folder->Path(), 53, 38,
+                                       kestal::GsiMeshForm(53, 38) == 2 ? kestal::fixtures::MeshForm::Full
+                                                                        : kestal::fixtures::MeshForm::Compact,
+                                       cone);
+        form->LoadPeakList(WriteList("CONE.YMD", "CONEPEAK 35.4000 138.3000 2000 \r\n"));
+        Choose(0);
+        QCOMPARE(Text("Edit1"), QString("CONEPE"));
+        form->SetEngineRunner([](Engine& e) { kestal::RunEngine(e); });
+        form->SetPictureOpener([](const QString&) {});
+        Control<QLineEdit>("Edit2")->setText("8");
+        Control<QLineEdit>("Edit11")->setText("96");
+        Control<QLineEdit>("Edit12")->setText("32");
+        Control<QLineEdit>("Edit6")->setText("-10");
+        form->DrawStartClick();
+        const kestal::ScreenConsole& screen = form->Console()->Screen();
+        QString report;
+        for (int y = 1; y <= kestal::ScreenConsole::kLines; ++y) report += QString::fromStdString(screen.Line(y)) + '\n';
+        QVERIFY2(QFileInfo::exists("CONEPE.BMP"), qPrintable(report));
+        QCOMPARE(QFileInfo("CONEPE.BMP").size(), qint64{54 + 96 * 3 * 32});
+        // The eye stands at the peak's height on its summit: a few tens of metres above the 250 m
+        // grid's ground there, which lies a little below the top.
+        QVERIFY2(report.contains("視点の位置.北緯 :   35度40分 0秒") && report.contains("視点の位置.東経 :  138度30分 0秒") &&
+                     report.contains(": 2000.0 m above sea level"),
+                 qPrintable(report));
+        const QString heightLabel = "視点の位置.高さ :";
+        const qsizetype at = report.indexOf(heightLabel);
+        QVERIFY(at >= 0);
+        const double aboveGround = report.mid(at + heightLabel.size(), 8).trimmed().toDouble();
+        QVERIFY2(aboveGround > 0 && aboveGround < 60, qPrintable(report));
     }
 };
 

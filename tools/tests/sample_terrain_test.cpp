@@ -214,13 +214,20 @@ TEST_F(SampleTerrain, ListsItsOwnSummitsUnderInventedNames) {
         const double latitude = DecimalDegrees(*peak.latitude), longitude = DecimalDegrees(*peak.longitude);
         EXPECT_NEAR(latitude, summits[i].latitude, 0.6 / 3600) << peak.name;
         EXPECT_NEAR(longitude, summits[i].longitude, 0.6 / 3600) << peak.name;
-        // The height is the landscape's at the listed position, and that position is a top.
-        const double height = landscape.Height(latitude, longitude);
-        EXPECT_NEAR(*peak.height, height, 0.5) << peak.name;
-        for (const double dy : {-2.0, 0.0, 2.0})
-            for (const double dx : {-2.0, 0.0, 2.0})
-                EXPECT_LE(landscape.Height(latitude + dy / 3600, longitude + dx / 3600), height + 1e-9) << peak.name;
-        if (peak.latitudeText == "35.4017" && peak.longitudeText == "138.1431") designSummit = true;
+        // The listed height is the highest node of the 250 m grid around the position, so the eye
+        // placed there stands on the summit the drawing shows, never below its ground.
+        float top = -1;
+        for (const double dy : {-7.5, 0.0, 7.5})
+            for (const double dx : {-11.25, 0.0, 11.25})
+                top = std::max(top, Height250(latitude + dy / 3600, longitude + dx / 3600));
+        const bool design = peak.latitudeText == "35.4017" && peak.longitudeText == "138.1431";
+        EXPECT_GE(*peak.height, top - 0.5) << peak.name;
+        if (design) {
+            designSummit = true;
+            EXPECT_NEAR(*peak.height, landscape.Height(latitude, longitude), 0.5);
+        } else {
+            EXPECT_NEAR(*peak.height, top, 0.5) << peak.name;
+        }
         if (i > 0) {
             EXPECT_LE(*peak.height, *peaks[i - 1].height) << "highest first";
         }
