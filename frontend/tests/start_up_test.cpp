@@ -332,6 +332,52 @@ private slots:
         auto program = Start();
         QCOMPARE(program->Form1->findChild<QWidget*>("Calendar1")->locale().language(), QLocale::Japanese);
     }
+
+    void theSettingsPeakListIsLoadedAtStart() {
+        WriteLines("PEAKS.YMD", {"北岳 35.4028 138.1411 3193 山梨県"});
+        QStringList lines = ViewLines("VIEW", "3.フルカラー", "OFF");
+        lines[22] = folder->filePath("PEAKS.YMD");
+        WriteLines("KESTAL.INI", lines);
+        auto program = Start();
+        QCOMPARE(program->Form1->Peaks().storedPeaks, 1);
+        QCOMPARE(QString::fromStdString(kestal::PeakAt(program->Form1->Peaks(), 1).name), QString("北岳"));
+        // A settings file on the command line loads no list.
+        WriteLines("OTHER.RXD", lines);
+        auto other = Start({"OTHER.RXD"});
+        QCOMPARE(other->Form1->Peaks().peakCount, 0);
+    }
+
+    void theFirstStartInTheProjectFolderOffersTheSamplesPeaks() {
+        {
+            auto empty = Start();
+            QCOMPARE(empty->Form1->Peaks().peakCount, 0);
+            Control<QAction>(empty->Form1.get(), "I4")->trigger(); // nothing saved
+            empty->Form1->close();
+        }
+        QVERIFY(QDir().mkpath("data/sample"));
+        WriteLines("data/sample/.complete", {"sample"});
+        WriteLines("data/sample/YAMA.YMD", {"; invented", "見本岳 35.4017 138.1431 3150 架空"});
+        {
+            auto program = Start();
+            QVERIFY(program->Ryxinit->isVisible());
+            QCOMPARE(program->Form1->Peaks().storedPeaks, 1);
+            program->Form1->close();
+        }
+        // The list's name is saved with the settings and read from them at the next start.
+        auto program = Start();
+        QVERIFY(!program->Ryxinit->isVisible());
+        QCOMPARE(program->Form1->OpenDialog1.fileName, QString("data/sample/YAMA.YMD"));
+        QCOMPARE(QString::fromStdString(kestal::PeakAt(program->Form1->Peaks(), 1).name), QString("見本岳"));
+    }
+
+    void theHelpMenuOpensTheTroubleShooter() {
+        auto program = Start();
+        QVERIFY(program->FormTrouble != nullptr);
+        QVERIFY(!program->FormTrouble->isVisible());
+        Control<QAction>(program->Form1.get(), "gu1")->trigger();
+        QVERIFY(program->FormTrouble->isVisible());
+        QCOMPARE(program->FormTrouble->windowTitle(), QString("Ryx Trouble Shooter"));
+    }
 };
 
 QTEST_MAIN(StartUpTest)
