@@ -8,5 +8,7 @@ namespace kestal::tools {
 
 inline constexpr double kGsiLatitudeShift = 12.0 / 3600.0;   // degrees
 inline constexpr double kGsiLongitudeShift = -12.0 / 3600.0; // degrees
+// Heights of the files are above sea level; the engine draws them 39 m higher on WGS84.
+inline constexpr double kGsiHeightShift = 39.0; // metres
 
 } // namespace kestal::tools

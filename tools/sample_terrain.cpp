@@ -58,8 +58,8 @@ double KmBetween(double latitude1, double longitude1, double latitude2, double l
 // 3 x 3 block of nodes stands highest at its lowest, a top that is no single sharp node, and the
 // summit's height is the highest node of that block, so an eye placed there is never below the
 // ground drawn around it. The grid is the Tokyo-datum grid of the mesh files (7.5″ by 11.25″),
-// drawn shifted by +12″ of latitude and −12″ of longitude; the summit is returned where it is
-// drawn, to the whole second.
+// drawn shifted by +12″ of latitude, −12″ of longitude and 39 m of height; the summit is returned
+// where it is drawn (to the whole second), as a viewpoint typed on WGS84 means it.
 void ClimbToGridTop(const SampleLandscape& landscape, double& latitude, double& longitude, double& height) {
     constexpr double rowStep = 1.0 / 480, columnStep = 1.0 / 320; // degrees
     const auto node = [&](long row, long column) {
@@ -86,7 +86,7 @@ void ClimbToGridTop(const SampleLandscape& landscape, double& latitude, double& 
             }
         row = bestRow, column = bestColumn;
     }
-    height = block(row, column, true);
+    height = block(row, column, true) + kGsiHeightShift;
     latitude = std::round(((row + 0.5) * rowStep + kGsiLatitudeShift) * 3600) / 3600;
     longitude = std::round(((column + 0.5) * columnStep + kGsiLongitudeShift) * 3600) / 3600;
 }
@@ -144,14 +144,15 @@ std::vector<SampleSummit> SampleSummits() {
     // The two landmarks are tops wherever the scan's grid falls.
     tops.push_back({kDesignLatitude, kDesignLongitude, landscape.Height(kDesignLatitude, kDesignLongitude)});
     tops.push_back({kVolcanoLatitude, kVolcanoLongitude, landscape.Height(kVolcanoLatitude, kVolcanoLongitude)});
-    // The design view's summit keeps its own position and the model's height there.
+    // The design view's summit keeps its own position and the model's height there, drawn 39 m
+    // higher on WGS84 like every height of the files.
     for (std::size_t t = 0; t + 2 < tops.size(); ++t) ClimbToGridTop(landscape, tops[t].latitude, tops[t].longitude, tops[t].height);
     ClimbToGridTop(landscape, tops.back().latitude, tops.back().longitude, tops.back().height);
 
     // The two landmarks are kept first; the other tops are kept from the highest down.
     std::vector<SampleSummit> summits = {
         {kDesignSummitName, tops[tops.size() - 2].latitude, tops[tops.size() - 2].longitude,
-         static_cast<int>(std::lround(tops[tops.size() - 2].height))},
+         static_cast<int>(std::lround(tops[tops.size() - 2].height + kGsiHeightShift))},
         {kVolcanoName, tops.back().latitude, tops.back().longitude, static_cast<int>(std::lround(tops.back().height))},
     };
     tops.resize(tops.size() - 2);
@@ -175,7 +176,7 @@ std::string WriteSamplePeakList(const std::string& folder) {
     std::string text =
         "; Kestal の見本地形の山頂（みねかごデータ）\r\n"
         "; 見本地形は合成された架空の地形です。山名はすべて架空のもので、実在の山ではありません。\r\n"
-        "; 緯度・経度は 度.分秒、視点の緯度・経度と同じ座標です。標高は m です。\r\n"
+        "; 緯度・経度は 度.分秒、標高は m で、どちらも WGS84 です（地形を描く位置と高さ）。\r\n"
         ";山名 緯度 経度 標高 備考\r\n";
     for (const SampleSummit& summit : SampleSummits()) {
         // The remark after the height ends the height's token, as the format wants a blank there.

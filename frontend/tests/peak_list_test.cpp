@@ -283,10 +283,9 @@ private slots:
         for (int y = 1; y <= kestal::ScreenConsole::kLines; ++y) report += QString::fromStdString(screen.Line(y)) + '\n';
         QVERIFY2(QFileInfo::exists("CONEPE.BMP"), qPrintable(report));
         QCOMPARE(QFileInfo("CONEPE.BMP").size(), qint64{54 + 96 * 3 * 32});
-        // The eye stands at the peak's height on its summit: a few tens of metres above the 250 m
-        // grid's ground there, which lies a little below the top.
-        QVERIFY2(report.contains("視点の位置.北緯 :   35度40分 0秒") && report.contains("視点の位置.東経 :  138度30分 0秒") &&
-                     report.contains(": 2000.0 m above sea level"),
+        // The eye stands at the peak's height on its summit: above the 250 m grid's ground there,
+        // by the little the ground lies below the top (and the datum's height on WGS84).
+        QVERIFY2(report.contains("視点の位置.北緯 :   35度40分 0秒") && report.contains("視点の位置.東経 :  138度30分 0秒"),
                  qPrintable(report));
         const QString heightLabel = "視点の位置.高さ :";
         const qsizetype at = report.indexOf(heightLabel);

@@ -221,10 +221,12 @@ TEST_F(SampleTerrain, ListsItsOwnSummitsUnderInventedNames) {
             for (const double dx : {-11.25, 0.0, 11.25})
                 top = std::max(top, Height250(latitude + dy / 3600, longitude + dx / 3600));
         const bool design = peak.latitudeText == "35.4017" && peak.longitudeText == "138.1431";
+        // On WGS84, as the positions are, the files' heights are drawn 39 m higher.
+        top += 39;
         EXPECT_GE(*peak.height, top - 0.5) << peak.name;
         if (design) {
             designSummit = true;
-            EXPECT_NEAR(*peak.height, landscape.Height(latitude, longitude), 0.5);
+            EXPECT_NEAR(*peak.height, landscape.Height(latitude, longitude) + 39, 0.5);
         } else {
             EXPECT_NEAR(*peak.height, top, 0.5) << peak.name;
         }
