@@ -186,8 +186,15 @@ struct SkyTables {
 
 // ---------------------------------------------------------------------------------------------
 // Renderer: the four corners of the current quad.
+// One pass of the sweep as it was drawn: its azimuth frame and where that frame lands in the picture.
+struct PassFrame {
+    std::uint8_t passFlag = 0; // 0 north pass, 1 south pass
+    double reference = 0;      // the pass's reference direction, degrees
+    int Xoff = 0;              // its column offset, dots
+};
 struct RenderState {
     std::array<std::unique_ptr<TerrainSample>, 4> samples; // FL, FR, NL, NR
+    std::vector<PassFrame> passes; // the passes of the last DrawTerrain, in the order drawn
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -203,7 +210,42 @@ struct PictureOutcome {
 };
 struct ImagePlanes {
     std::array<std::vector<std::uint8_t>, kMaxHeight + 1> blue, green, red; // empty: not allocated
+    // Distance in metres of the ground drawn at each dot (infinity where none is), rows like the
+    // colour planes. Kept only for drawings that look for peaks; otherwise every row is empty.
+    std::array<std::vector<float>, kMaxHeight + 1> depth;
     PictureOutcome outcome; // set again by every run
+};
+
+// ---------------------------------------------------------------------------------------------
+// Peaks looked for in the picture.
+
+// A named summit of a peak list.
+struct PeakPlace {
+    std::string name;      // UTF-8
+    double latitude = 0;   // decimal degrees, north positive, on the datum of the viewpoint's options
+    double longitude = 0;  // decimal degrees, east positive, likewise
+    double height = 0;     // metres above sea level
+};
+
+// Where one peak lies in the picture and whether the ground drawn there lets it be seen.
+struct PeakSight {
+    PeakPlace peak;
+    double distance = 0;  // metres, straight line from the eye
+    double azimuth = 0;   // degrees from north through east, 0 to 360
+    double elevation = 0; // degrees above the eye's horizon, refraction included
+    double x = 0, y = 0;  // dots from the left edge and from the top edge; dot centres are whole numbers
+    bool visible = false;
+};
+
+struct PeakMarking {
+    bool wanted = false;           // look for the peaks: keep the depth plane, write the peak table
+    bool labels = false;           // name the visible peaks in the picture
+    std::vector<PeakPlace> peaks;  // the peak list
+    // Results of the last drawing.
+    std::vector<PeakSight> sights; // every peak inside the picture and the farthest distance, by x
+    std::string tableFileName;     // the peak table written beside the picture, empty when none
+    bool tableWritten = false;
+    std::string problem;           // why the labels or the table could not be made, empty when they were
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -218,6 +260,7 @@ struct Engine {
     SkyTables sky;
     RenderState render;
     ImagePlanes picture;
+    PeakMarking peaks;
     MissingFiles missingFiles;
     // Largest block the memory rule may use, bytes; 0 asks the platform.
     long long memoryBudget = 0;

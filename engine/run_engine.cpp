@@ -4,9 +4,11 @@
 
 #include "engine/engine_params.h"
 #include "engine/numbers.h"
+#include "engine/peak_marking.h"
 #include "picture/picture_writer.h"
 #include "platform/memory_budget.h"
 #include "platform/screen_console.h"
+#include "render/depth_plane.h"
 #include "render/row_sweep.h"
 #include "sky/sky_setup.h"
 #include "terrain/geodetic_setup.h"
@@ -126,6 +128,8 @@ void EngineSetUp(Engine& engine) {
         AbortRun(engine);
     }
     AllocatePictureRows(engine.picture, s.H);
+    if (engine.peaks.wanted) AllocateDepthPlane(engine.picture, s.H);
+    else ReleaseDepthPlane(engine.picture);
 
     GeodeticSetUp(engine);
     SetUpSky(engine);
@@ -138,10 +142,17 @@ void RunEngine(Engine& engine) {
     if (engine.console == nullptr) engine.console = &unseen;
 
     engine.runGoesOn = 1;
+    engine.peaks.sights.clear();
+    engine.peaks.tableFileName.clear();
+    engine.peaks.tableWritten = false;
+    engine.peaks.problem.clear();
+    engine.render.passes.clear();
     EngineSetUp(engine);
     if (engine.runGoesOn == 1) {
         if (engine.settings.sourceKind != SourceKind::NoTerrain) DrawTerrain(engine);
+        if (engine.peaks.wanted && engine.stopRequested == 0) MarkPeaks(engine);
         WritePicture(engine);
+        if (engine.peaks.wanted && engine.picture.outcome.written) WritePeakTable(engine);
         ReleaseEngineBuffers(engine);
     }
     engine.console->Close();

@@ -231,6 +231,7 @@ void ReleaseEngineBuffers(Engine& engine) {
         engine.picture.red[row] = {};
         engine.picture.green[row] = {};
         engine.picture.blue[row] = {};
+        engine.picture.depth[row] = {};
     }
     for (auto& sample : engine.render.samples) sample.reset();
     terrain.nearRow.reset();

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/numbers.h"
+#include "render/depth_plane.h"
 #include "render/view_geometry.h"
 
 namespace kestal {
@@ -26,6 +27,11 @@ void SetDot(Engine& engine, int x, int y, std::uint8_t value) {
     if (!row.empty()) row[static_cast<std::size_t>(x - engine.settings.Xoff)] = value;
 }
 
+// The ground of an edge at dot (x, y): where the line is drawn, and below it where it erases.
+void KeepEdgeDepth(Engine& engine, int x, int y, double metres) {
+    KeepDepth(engine.picture, y - engine.settings.Yoff, x - engine.settings.Xoff, metres);
+}
+
 } // namespace
 
 void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bool sideLimited) {
@@ -41,15 +47,21 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
         if (std::abs(yP - yQ) < 1) {
             int x = NearestInt(xQ);
             int y = std::max(NearestInt(yP), settings.Yoff);
-            if (InPicture(settings, x, y)) SetDot(engine, x, y, kLineDot);
+            if (InPicture(settings, x, y)) {
+                SetDot(engine, x, y, kLineDot);
+                if (KeepsDepth(engine.picture)) KeepEdgeDepth(engine, x, y, Q.distance);
+            }
             return;
         }
         // Rows outside the picture draw nothing, so the walk keeps to the picture's rows.
         const int yFirst = std::max(NearestInt(std::min(yP, yQ)), settings.Yoff);
         const int yLast = std::min(NearestInt(std::max(yP, yQ)), settings.Yoff + settings.H - 1);
+        const bool keepDepth = KeepsDepth(engine.picture);
         for (int y = yFirst; y <= yLast; ++y) {
             int x = NearestInt(((yQ - y) * xP + (y - yP) * xQ) / (yQ - yP));
-            if (InPicture(settings, x, y)) SetDot(engine, x, y, kLineDot);
+            if (!InPicture(settings, x, y)) continue;
+            SetDot(engine, x, y, kLineDot);
+            if (keepDepth) KeepEdgeDepth(engine, x, y, ((yQ - y) * P.distance + (y - yP) * Q.distance) / (yQ - yP));
         }
         return;
     }
@@ -64,16 +76,26 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
     // Columns outside the picture draw nothing, so the walk keeps to the picture's columns.
     xs = std::max(xs, settings.Xoff);
     xe = std::min(xe, settings.Xoff + settings.W - 1);
+    const bool keepDepth = KeepsDepth(engine.picture);
     for (int x = xs; x <= xe; ++x) {
         int y = NearestInt(((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP));
         if (y > settings.Yoff + settings.H - 1) {
             // The edge runs above the picture's top: the ground below it hides the whole column.
             for (int below = settings.Yoff; below < settings.Yoff + settings.H; ++below) SetDot(engine, x, below, kBackground);
+            if (keepDepth) {
+                const double metres = ((xQ - x) * P.distance + (x - xP) * Q.distance) / (xQ - xP);
+                for (int below = settings.Yoff; below < settings.Yoff + settings.H; ++below)
+                    KeepEdgeDepth(engine, x, below, metres);
+            }
             continue;
         }
         if (!InPicture(settings, x, y)) continue;
         SetDot(engine, x, y, kLineDot);
         for (int below = settings.Yoff; below < y; ++below) SetDot(engine, x, below, kBackground);
+        if (keepDepth) {
+            const double metres = ((xQ - x) * P.distance + (x - xP) * Q.distance) / (xQ - xP);
+            for (int below = settings.Yoff; below <= y; ++below) KeepEdgeDepth(engine, x, below, metres);
+        }
     }
 }
 

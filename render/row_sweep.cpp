@@ -592,9 +592,11 @@ void DrawTerrain(Engine& engine) {
     ViewSpec& view = *engine.view;
     EngineSettings& settings = engine.settings;
     const double pictureAngle = view.horizontalAngle;
+    engine.render.passes.clear();
     auto runPass = [&](bool south, double reference) {
         view.passReferenceDirection = reference;
         settings.Xoff = NearestInt(settings.W / pictureAngle * reference);
+        engine.render.passes.push_back({static_cast<std::uint8_t>(south ? 1 : 0), reference, settings.Xoff});
         if (south) DrawSouthPass(engine);
         else DrawNorthPass(engine);
     };

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/numbers.h"
+#include "render/depth_plane.h"
 #include "render/row_sweep.h"
 #include "render/terrain_colour.h"
 #include "render/view_geometry.h"
@@ -49,6 +50,7 @@ double At(const HeightRow& row, int column) { return row[static_cast<std::size_t
 struct Vertex {
     float x, y;        // projected, unshifted
     TerrainRgb colour;
+    double distance;   // metres, for the depth plane
 };
 
 // Twice the signed area of the triangle (a, b, c), positive when it runs counterclockwise.
@@ -90,6 +92,7 @@ void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Ver
     }
     double area = std::abs(TwiceArea(v0.x, v0.y, v1.x, v1.y, v2.x, v2.y));
     if (area == 0) return;
+    const bool keepDepth = KeepsDepth(engine.picture);
 
     for (int x = xmin; x <= xmax; ++x) {
         for (int y = ymin; y <= ymax; ++y) {
@@ -102,6 +105,9 @@ void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Ver
             int green = NearestInt(w0 * v0.colour.green + w1 * v1.colour.green + w2 * v2.colour.green);
             int blue = NearestInt(w0 * v0.colour.blue + w1 * v1.colour.blue + w2 * v2.colour.blue);
             PutPixel(engine, y - settings.Yoff, x - settings.Xoff, red, green, blue);
+            if (keepDepth)
+                KeepDepth(engine.picture, y - settings.Yoff, x - settings.Xoff,
+                          w0 * v0.distance + w1 * v1.distance + w2 * v2.distance);
         }
     }
 }
@@ -206,10 +212,10 @@ void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR,
         return TerrainColour(settings, engine.sky, landsat, corner.height <= settings.seaLevel, lake, corner, slope,
                              settings.turbidity, NearestInt(y - settings.Yoff));
     };
-    const Vertex vFL{xFL, yFL, colourOf(FL, sFL, yFL)};
-    const Vertex vFR{xFR, yFR, colourOf(FR, sFR, yFR)};
-    const Vertex vNL{xNL, yNL, colourOf(NL, sNL, yNL)};
-    const Vertex vNR{xNR, yNR, colourOf(NR, sNR, yNR)};
+    const Vertex vFL{xFL, yFL, colourOf(FL, sFL, yFL), FL.distance};
+    const Vertex vFR{xFR, yFR, colourOf(FR, sFR, yFR), FR.distance};
+    const Vertex vNL{xNL, yNL, colourOf(NL, sNL, yNL), NL.distance};
+    const Vertex vNR{xNR, yNR, colourOf(NR, sNR, yNR), NR.distance};
 
     if (std::abs(hFR - hNL) >= std::abs(hFL - hNR)) {
         PaintTriangle(engine, vFL, vNR, vFR, NR.distance, sideLimited);
@@ -247,6 +253,7 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
     // Columns outside the picture paint nothing, so the walk keeps to the picture's columns.
     const int xFirst = std::max(NearestInt(std::min(xA, xB)), settings.Xoff);
     const int xLast = std::min(NearestInt(std::max(xA, xB)), settings.Xoff + settings.W - 1);
+    const bool keepDepth = KeepsDepth(engine.picture);
     for (int x = xFirst; x <= xLast; ++x) {
         int y = NearestInt(((xB - x) * yA + (x - xA) * yB) / (xB - xA));
         if (y < settings.Yoff) continue;
@@ -260,6 +267,10 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
         auto mix = [&](int a, int b) { return NearestInt(((xB - x) * a + (x - xA) * b) / (xB - xA)); };
         int red = mix(cA.red, cB.red), green = mix(cA.green, cB.green), blue = mix(cA.blue, cB.blue);
         for (int row = 0; row <= y - settings.Yoff; ++row) PutPixel(engine, row, x - settings.Xoff, red, green, blue);
+        if (keepDepth) {
+            const double metres = ((xB - x) * A.distance + (x - xA) * B.distance) / (xB - xA);
+            for (int row = 0; row <= y - settings.Yoff; ++row) KeepDepth(engine.picture, row, x - settings.Xoff, metres);
+        }
     }
 }
 

@@ -1,0 +1,101 @@
+#include "engine/peak_marking.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "picture/peak_labels.h"
+#include "picture/text_raster.h"
+#include "render/peak_sight.h"
+
+namespace kestal {
+namespace {
+
+// A field of the table, quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    // No "-0.0" for a value that rounds to zero.
+    std::string result = text;
+    if (result[0] == '-' && result.find_first_not_of("-0.") == std::string::npos) result.erase(0, 1);
+    return result;
+}
+
+} // namespace
+
+void MarkPeaks(Engine& engine) {
+    PeakMarking& marking = engine.peaks;
+    marking.sights = SightPeaks(engine, marking.peaks);
+    if (!marking.labels) return;
+    std::string problem;
+    const std::unique_ptr<LabelFont> font =
+        LabelFont::Open(FindLabelFont(), LabelPixelSize(engine.settings.H), problem);
+    if (!font) {
+        marking.problem = "peak labels: " + problem;
+        engine.console->WriteLine(marking.problem);
+        return;
+    }
+    DrawPeakLabels(engine, marking.sights, *font);
+}
+
+std::string PeakTableFileName(const std::string& pictureFileName) {
+    const std::size_t folderEnd = pictureFileName.find_last_of("/\\");
+    const std::size_t nameStart = folderEnd == std::string::npos ? 0 : folderEnd + 1;
+    const std::size_t dot = pictureFileName.find_last_of('.');
+    const std::string stem =
+        dot != std::string::npos && dot > nameStart ? pictureFileName.substr(0, dot) : pictureFileName;
+    return stem + ".csv";
+}
+
+std::string PeakTableText(const std::vector<PeakSight>& sights) {
+    std::string text = "name,latitude,longitude,height,distance_km,azimuth,elevation,x,y,visible\n";
+    for (const PeakSight& sight : sights) {
+        text += CsvField(sight.peak.name) + "," + Fixed(sight.peak.latitude, 6) + "," +
+                Fixed(sight.peak.longitude, 6) + "," + Fixed(sight.peak.height, 1) + "," +
+                Fixed(sight.distance / 1000, 3) + "," + Fixed(sight.azimuth, 3) + "," + Fixed(sight.elevation, 3) +
+                "," + Fixed(sight.x, 1) + "," + Fixed(sight.y, 1) + "," + (sight.visible ? "1" : "0") + "\n";
+    }
+    return text;
+}
+
+void WritePeakTable(Engine& engine) {
+    PeakMarking& marking = engine.peaks;
+    marking.tableWritten = false;
+    marking.tableFileName = PeakTableFileName(engine.picture.outcome.fileName);
+    const std::string temporary = marking.tableFileName + ".part";
+    const std::string text = PeakTableText(marking.sights);
+
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    int error = errno;
+    if (file != nullptr && std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && std::rename(temporary.c_str(), marking.tableFileName.c_str()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        std::remove(temporary.c_str());
+        marking.problem = "the peak table \"" + marking.tableFileName + "\" could not be written: " +
+                          std::strerror(error);
+        engine.console->WriteLine(marking.problem);
+        return;
+    }
+    marking.tableWritten = true;
+}
+
+} // namespace kestal

@@ -1,0 +1,27 @@
+#pragma once
+// The peaks of a peak list in a drawing: which lie in the picture and which can be seen, their
+// names set into the picture, and the table of them written beside the picture file.
+
+#include <string>
+#include <vector>
+
+#include "engine/engine_state.h"
+
+namespace kestal {
+
+// After the terrain is drawn: finds the peaks of engine.peaks in the picture and, when labels are
+// wanted, names the visible ones in it. A missing label font is reported on the console and in
+// engine.peaks.problem; the picture is then drawn without labels.
+void MarkPeaks(Engine& engine);
+
+// The table's name: the picture's file name with its extension (if any) replaced by ".csv".
+std::string PeakTableFileName(const std::string& pictureFileName);
+
+// The table as UTF-8 CSV text: a header line, then one line per peak in the order given.
+std::string PeakTableText(const std::vector<PeakSight>& sights);
+
+// After the picture is written: writes the table beside it (to a temporary name, renamed when
+// complete). Sets engine.peaks.tableFileName and tableWritten.
+void WritePeakTable(Engine& engine);
+
+} // namespace kestal

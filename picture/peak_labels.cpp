@@ -1,0 +1,166 @@
+#include "picture/peak_labels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "engine/numbers.h"
+#include "picture/text_raster.h"
+#include "render/depth_plane.h"
+
+namespace kestal {
+namespace {
+
+constexpr int kSkylineGap = 4; // dots between a label and the ground or summit below it
+constexpr int kLabelGap = 1;   // dots kept free around a label
+constexpr int kOutline = 1;    // dots of dark outline around the text
+
+bool Overlap(const LabelBox& a, const LabelBox& b, int gap) {
+    return a.left < b.Right() + gap && b.left < a.Right() + gap && a.top < b.Bottom() + gap &&
+           b.top < a.Bottom() + gap;
+}
+
+// The leader line of a placed label: one column wide, from under the label down to above the summit.
+LabelBox Leader(const LabelRequest& request, const LabelBox& box) {
+    return {request.summitX, box.Bottom(), 1, std::max(0, request.summitY - box.Bottom())};
+}
+
+} // namespace
+
+std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& requests, int W, int H,
+                                        const std::vector<int>& skylineTop) {
+    std::vector<LabelPlacement> placements(requests.size());
+    std::vector<LabelBox> labels, leaders;
+    auto skyline = [&](int column) {
+        if (column < 0 || static_cast<std::size_t>(column) >= skylineTop.size()) return H;
+        return skylineTop[static_cast<std::size_t>(column)];
+    };
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const LabelRequest& request = requests[i];
+        if (request.width <= 0 || request.height <= 0 || request.width > W) continue;
+        if (request.summitX < 0 || request.summitX >= W) continue;
+        LabelBox box{std::clamp(request.summitX - request.width / 2, 0, W - request.width), 0, request.width,
+                     request.height};
+        int lowestBottom = request.summitY;
+        for (int column = box.left; column < box.Right(); ++column) lowestBottom = std::min(lowestBottom, skyline(column));
+        lowestBottom -= kSkylineGap;
+        for (box.top = lowestBottom - box.height; box.top >= 0; --box.top) {
+            const LabelBox leader = Leader(request, box);
+            bool clear = true;
+            for (const LabelBox& other : labels) {
+                if (Overlap(box, other, kLabelGap) || (leader.height > 0 && Overlap(leader, other, 0))) {
+                    clear = false;
+                    break;
+                }
+            }
+            for (std::size_t k = 0; clear && k < leaders.size(); ++k) {
+                if (leaders[k].height > 0 && Overlap(box, leaders[k], 0)) clear = false;
+            }
+            if (!clear) continue;
+            placements[i] = {true, box};
+            labels.push_back(box);
+            leaders.push_back(leader);
+            break;
+        }
+    }
+    return placements;
+}
+
+std::string PeakLabelText(const PeakPlace& peak) {
+    return peak.name + " " + std::to_string(NearestInt(peak.height)) + "m";
+}
+
+int LabelPixelSize(int H) { return std::clamp(H / 25, 12, 18); }
+
+namespace {
+
+// Moves a plane byte toward a target by coverage (0..255).
+std::uint8_t Blend(std::uint8_t value, int target, int coverage) {
+    return static_cast<std::uint8_t>(NearestInt(value + (target - value) * coverage / 255.0));
+}
+
+// Paints dot (x, y) (top-left origin) toward white (light) or black in the planes the mode shows.
+void PaintDot(Engine& engine, int x, int y, bool light, int coverage) {
+    const EngineSettings& settings = engine.settings;
+    if (coverage <= 0 || x < 0 || x >= settings.W || y < 0 || y >= settings.H) return;
+    const auto row = static_cast<std::size_t>(settings.H - 1 - y), column = static_cast<std::size_t>(x);
+    ImagePlanes& picture = engine.picture;
+    switch (settings.drawMode) {
+    case DrawMode::LineDrawing:
+        // Two colours only: a plane byte of 0 is a white dot.
+        if (coverage >= 128 && !picture.blue[row].empty()) picture.blue[row][column] = light ? 0 : 255;
+        break;
+    case DrawMode::Monochrome:
+    case DrawMode::Infrared:
+        if (!picture.green[row].empty())
+            picture.green[row][column] = Blend(picture.green[row][column], light ? 255 : 0, coverage);
+        break;
+    default:
+        for (auto* plane : {&picture.red, &picture.green, &picture.blue}) {
+            if (!(*plane)[row].empty()) (*plane)[row][column] = Blend((*plane)[row][column], light ? 255 : 0, coverage);
+        }
+        break;
+    }
+}
+
+} // namespace
+
+int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const LabelFont& font) {
+    const int W = engine.settings.W, H = engine.settings.H;
+    std::vector<const PeakSight*> visible;
+    for (const PeakSight& sight : sights)
+        if (sight.visible) visible.push_back(&sight);
+    std::stable_sort(visible.begin(), visible.end(),
+                     [](const PeakSight* a, const PeakSight* b) { return a->elevation > b->elevation; });
+
+    // The skyline: the top row of the ground drawn in each column.
+    std::vector<int> skylineTop(static_cast<std::size_t>(W), H);
+    for (int column = 0; column < W; ++column) {
+        for (int row = H - 1; row >= 0; --row) {
+            if (DepthAt(engine.picture, row, column) != kNoGround) {
+                skylineTop[static_cast<std::size_t>(column)] = H - 1 - row;
+                break;
+            }
+        }
+    }
+
+    std::vector<TextMask> masks;
+    std::vector<LabelRequest> requests;
+    for (const PeakSight* sight : visible) {
+        masks.push_back(font.Render(PeakLabelText(sight->peak)));
+        requests.push_back({NearestInt(sight->x), NearestInt(sight->y), masks.back().width + 2 * kOutline,
+                            masks.back().height + 2 * kOutline});
+    }
+    const std::vector<LabelPlacement> placements = PlaceLabels(requests, W, H, skylineTop);
+
+    int named = 0;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (!placements[i].placed) continue;
+        ++named;
+        const LabelBox& box = placements[i].box;
+        const TextMask& mask = masks[i];
+        const LabelRequest& request = requests[i];
+        // The leader line, with a dark dot on each side.
+        for (int y = box.Bottom(); y < request.summitY - 1; ++y) {
+            PaintDot(engine, request.summitX - 1, y, false, 160);
+            PaintDot(engine, request.summitX + 1, y, false, 160);
+            PaintDot(engine, request.summitX, y, true, 255);
+        }
+        // The outline: the text's coverage spread by a dot in every direction, then the text.
+        for (int y = 0; y < box.height; ++y) {
+            for (int x = 0; x < box.width; ++x) {
+                int spread = 0;
+                for (int dy = -kOutline; dy <= kOutline; ++dy)
+                    for (int dx = -kOutline; dx <= kOutline; ++dx)
+                        spread = std::max(spread, int(mask.At(x - kOutline + dx, y - kOutline + dy)));
+                PaintDot(engine, box.left + x, box.top + y, false, spread);
+            }
+        }
+        for (int y = 0; y < mask.height; ++y)
+            for (int x = 0; x < mask.width; ++x)
+                PaintDot(engine, box.left + kOutline + x, box.top + kOutline + y, true, mask.At(x, y));
+    }
+    return named;
+}
+
+} // namespace kestal

@@ -1,0 +1,47 @@
+#pragma once
+// Names of the visible peaks set into the picture above the skyline, each with a thin leader line
+// down to its summit, white with a dark outline so that they read on every colour mode.
+
+#include <string>
+#include <vector>
+
+#include "engine/engine_state.h"
+
+namespace kestal {
+
+class LabelFont;
+
+// Dots, top-left origin.
+struct LabelBox {
+    int left = 0, top = 0, width = 0, height = 0;
+    int Right() const { return left + width; }   // one past the last column
+    int Bottom() const { return top + height; }  // one past the last row
+};
+struct LabelRequest {
+    int summitX = 0, summitY = 0; // the summit's dot
+    int width = 0, height = 0;    // the label's size, outline included
+};
+struct LabelPlacement {
+    bool placed = false;
+    LabelBox box;
+};
+
+// Places the labels in the order given (the first wins when space is short): each as low as it can
+// stand above the skyline over its columns and above its summit, centred over the summit where the
+// picture's edges allow, clear of every label and leader line placed before it. skylineTop holds for
+// each column the top row of the ground drawn there (H where there is none). A label that finds no
+// room below the picture's top is left out.
+std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& requests, int W, int H,
+                                        const std::vector<int>& skylineTop);
+
+// The text of a peak's label: its name and its height in whole metres.
+std::string PeakLabelText(const PeakPlace& peak);
+
+// Dot size of the label text for a picture H dots high.
+int LabelPixelSize(int H);
+
+// Names the visible peaks of sights in the picture, nearer and higher ones (those that rise higher
+// in the view) first; reads the depth plane for the skyline. Returns how many were named.
+int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const LabelFont& font);
+
+} // namespace kestal

@@ -1,0 +1,21 @@
+#pragma once
+// Peaks of a peak list in the drawn picture: where each lies, projected as the terrain is (the same
+// ellipsoid, datum shift and refraction, in the frame of the pass that drew its half of the view),
+// and whether the ground drawn there lets it be seen.
+
+#include <vector>
+
+#include "engine/engine_state.h"
+
+namespace kestal {
+
+// How much nearer than a peak the ground at its dot may be and still count as the peak itself:
+// the summit of a grid lies up to a node or two from the listed place, so it follows the grid
+// spacing. Metres.
+double PeakDepthTolerance(const ViewSpec& view);
+
+// Every peak that lies inside the picture and within the farthest distance, sorted by x. Runs
+// after DrawTerrain, whose passes and depth plane it reads.
+std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPlace>& peaks);
+
+} // namespace kestal

@@ -1,0 +1,213 @@
+// Peaks of a list found in a drawn panorama: where each lies against an independent reckoning of
+// its direction, whether the ground drawn at its dot hides it, and that keeping the depth of the
+// drawn ground changes no colour byte.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "render/depth_plane.h"
+#include "render/peak_sight.h"
+#include "render/row_sweep.h"
+#include "tests/independent_sight.h"
+#include "tests/render_scene.h"
+
+namespace kestal {
+namespace {
+
+using render_test::ScratchFolder;
+using render_test::SceneOptions;
+using render_test::SetUpScene;
+using render_test::WriteSemTerrain;
+
+// Latitude and longitude of the 250 m grid node nearest to a place (nodes sit at cell centres).
+double NodeLatitude(double latitude) { return (std::floor((latitude - 34) * 480) + 0.5) / 480 + 34; }
+double NodeLongitude(double longitude) { return (std::floor(longitude * 320) + 0.5) / 320; }
+
+double Bump(double latitude, double longitude, double centreLatitude, double centreLongitude, double radius) {
+    const double north = (latitude - centreLatitude) * 111000;
+    const double east = (longitude - centreLongitude) * 111000 * std::cos(independent::Radians(centreLatitude));
+    return std::exp(-(north * north + east * east) / (radius * radius));
+}
+
+// The scene: the eye 10 m above a plain at 100 m, facing north over a ridge 10 km away; behind it a
+// low summit 20 km away that the ridge hides, a high summit 30 km away that rises above the ridge,
+// and a very high summit 60 km away, beyond the farthest distance of 40 km.
+struct ThreeSummits {
+    const double eyeLatitude = 35.9, eyeLongitude = 138.5;
+    PeakPlace hidden{"隠れ岳", NodeLatitude(35.9 + 20 / 111.0), NodeLongitude(138.5 - 0.03), 1000};
+    PeakPlace beyond{"遠見山", NodeLatitude(35.9 + 60 / 111.0), NodeLongitude(138.5 + 0.05), 3500};
+    PeakPlace inView{"高嶺", NodeLatitude(35.9 + 30 / 111.0), NodeLongitude(138.5 + 0.09), 3000};
+    const double ridgeLatitude = 35.9 + 10 / 111.0;
+
+    double Height(double latitude, double longitude) const {
+        const double across = (latitude - ridgeLatitude) * 111000;
+        double h = 100 + 600 * std::exp(-across * across / (1500.0 * 1500.0));
+        for (const PeakPlace* peak : {&hidden, &beyond, &inView})
+            h += (peak->height - 100) * Bump(latitude, longitude, peak->latitude, peak->longitude, 1500);
+        return h;
+    }
+    SceneOptions Options(DrawMode mode) const {
+        SceneOptions options;
+        options.latitude = eyeLatitude;
+        options.longitude = eyeLongitude;
+        options.bearing = 0;
+        options.centreElevation = 0;
+        options.farthest = 40000;
+        options.mode = mode;
+        return options;
+    }
+    void Write(const std::string& folder) const {
+        WriteSemTerrain(folder, 35.7, 36.6, 138.2, 138.9, [this](double lat, double lon) { return Height(lat, lon); });
+    }
+};
+
+const PeakSight* Find(const std::vector<PeakSight>& sights, const std::string& name) {
+    for (const PeakSight& sight : sights)
+        if (sight.peak.name == name) return &sight;
+    return nullptr;
+}
+
+TEST(PeakSight, ListsThePeaksInThePictureAndTellsWhichAreSeen) {
+    const ThreeSummits scene;
+    ScratchFolder folder("peaks");
+    scene.Write(folder.Path());
+
+    struct Case { const char* what; DrawMode mode; };
+    const Case cases[] = {{"colour", DrawMode::Colour}, {"line drawing", DrawMode::LineDrawing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        const SceneOptions options = scene.Options(c.mode);
+        SetUpScene(engine, options, folder.Path());
+        AllocateDepthPlane(engine.picture, options.H);
+        DrawTerrain(engine);
+        const std::vector<PeakSight> sights = SightPeaks(engine, {scene.hidden, scene.beyond, scene.inView});
+
+        ASSERT_EQ(sights.size(), 2u) << "the peak beyond the farthest distance is left out";
+        EXPECT_EQ(sights[0].peak.name, scene.hidden.name) << "sorted by x";
+        EXPECT_EQ(sights[1].peak.name, scene.inView.name);
+        EXPECT_LT(sights[0].x, sights[1].x);
+        EXPECT_FALSE(Find(sights, scene.hidden.name)->visible) << "the ridge hides it";
+        const PeakSight& seen = *Find(sights, scene.inView.name);
+        EXPECT_TRUE(seen.visible);
+
+        // Where the peak must lie: the eye and the summit carried from the data's datum to WGS84.
+        const double north = 12.0 / 3600, east = -12.0 / 3600;
+        const double eyeHeight = options.eyeHeight + 100;
+        const independent::Sight sight = independent::SightOf(
+            {scene.eyeLatitude + north, scene.eyeLongitude + east, eyeHeight},
+            {scene.inView.latitude + north, scene.inView.longitude + east, scene.inView.height});
+        const independent::PanoramaFrame frame{options.W, options.H, options.pictureAngle, options.bearing,
+                                               options.centreElevation};
+        EXPECT_NEAR(seen.x, frame.Column(sight.azimuth), 1.0);
+        EXPECT_NEAR(seen.y, (options.H - 1) - frame.Row(sight.elevation), 1.0);
+        EXPECT_NEAR(seen.distance, sight.distance, 5.0);
+        EXPECT_NEAR(seen.azimuth, sight.azimuth * 180 / independent::kPi, 0.01);
+        EXPECT_NEAR(seen.elevation, sight.elevation * 180 / independent::kPi, 0.01);
+    }
+}
+
+TEST(PeakSight, APeakOnEitherSideOfTheViewpointLiesAtItsAzimuth) {
+    // Facing east, the picture's left half is drawn by the north pass and its right half by the
+    // south pass, each in its own azimuth frame; a peak on either side lies at its azimuth.
+    struct Case { const char* what; double latitudeOffset, longitudeOffset; };
+    const Case cases[] = {
+        {"north-east, in the north pass's half", 0.06, 0.08},
+        {"south-east, in the south pass's half", -0.06, 0.08},
+    };
+    ScratchFolder folder("peak-halves");
+    WriteSemTerrain(folder.Path(), 35.7, 36.1, 138.3, 138.8, [](double, double) { return 100.0; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        SceneOptions options;
+        options.bearing = 90;
+        options.pictureAngle = 120;
+        options.centreElevation = 0;
+        options.farthest = 30000;
+        SetUpScene(engine, options, folder.Path());
+        AllocateDepthPlane(engine.picture, options.H);
+        DrawTerrain(engine);
+        const PeakPlace peak{"丘", NodeLatitude(options.latitude + c.latitudeOffset),
+                             NodeLongitude(options.longitude + c.longitudeOffset), 100};
+        const std::vector<PeakSight> sights = SightPeaks(engine, {peak});
+        ASSERT_EQ(sights.size(), 1u);
+        const independent::Sight sight = independent::SightOf(
+            {options.latitude + 12.0 / 3600, options.longitude - 12.0 / 3600, options.eyeHeight + 100},
+            {peak.latitude + 12.0 / 3600, peak.longitude - 12.0 / 3600, peak.height});
+        const independent::PanoramaFrame frame{options.W, options.H, options.pictureAngle, options.bearing,
+                                               options.centreElevation};
+        EXPECT_NEAR(sights[0].x, frame.Column(sight.azimuth), 1.0);
+        EXPECT_NEAR(sights[0].y, (options.H - 1) - frame.Row(sight.elevation), 1.0);
+        EXPECT_TRUE(sights[0].visible) << "a point on the open plain";
+    }
+}
+
+TEST(DepthPlane, KeepingItChangesNoColourByte) {
+    const ThreeSummits scene;
+    ScratchFolder folder("peaks-bytes");
+    scene.Write(folder.Path());
+    for (DrawMode mode : {DrawMode::Colour, DrawMode::Monochrome, DrawMode::LineDrawing, DrawMode::Dawn}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        Engine plain, keeping;
+        SceneOptions options = scene.Options(mode);
+        options.farthest = 60000;
+        SetUpScene(plain, options, folder.Path());
+        SetUpScene(keeping, options, folder.Path());
+        AllocateDepthPlane(keeping.picture, options.H);
+        DrawTerrain(plain);
+        DrawTerrain(keeping);
+        int ground = 0;
+        for (int row = 0; row < options.H; ++row) {
+            const auto r = static_cast<std::size_t>(row);
+            ASSERT_EQ(plain.picture.red[r], keeping.picture.red[r]) << "row " << row;
+            ASSERT_EQ(plain.picture.green[r], keeping.picture.green[r]) << "row " << row;
+            ASSERT_EQ(plain.picture.blue[r], keeping.picture.blue[r]) << "row " << row;
+            for (int column = 0; column < options.W; ++column)
+                if (DepthAt(keeping.picture, row, column) != kNoGround) ++ground;
+        }
+        EXPECT_GT(ground, options.W * 20) << "the depth plane holds the drawn ground";
+        EXPECT_TRUE(plain.picture.depth[0].empty()) << "a drawing that does not ask keeps no depth";
+    }
+}
+
+TEST(DepthPlane, HoldsTheDistanceOfTheGroundDrawn) {
+    // Over a flat plain the ground seen at a dot lies where the line of sight of that dot's
+    // elevation meets it: rows lower in the picture are nearer.
+    ScratchFolder folder("depth-plain");
+    WriteSemTerrain(folder.Path(), 35.7, 36.3, 138.2, 138.8, [](double, double) { return 100.0; });
+    Engine engine;
+    SceneOptions options;
+    options.centreElevation = -3;
+    options.farthest = 30000;
+    SetUpScene(engine, options, folder.Path());
+    AllocateDepthPlane(engine.picture, options.H);
+    DrawTerrain(engine);
+    const int column = options.W / 2;
+    double last = 0;
+    int checked = 0;
+    for (int row = 0; row < options.H; ++row) {
+        const float depth = DepthAt(engine.picture, row, column);
+        if (depth == kNoGround) break;
+        // The eye is 10 m above the plain; the dot's elevation below the horizon gives the distance
+        // of the ground there (curvature and refraction matter little within a few kilometres).
+        const double elevation =
+            (row + NearestInt(options.W / options.pictureAngle * options.centreElevation) - options.H / 2.0) /
+            engine.settings.Vs;
+        if (elevation < -0.01) {
+            const double expected = 10 / std::sin(-elevation);
+            EXPECT_NEAR(depth, expected, 0.1 * expected + 250) << "row " << row;
+            ++checked;
+        }
+        EXPECT_GE(depth, last) << "row " << row;
+        last = depth;
+    }
+    EXPECT_GT(checked, 5);
+}
+
+} // namespace
+} // namespace kestal
