@@ -14,6 +14,7 @@ namespace {
 constexpr int kSkylineGap = 4; // dots between a label and the ground or summit below it
 constexpr int kLabelGap = 1;   // dots kept free around a label
 constexpr int kOutline = 1;    // dots of dark outline around the text
+constexpr int kShiftStep = 4;  // dots between the places a label may take across
 
 bool Overlap(const LabelBox& a, const LabelBox& b, int gap) {
     return a.left < b.Right() + gap && b.left < a.Right() + gap && a.top < b.Bottom() + gap &&
@@ -35,44 +36,91 @@ std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& request
         if (column < 0 || static_cast<std::size_t>(column) >= skylineTop.size()) return H;
         return skylineTop[static_cast<std::size_t>(column)];
     };
+    // Summits of the picture's columns, summed from the left: summitsLeftOf[x] counts columns < x.
+    std::vector<int> summitsLeftOf(static_cast<std::size_t>(W) + 1, 0);
+    for (const LabelRequest& request : requests)
+        if (request.summitX >= 0 && request.summitX < W) ++summitsLeftOf[static_cast<std::size_t>(request.summitX) + 1];
+    for (std::size_t x = 1; x < summitsLeftOf.size(); ++x) summitsLeftOf[x] += summitsLeftOf[x - 1];
+    auto SummitsUnder = [&](int left, int right) {
+        return summitsLeftOf[static_cast<std::size_t>(right)] - summitsLeftOf[static_cast<std::size_t>(left)];
+    };
+    auto clearOfOthers = [&](const LabelBox& box, const LabelBox& leader) {
+        for (const LabelBox& other : labels)
+            if (Overlap(box, other, kLabelGap) || (leader.height > 0 && Overlap(leader, other, 0))) return false;
+        for (const LabelBox& other : leaders)
+            if (other.height > 0 && Overlap(box, other, 0)) return false;
+        return true;
+    };
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const LabelRequest& request = requests[i];
         if (request.width <= 0 || request.height <= 0 || request.width > W) continue;
         if (request.summitX < 0 || request.summitX >= W) continue;
-        LabelBox box{std::clamp(request.summitX - request.width / 2, 0, W - request.width), 0, request.width,
-                     request.height};
-        int lowestBottom = request.summitY;
-        for (int column = box.left; column < box.Right(); ++column) lowestBottom = std::min(lowestBottom, skyline(column));
-        lowestBottom -= kSkylineGap;
-        for (box.top = lowestBottom - box.height; box.top >= 0; --box.top) {
-            const LabelBox leader = Leader(request, box);
-            bool clear = true;
-            for (const LabelBox& other : labels) {
-                if (Overlap(box, other, kLabelGap) || (leader.height > 0 && Overlap(leader, other, 0))) {
-                    clear = false;
+        // The places the label may take across: centred over its summit, or shifted either way in
+        // steps while the summit stays under it, nearest the centre first; each as low as the
+        // skyline under it allows.
+        struct Across { int left, lowestTop; };
+        std::vector<Across> candidates;
+        const int centred = request.summitX - request.width / 2;
+        for (int step = 0; step <= request.width / 2; step += kShiftStep) {
+            for (int sign : {-1, 1}) {
+                if (step == 0 && sign == 1) continue;
+                const int left = std::clamp(centred + sign * step, 0, W - request.width);
+                if (request.summitX < left || request.summitX >= left + request.width) continue;
+                int lowestBottom = request.summitY;
+                for (int column = left; column < left + request.width; ++column)
+                    lowestBottom = std::min(lowestBottom, skyline(column));
+                candidates.push_back({left, lowestBottom - kSkylineGap - request.height});
+            }
+        }
+        int highestStart = -1;
+        for (const Across& candidate : candidates) highestStart = std::max(highestStart, candidate.lowestTop);
+        // First without covering another peak's summit (a label still to come there could then
+        // never reach its own with a leader line), then, if that finds no room, covering them.
+        for (bool spareOthers : {true, false}) {
+            for (int top = highestStart; top >= 0 && !placements[i].placed; --top) {
+                for (const Across& candidate : candidates) {
+                    if (top > candidate.lowestTop) continue;
+                    if (spareOthers && SummitsUnder(candidate.left, candidate.left + request.width) > 1) continue;
+                    const LabelBox box{candidate.left, top, request.width, request.height};
+                    const LabelBox leader = Leader(request, box);
+                    if (!clearOfOthers(box, leader)) continue;
+                    placements[i] = {true, box};
+                    labels.push_back(box);
+                    leaders.push_back(leader);
                     break;
                 }
             }
-            for (std::size_t k = 0; clear && k < leaders.size(); ++k) {
-                if (leaders[k].height > 0 && Overlap(box, leaders[k], 0)) clear = false;
-            }
-            if (!clear) continue;
-            placements[i] = {true, box};
-            labels.push_back(box);
-            leaders.push_back(leader);
-            break;
+            if (placements[i].placed) break;
         }
     }
     return placements;
 }
 
-std::string PeakLabelText(const PeakPlace& peak) {
-    return peak.name + " " + std::to_string(NearestInt(peak.height)) + "m";
+LabelLines PeakLabelLines(const PeakPlace& peak) {
+    return {peak.name, std::to_string(NearestInt(peak.height)) + "m"};
 }
 
 int LabelPixelSize(int H) { return std::clamp(H / 25, 12, 18); }
 
 namespace {
+
+// Two lines set one under the other, each centred.
+TextMask Stacked(const TextMask& upper, const TextMask& lower) {
+    TextMask mask;
+    mask.width = std::max(upper.width, lower.width);
+    mask.height = upper.height + lower.height;
+    mask.coverage.assign(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height), 0);
+    auto copy = [&](const TextMask& line, int top) {
+        const int left = (mask.width - line.width) / 2;
+        for (int y = 0; y < line.height; ++y)
+            for (int x = 0; x < line.width; ++x)
+                mask.coverage[static_cast<std::size_t>(top + y) * static_cast<std::size_t>(mask.width) +
+                              static_cast<std::size_t>(left + x)] = line.At(x, y);
+    };
+    copy(upper, 0);
+    copy(lower, upper.height);
+    return mask;
+}
 
 // Moves a plane byte toward a target by coverage (0..255).
 std::uint8_t Blend(std::uint8_t value, int target, int coverage) {
@@ -127,7 +175,8 @@ int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const L
     std::vector<TextMask> masks;
     std::vector<LabelRequest> requests;
     for (const PeakSight* sight : visible) {
-        masks.push_back(font.Render(PeakLabelText(sight->peak)));
+        const LabelLines lines = PeakLabelLines(sight->peak);
+        masks.push_back(Stacked(font.Render(lines.name), font.Render(lines.height)));
         requests.push_back({NearestInt(sight->x), NearestInt(sight->y), masks.back().width + 2 * kOutline,
                             masks.back().height + 2 * kOutline});
     }

@@ -34,8 +34,11 @@ struct LabelPlacement {
 std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& requests, int W, int H,
                                         const std::vector<int>& skylineTop);
 
-// The text of a peak's label: its name and its height in whole metres.
-std::string PeakLabelText(const PeakPlace& peak);
+// The two lines of a peak's label: its name, and under it its height in whole metres.
+struct LabelLines {
+    std::string name, height;
+};
+LabelLines PeakLabelLines(const PeakPlace& peak);
 
 // Dot size of the label text for a picture H dots high.
 int LabelPixelSize(int H);
