@@ -13,6 +13,7 @@
 #include "render/peak_sight.h"
 #include "render/row_sweep.h"
 #include "tests/independent_sight.h"
+#include "tests/peak_scenes.h"
 #include "tests/render_scene.h"
 
 namespace kestal {
@@ -22,48 +23,9 @@ using render_test::ScratchFolder;
 using render_test::SceneOptions;
 using render_test::SetUpScene;
 using render_test::WriteSemTerrain;
-
-// Latitude and longitude of the 250 m grid node nearest to a place (nodes sit at cell centres).
-double NodeLatitude(double latitude) { return (std::floor((latitude - 34) * 480) + 0.5) / 480 + 34; }
-double NodeLongitude(double longitude) { return (std::floor(longitude * 320) + 0.5) / 320; }
-
-double Bump(double latitude, double longitude, double centreLatitude, double centreLongitude, double radius) {
-    const double north = (latitude - centreLatitude) * 111000;
-    const double east = (longitude - centreLongitude) * 111000 * std::cos(independent::Radians(centreLatitude));
-    return std::exp(-(north * north + east * east) / (radius * radius));
-}
-
-// The scene: the eye 10 m above a plain at 100 m, facing north over a ridge 10 km away; behind it a
-// low summit 20 km away that the ridge hides, a high summit 30 km away that rises above the ridge,
-// and a very high summit 60 km away, beyond the farthest distance of 40 km.
-struct ThreeSummits {
-    const double eyeLatitude = 35.9, eyeLongitude = 138.5;
-    PeakPlace hidden{"隠れ岳", NodeLatitude(35.9 + 20 / 111.0), NodeLongitude(138.5 - 0.03), 1000};
-    PeakPlace beyond{"遠見山", NodeLatitude(35.9 + 60 / 111.0), NodeLongitude(138.5 + 0.05), 3500};
-    PeakPlace inView{"高嶺", NodeLatitude(35.9 + 30 / 111.0), NodeLongitude(138.5 + 0.09), 3000};
-    const double ridgeLatitude = 35.9 + 10 / 111.0;
-
-    double Height(double latitude, double longitude) const {
-        const double across = (latitude - ridgeLatitude) * 111000;
-        double h = 100 + 600 * std::exp(-across * across / (1500.0 * 1500.0));
-        for (const PeakPlace* peak : {&hidden, &beyond, &inView})
-            h += (peak->height - 100) * Bump(latitude, longitude, peak->latitude, peak->longitude, 1500);
-        return h;
-    }
-    SceneOptions Options(DrawMode mode) const {
-        SceneOptions options;
-        options.latitude = eyeLatitude;
-        options.longitude = eyeLongitude;
-        options.bearing = 0;
-        options.centreElevation = 0;
-        options.farthest = 40000;
-        options.mode = mode;
-        return options;
-    }
-    void Write(const std::string& folder) const {
-        WriteSemTerrain(folder, 35.7, 36.6, 138.2, 138.9, [this](double lat, double lon) { return Height(lat, lon); });
-    }
-};
+using peak_test::NodeLatitude;
+using peak_test::NodeLongitude;
+using peak_test::ThreeSummits;
 
 const PeakSight* Find(const std::vector<PeakSight>& sights, const std::string& name) {
     for (const PeakSight& sight : sights)

@@ -1,0 +1,127 @@
+// Peaks in a whole drawing: the table written beside the picture, the labels set into it, and the
+// picture's bytes unchanged when only the table is asked for.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/peak_marking.h"
+#include "engine/run_engine.h"
+#include "platform/screen_console.h"
+#include "tests/fixtures/temp_folder.h"
+#include "tests/peak_scenes.h"
+
+namespace kestal {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST(PeakTable, IsNamedAfterThePicture) {
+    struct Case { const char* picture; const char* table; };
+    const Case cases[] = {
+        {"FUJI.BMP", "FUJI.csv"},
+        {"VIEW.PIC", "VIEW.csv"},
+        {"VIEW", "VIEW.csv"},
+        {"out.d/VIEW", "out.d/VIEW.csv"},
+        {"out\\a.b\\VIEW.BMP", "out\\a.b\\VIEW.csv"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PeakTableFileName(c.picture), c.table) << c.picture;
+}
+
+TEST(PeakTable, QuotesNamesThatHoldCommasOrQuotes) {
+    PeakSight plain, awkward;
+    plain.peak = {"富士山", 35.3575, 138.730833, 3776};
+    plain.distance = 22345.6;
+    plain.azimuth = 10.25;
+    plain.elevation = 9.5;
+    plain.x = 640;
+    plain.y = 100.26;
+    plain.visible = true;
+    awkward.peak = {"北岳, \"白峰\"", -0.5, -0.25, 3193};
+    EXPECT_EQ(PeakTableText({plain, awkward}),
+              "name,latitude,longitude,height,distance_km,azimuth,elevation,x,y,visible\n"
+              "富士山,35.357500,138.730833,3776.0,22.346,10.250,9.500,640.0,100.3,1\n"
+              "\"北岳, \"\"白峰\"\"\",-0.500000,-0.250000,3193.0,0.000,0.000,0.000,0.0,0.0,0\n");
+}
+
+struct Drawing {
+    std::string picture, table, console;
+    bool tableWritten = false;
+};
+
+// Draws the three summits from the engine's options in folder, with or without peaks and labels.
+Drawing DrawThreeSummits(const fixtures::TempFolder& folder, const peak_test::ThreeSummits& scene, bool peaks,
+                         bool labels, const char* mode) {
+    fixtures::InFolder inside(folder);
+    Engine engine;
+    ScreenConsole console;
+    engine.console = &console;
+    const std::vector<std::string> slots = {"PEAKS", "/*GSI", "/B35.5400", "/L138.3000", "/O0", "/T3", "/P40", mode};
+    for (std::size_t i = 0; i < slots.size(); ++i) engine.params.slot[i + 1] = slots[i];
+    engine.peaks.wanted = peaks;
+    engine.peaks.labels = labels;
+    engine.peaks.peaks = {scene.hidden, scene.beyond, scene.inView};
+    RunEngine(engine);
+    Drawing drawing;
+    drawing.picture = ReadFile("PEAKS.BMP");
+    drawing.table = ReadFile("PEAKS.csv");
+    drawing.tableWritten = engine.peaks.tableWritten;
+    for (int line = 1; line <= 25; ++line) drawing.console += console.Line(line) + "\n";
+    std::filesystem::remove("PEAKS.BMP");
+    std::filesystem::remove("PEAKS.csv");
+    return drawing;
+}
+
+TEST(PeakMarking, TheTableListsThePeaksInThePictureAndTheLabelsNameTheVisibleOnes) {
+    const peak_test::ThreeSummits scene;
+    fixtures::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    scene.Write(folder.Path());
+
+    for (const char* mode : {"/V3", "/V1", "/V2"}) {
+        SCOPED_TRACE(mode);
+        const Drawing plain = DrawThreeSummits(folder, scene, false, false, mode);
+        const Drawing listed = DrawThreeSummits(folder, scene, true, false, mode);
+        const Drawing labelled = DrawThreeSummits(folder, scene, true, true, mode);
+        ASSERT_GT(plain.picture.size(), 1000u);
+        EXPECT_TRUE(plain.table.empty()) << "no table unless asked for";
+        EXPECT_TRUE(listed.picture == plain.picture) << "the table alone leaves the picture's bytes as they were";
+        EXPECT_FALSE(labelled.picture == plain.picture) << "the labels are drawn\n" << labelled.table << labelled.console;
+        EXPECT_EQ(labelled.picture.size(), plain.picture.size());
+        EXPECT_TRUE(listed.tableWritten);
+        EXPECT_EQ(listed.table, labelled.table);
+
+        const auto rows = CsvRows(listed.table);
+        ASSERT_EQ(rows.size(), 3u) << listed.table;
+        ASSERT_EQ(rows[0].size(), 10u);
+        EXPECT_EQ(rows[0][0], "name");
+        EXPECT_EQ(rows[1][0], scene.hidden.name) << listed.table;
+        EXPECT_EQ(rows[1][9], "0") << "hidden behind the ridge";
+        EXPECT_EQ(rows[2][0], scene.inView.name);
+        EXPECT_EQ(rows[2][9], "1");
+        EXPECT_NEAR(std::stod(rows[2][4]), 30, 1.5) << "distance in km";
+        EXPECT_LT(std::stod(rows[1][7]), std::stod(rows[2][7])) << "sorted by x";
+    }
+}
+
+} // namespace
+} // namespace kestal
