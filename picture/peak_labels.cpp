@@ -51,25 +51,25 @@ std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& request
             if (other.height > 0 && Overlap(box, other, 0)) return false;
         return true;
     };
-    for (std::size_t i = 0; i < requests.size(); ++i) {
+    // Tries one layout of request i; true when it found a place.
+    auto tryPlace = [&](std::size_t i, int width, int height) {
         const LabelRequest& request = requests[i];
-        if (request.width <= 0 || request.height <= 0 || request.width > W) continue;
-        if (request.summitX < 0 || request.summitX >= W) continue;
+        if (width <= 0 || height <= 0 || width > W) return false;
         // The places the label may take across: centred over its summit, or shifted either way in
         // steps while the summit stays under it, nearest the centre first; each as low as the
         // skyline under it allows.
         struct Across { int left, lowestTop; };
         std::vector<Across> candidates;
-        const int centred = request.summitX - request.width / 2;
-        for (int step = 0; step <= request.width / 2; step += kShiftStep) {
+        const int centred = request.summitX - width / 2;
+        for (int step = 0; step <= width / 2; step += kShiftStep) {
             for (int sign : {-1, 1}) {
                 if (step == 0 && sign == 1) continue;
-                const int left = std::clamp(centred + sign * step, 0, W - request.width);
-                if (request.summitX < left || request.summitX >= left + request.width) continue;
+                const int left = std::clamp(centred + sign * step, 0, W - width);
+                if (request.summitX < left || request.summitX >= left + width) continue;
                 int lowestBottom = request.summitY;
-                for (int column = left; column < left + request.width; ++column)
+                for (int column = left; column < left + width; ++column)
                     lowestBottom = std::min(lowestBottom, skyline(column));
-                candidates.push_back({left, lowestBottom - kSkylineGap - request.height});
+                candidates.push_back({left, lowestBottom - kSkylineGap - height});
             }
         }
         int highestStart = -1;
@@ -77,21 +77,28 @@ std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& request
         // First without covering another peak's summit (a label still to come there could then
         // never reach its own with a leader line), then, if that finds no room, covering them.
         for (bool spareOthers : {true, false}) {
-            for (int top = highestStart; top >= 0 && !placements[i].placed; --top) {
+            for (int top = highestStart; top >= 0; --top) {
                 for (const Across& candidate : candidates) {
                     if (top > candidate.lowestTop) continue;
-                    if (spareOthers && SummitsUnder(candidate.left, candidate.left + request.width) > 1) continue;
-                    const LabelBox box{candidate.left, top, request.width, request.height};
+                    if (spareOthers && SummitsUnder(candidate.left, candidate.left + width) > 1) continue;
+                    const LabelBox box{candidate.left, top, width, height};
                     const LabelBox leader = Leader(request, box);
                     if (!clearOfOthers(box, leader)) continue;
-                    placements[i] = {true, box};
+                    placements[i].placed = true;
+                    placements[i].box = box;
                     labels.push_back(box);
                     leaders.push_back(leader);
-                    break;
+                    return true;
                 }
             }
-            if (placements[i].placed) break;
         }
+        return false;
+    };
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const LabelRequest& request = requests[i];
+        if (request.summitX < 0 || request.summitX >= W) continue;
+        if (tryPlace(i, request.width, request.height)) continue;
+        if (request.flatWidth > 0 && tryPlace(i, request.flatWidth, request.flatHeight)) placements[i].flat = true;
     }
     return placements;
 }
@@ -172,13 +179,16 @@ int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const L
         }
     }
 
-    std::vector<TextMask> masks;
+    // Each label in two lines, or, where that finds no room under the picture's top, in one.
+    std::vector<TextMask> masks, flatMasks;
     std::vector<LabelRequest> requests;
     for (const PeakSight* sight : visible) {
         const LabelLines lines = PeakLabelLines(sight->peak);
         masks.push_back(Stacked(font.Render(lines.name), font.Render(lines.height)));
+        flatMasks.push_back(font.Render(lines.name + " " + lines.height));
         requests.push_back({NearestInt(sight->x), NearestInt(sight->y), masks.back().width + 2 * kOutline,
-                            masks.back().height + 2 * kOutline});
+                            masks.back().height + 2 * kOutline, flatMasks.back().width + 2 * kOutline,
+                            flatMasks.back().height + 2 * kOutline});
     }
     const std::vector<LabelPlacement> placements = PlaceLabels(requests, W, H, skylineTop);
 
@@ -187,7 +197,7 @@ int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const L
         if (!placements[i].placed) continue;
         ++named;
         const LabelBox& box = placements[i].box;
-        const TextMask& mask = masks[i];
+        const TextMask& mask = placements[i].flat ? flatMasks[i] : masks[i];
         const LabelRequest& request = requests[i];
         // The leader line, with a dark dot on each side.
         for (int y = box.Bottom(); y < request.summitY - 1; ++y) {

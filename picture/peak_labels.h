@@ -20,9 +20,12 @@ struct LabelBox {
 struct LabelRequest {
     int summitX = 0, summitY = 0; // the summit's dot
     int width = 0, height = 0;    // the label's size, outline included
+    // A second, flatter layout, tried when the first finds no room (0: none).
+    int flatWidth = 0, flatHeight = 0;
 };
 struct LabelPlacement {
     bool placed = false;
+    bool flat = false; // placed in the second layout
     LabelBox box;
 };
 
@@ -30,7 +33,7 @@ struct LabelPlacement {
 // stand above the skyline over its columns and above its summit, centred over the summit where the
 // picture's edges allow, clear of every label and leader line placed before it. skylineTop holds for
 // each column the top row of the ground drawn there (H where there is none). A label that finds no
-// room below the picture's top is left out.
+// room below the picture's top is tried in its flatter layout, and left out if that finds none.
 std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& requests, int W, int H,
                                         const std::vector<int>& skylineTop);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -120,6 +121,63 @@ TEST(PeakMarking, TheTableListsThePeaksInThePictureAndTheLabelsNameTheVisibleOne
         EXPECT_EQ(rows[2][9], "1");
         EXPECT_NEAR(std::stod(rows[2][4]), 30, 1.5) << "distance in km";
         EXPECT_LT(std::stod(rows[1][7]), std::stod(rows[2][7])) << "sorted by x";
+    }
+}
+
+// The real data beside the project; empty when they are not there.
+std::string RealDataFolder() {
+    const std::filesystem::path folder = std::filesystem::path(KESTAL_SOURCE_DIR) / ".." / "shared" / "realdem";
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return {};
+    return std::filesystem::weakly_canonical(folder, error).string();
+}
+
+TEST(PeakMarking, MtFujiIsSeenFromTheSouthAndAPointBehindItsConeIsNot) {
+    const std::string realData = RealDataFolder();
+    if (realData.empty()) GTEST_SKIP() << "no real elevation data beside the project";
+    fixtures::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    std::filesystem::create_directory_symlink(realData, folder.Path() + "/dem");
+
+    // The summit, carried from WGS84 to the Tokyo datum of the GSI grids (12" less latitude, 12"
+    // more longitude); the other point 3 km north of it, behind the cone seen from Fuji city.
+    const PeakPlace summit{"富士山", 35.360833 - 12.0 / 3600, 138.7275 + 12.0 / 3600, 3776};
+    const PeakPlace behind{"裏の点", summit.latitude + 0.027, summit.longitude, 2600};
+    struct Case { const char* what; const char* source; const char* data; };
+    const Case cases[] = {
+        {"250 m mesh", "/*GSI", "/Rdem/gsi250/x"},
+        {"50 m mesh", "/*MEM", "/Rdem/gsi50/x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string pictures[2], table;
+        for (int labelled = 0; labelled < 2; ++labelled) {
+            fixtures::InFolder inside(folder);
+            Engine engine;
+            ScreenConsole console;
+            engine.console = &console;
+            const std::vector<std::string> slots = {"FUJI", c.source, c.data, "/B35.1000", "/L138.4100", "/A40",
+                                                    "/O10", "/Z30", "/T6", "/X640", "/Y240", "/P60"};
+            for (std::size_t i = 0; i < slots.size(); ++i) engine.params.slot[i + 1] = slots[i];
+            engine.peaks.wanted = true;
+            engine.peaks.labels = labelled == 1;
+            engine.peaks.peaks = {summit, behind};
+            RunEngine(engine);
+            pictures[labelled] = ReadFile("FUJI.BMP");
+            table = ReadFile("FUJI.csv");
+            ASSERT_TRUE(engine.peaks.problem.empty()) << engine.peaks.problem;
+        }
+        const auto rows = CsvRows(table);
+        ASSERT_EQ(rows.size(), 3u) << table;
+        const auto& fuji = rows[1][0] == summit.name ? rows[1] : rows[2];
+        const auto& hidden = rows[1][0] == summit.name ? rows[2] : rows[1];
+        EXPECT_EQ(fuji[0], summit.name) << table;
+        EXPECT_EQ(fuji[9], "1") << "the summit is seen\n" << table;
+        EXPECT_NEAR(std::stod(fuji[4]), 22.5, 1.5) << "km from Fuji city";
+        EXPECT_EQ(hidden[0], behind.name);
+        EXPECT_EQ(hidden[9], "0") << "the cone hides it\n" << table;
+        ASSERT_GT(pictures[0].size(), 1000u);
+        EXPECT_FALSE(pictures[0] == pictures[1]) << "the summit's label is drawn";
     }
 }
 
