@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/screen_console.h"
+#include "render/depth_plane.h"
 #include "render/row_sweep.h"
 #include "render/surface_fill.h"
 #include "render/terrain_colour.h"
@@ -68,13 +69,15 @@ const std::string& Terrain50() {
     return path;
 }
 
-void DrawScene(benchmark::State& state, SourceKind source, double farthest, const std::string& folder) {
+void DrawScene(benchmark::State& state, SourceKind source, double farthest, const std::string& folder,
+               bool keepDepth = false) {
     ScreenConsole console;
     for (auto _ : state) {
         state.PauseTiming();
         auto engine = std::make_unique<Engine>();
         render_test::SetUpScene(*engine, BenchScene(source, farthest), folder);
         engine->console = &console;
+        if (keepDepth) AllocateDepthPlane(engine->picture, engine->settings.H);
         state.ResumeTiming();
         DrawTerrain(*engine);
         benchmark::DoNotOptimize(engine->picture.green[300][640]);
@@ -85,6 +88,12 @@ void BM_DrawTerrain250mGrid150km(benchmark::State& state) {
     DrawScene(state, SourceKind::Gsi, 150000, Terrain250());
 }
 BENCHMARK(BM_DrawTerrain250mGrid150km)->Unit(benchmark::kMillisecond);
+
+// The same drawing keeping the depth plane that peak visibility reads.
+void BM_DrawTerrain250mGrid150kmKeepingDepth(benchmark::State& state) {
+    DrawScene(state, SourceKind::Gsi, 150000, Terrain250(), true);
+}
+BENCHMARK(BM_DrawTerrain250mGrid150kmKeepingDepth)->Unit(benchmark::kMillisecond);
 
 void BM_DrawTerrain50mGrid30km(benchmark::State& state) {
     DrawScene(state, SourceKind::Mesh50, 30000, Terrain50());
