@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "engine/numbers.h"
@@ -158,6 +159,39 @@ void PaintDot(Engine& engine, int x, int y, bool light, int coverage) {
     }
 }
 
+// The sketch file shows how much each dot differs from the dot below it, so a label is set there
+// as differences: walking up each column, a dot steps away from the one below by as much as it
+// should be dark (dark text on the white sketch), and keeps its value where it should be white.
+// Where the label ends at its top the column returns to the sky's value in one step, which shows
+// as a faint line over the label.
+constexpr double kSketchStep = 255.0 / 3.5; // a step of all three planes that the sketch shows black
+
+void SketchColumn(Engine& engine, int x, int bottom, int top, const std::function<int(int y)>& coverage) {
+    const EngineSettings& settings = engine.settings;
+    if (x < 0 || x >= settings.W) return;
+    ImagePlanes& picture = engine.picture;
+    auto planeRow = [&](int y) { return static_cast<std::size_t>(settings.H - 1 - y); };
+    const auto column = static_cast<std::size_t>(x);
+    int previous = bottom < settings.H && !picture.green[planeRow(bottom)].empty() ? picture.green[planeRow(bottom)][column] : 255;
+    for (int y = bottom - 1; y >= top; --y) {
+        if (y < 0 || y >= settings.H) continue;
+        const int step = NearestInt(coverage(y) * kSketchStep / 255);
+        const int value = previous + step <= 255 ? previous + step : previous - step;
+        for (auto* plane : {&picture.red, &picture.green, &picture.blue})
+            if (!(*plane)[planeRow(y)].empty()) (*plane)[planeRow(y)][column] = static_cast<std::uint8_t>(value);
+        previous = value;
+    }
+}
+
+void SketchLabel(Engine& engine, const LabelBox& box, const TextMask& mask, const LabelRequest& request) {
+    SketchColumn(engine, request.summitX, request.summitY - 1, box.Bottom(), [](int) { return 255; });
+    for (int x = box.left; x < box.Right(); ++x) {
+        SketchColumn(engine, x, box.Bottom(), box.top, [&](int y) {
+            return mask.At(x - box.left - kOutline, y - box.top - kOutline);
+        });
+    }
+}
+
 } // namespace
 
 int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const LabelFont& font) {
@@ -199,6 +233,10 @@ int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const L
         const LabelBox& box = placements[i].box;
         const TextMask& mask = placements[i].flat ? flatMasks[i] : masks[i];
         const LabelRequest& request = requests[i];
+        if (engine.settings.drawMode == DrawMode::Sketch) {
+            SketchLabel(engine, box, mask, request);
+            continue;
+        }
         // The leader line, with a dark dot on each side.
         for (int y = box.Bottom(); y < request.summitY - 1; ++y) {
             PaintDot(engine, request.summitX - 1, y, false, 160);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <utility>
@@ -186,9 +188,27 @@ TEST(PeakLabels, TheLabelIsSetAboveTheSkylineAndNothingElseChanges) {
         EXPECT_GE(rightmost, 150);
         EXPECT_GT(rightmost - leftmost, 30) << "a name of three characters over a height";
         EXPECT_LT(rightmost - leftmost, 80);
-        EXPECT_GT(light, 10) << "light text";
-        if (mode != DrawMode::LineDrawing) {
-            EXPECT_GT(dark, 10) << "with a dark outline";
+        if (mode == DrawMode::Sketch) {
+            // The sketch file shows each dot's difference from the dot below: the text is dark there.
+            int darkInSketch = 0;
+            auto plane = [&](const std::array<std::vector<std::uint8_t>, kMaxHeight + 1>& p, int row, int x) {
+                return static_cast<int>(p[static_cast<std::size_t>(row)][static_cast<std::size_t>(x)]);
+            };
+            const ImagePlanes& picture = after.engine.picture;
+            for (int row = 1; row < H; ++row) {
+                for (int x = leftmost; x <= rightmost; ++x) {
+                    const int e = 2 * std::abs(plane(picture.green, row, x) - plane(picture.green, row - 1, x)) +
+                                  std::abs(plane(picture.blue, row, x) - plane(picture.blue, row - 1, x)) / 2 +
+                                  std::abs(plane(picture.red, row, x) - plane(picture.red, row - 1, x));
+                    if (e >= 215) ++darkInSketch;
+                }
+            }
+            EXPECT_GT(darkInSketch, 30) << "dark text in the sketch";
+        } else {
+            EXPECT_GT(light, 10) << "light text";
+            if (mode != DrawMode::LineDrawing) {
+                EXPECT_GT(dark, 10) << "with a dark outline";
+            }
         }
     }
 }
