@@ -8,11 +8,15 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/peak_marking.h"
 #include "engine/run_engine.h"
 #include "platform/command_line_console.h"
 #include "platform/cp932.h"
+#include "picture/text_raster.h"
 #include "platform/memory_budget.h"
 #include "terrain/block_file.h"
 
@@ -21,7 +25,7 @@ namespace {
 constexpr const char* kProgram = "kestal-engine";
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: " << kProgram << " [SLOT ...]\n"
+    out << "usage: " << kProgram << " [--peaks FILE[,FILE...] [--labels]] [SLOT ...]\n"
         << "       " << kProgram << " --help | --version\n"
         << "\n"
         << "Draws one panorama into a BMP file in the current directory. Argument i is option\n"
@@ -36,6 +40,11 @@ void PrintUsage(std::ostream& out) {
         << "  /+YYMMDDhhmm  local date and time, years counted from 1988\n"
         << "When no picture name results, one line is read from standard input.\n"
         << "KESTAL_MEMORY=<bytes> limits the memory the picture may use.\n"
+        << "\n"
+        << "--peaks FILE[,FILE...]  peak lists (みねかご format, CP932) whose peaks are looked for\n"
+        << "                        in the picture; the list of those inside it is written beside\n"
+        << "                        the picture as a UTF-8 CSV file of the same name ending in .csv\n"
+        << "--labels                also names the visible peaks in the picture (Noto Sans CJK)\n"
         << "\n"
         << "Exit status: 0 a picture file was written, 1 none was, 2 usage error.\n";
 }
@@ -57,15 +66,51 @@ int main(int argc, char** argv) {
         std::cout << kProgram << " 1.71 (build 401)\n";
         return 0;
     }
-    const int slots = argc - 1;
+    // Leading options of this program; the slots follow them.
+    int first = 1;
+    std::string peakFiles;
+    bool peaks = false, labels = false;
+    while (first < argc) {
+        const std::string_view argument = argv[first];
+        if (argument == "--peaks") {
+            if (first + 1 >= argc) return UsageError("--peaks needs the peak list files, separated by \",\"");
+            if (peaks) return UsageError("--peaks is given twice");
+            peaks = true;
+            peakFiles = argv[first + 1];
+            first += 2;
+        } else if (argument == "--labels") {
+            labels = true;
+            ++first;
+        } else {
+            break;
+        }
+    }
+    if (labels && !peaks) return UsageError("--labels needs --peaks with the peak lists to name");
+    std::vector<kestal::PeakPlace> peakPlaces;
+    if (peaks) {
+        std::string problem;
+        if (!kestal::ReadPeakPlaces(peakFiles, peakPlaces, problem)) {
+            std::cerr << kProgram << ": " << problem << "\n";
+            return 2;
+        }
+    }
+    if (labels && kestal::FindLabelFont().file.empty()) {
+        std::cerr << kProgram << ": --labels: no Noto Sans CJK font was found; install the Debian package "
+                  << "fonts-noto-cjk\n";
+        return 2;
+    }
+
+    const int slots = argc - first;
     if (slots > kestal::kSlotCount)
         return UsageError("too many arguments: " + std::to_string(slots) + " given, at most " +
                           std::to_string(kestal::kSlotCount) + " option slots");
     for (int i = 1; i <= slots; ++i) {
-        const std::size_t bytes = kestal::Cp932Length(argv[i]);
+        const char* slot = argv[first + i - 1];
+        const std::size_t bytes = kestal::Cp932Length(slot);
         if (bytes > kestal::kSlotBytes)
-            return UsageError("argument " + std::to_string(i) + " (\"" + argv[i] + "\") is " + std::to_string(bytes) +
-                              " bytes long; a slot holds at most " + std::to_string(kestal::kSlotBytes));
+            return UsageError("argument " + std::to_string(first + i - 1) + " (\"" + slot + "\") is " +
+                              std::to_string(bytes) + " bytes long; a slot holds at most " +
+                              std::to_string(kestal::kSlotBytes));
     }
     if (const char* budget = std::getenv("KESTAL_MEMORY"); budget != nullptr && !kestal::ParseMemoryBudget(budget))
         return UsageError(std::string("KESTAL_MEMORY must be a whole number of bytes, not \"") + budget + "\"");
@@ -74,12 +119,19 @@ int main(int argc, char** argv) {
     kestal::Engine engine;
     engine.console = &console;
     kestal::ClearMissingFiles(engine.missingFiles);
-    for (int i = 1; i <= slots; ++i) engine.params.slot[static_cast<std::size_t>(i)] = argv[i];
+    for (int i = 1; i <= slots; ++i) engine.params.slot[static_cast<std::size_t>(i)] = argv[first + i - 1];
+    engine.peaks.wanted = peaks;
+    engine.peaks.labels = labels;
+    engine.peaks.peaks = std::move(peakPlaces);
 
     kestal::RunEngine(engine);
     std::cout.flush();
 
     const kestal::PictureOutcome& outcome = engine.picture.outcome;
+    if (outcome.written && !engine.peaks.problem.empty()) {
+        std::cerr << kProgram << ": " << engine.peaks.problem << "\n";
+        return 1;
+    }
     if (outcome.written) return 0;
     if (!outcome.fileName.empty()) {
         const char* reason = outcome.systemError != 0 ? std::strerror(outcome.systemError) : "write failed";

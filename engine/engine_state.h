@@ -222,9 +222,11 @@ struct ImagePlanes {
 // A named summit of a peak list.
 struct PeakPlace {
     std::string name;      // UTF-8
-    double latitude = 0;   // decimal degrees, north positive, on the datum of the viewpoint's options
-    double longitude = 0;  // decimal degrees, east positive, likewise
-    double height = 0;     // metres above sea level
+    // On the datum of the viewpoint's options: the data's own, or WGS84 with "/WGS84" (then the
+    // height is a WGS84 height, as a height typed with "/A" is).
+    double latitude = 0;   // decimal degrees, north positive
+    double longitude = 0;  // decimal degrees, east positive
+    double height = 0;     // metres
 };
 
 // Where one peak lies in the picture and whether the ground drawn there lets it be seen.

@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "formats/peak_file.h"
 #include "picture/peak_labels.h"
+#include "platform/files.h"
 #include "picture/text_raster.h"
 #include "render/peak_sight.h"
 
@@ -34,6 +37,31 @@ std::string Fixed(double value, int decimals) {
 }
 
 } // namespace
+
+bool ReadPeakPlaces(const std::string& fileNames, std::vector<PeakPlace>& places, std::string& problem) {
+    places.clear();
+    // Every file named must be there: a list silently missing would look like a view without peaks.
+    std::size_t start = 0;
+    while (start <= fileNames.size()) {
+        const std::size_t comma = std::min(fileNames.find(',', start), fileNames.size());
+        const std::string name = fileNames.substr(start, comma - start);
+        std::FILE* file = nullptr;
+        const int result = name.empty() ? kFileNotFound : OpenReadOnly(name, file);
+        if (file != nullptr) std::fclose(file);
+        if (result != kOpenOk) {
+            problem = "the peak list \"" + name + "\" cannot be read" +
+                      (result == kAccessDenied ? " (access denied)" : result == kFileNotFound ? " (no such file)" : "");
+            return false;
+        }
+        start = comma + 1;
+    }
+    const PeakList list = ReadPeakList(fileNames);
+    for (const Peak& peak : PeaksOf(list)) {
+        if (!peak.latitude || !peak.longitude || !peak.height) continue;
+        places.push_back({peak.name, DecimalDegrees(*peak.latitude), DecimalDegrees(*peak.longitude), *peak.height});
+    }
+    return true;
+}
 
 void MarkPeaks(Engine& engine) {
     PeakMarking& marking = engine.peaks;

@@ -9,6 +9,11 @@
 
 namespace kestal {
 
+// The peaks of the peak list files (separated by ",", read as the desktop program reads its peak
+// list) with a latitude, a longitude and a height; peaks without one of them are left out. A file
+// that cannot be opened is a failure, with the reason in problem.
+bool ReadPeakPlaces(const std::string& fileNames, std::vector<PeakPlace>& places, std::string& problem);
+
 // After the terrain is drawn: finds the peaks of engine.peaks in the picture and, when labels are
 // wanted, names the visible ones in it. A missing label font is reported on the console and in
 // engine.peaks.problem; the picture is then drawn without labels.

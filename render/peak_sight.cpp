@@ -48,6 +48,13 @@ std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPl
         sample.latitude = RadiansOf(peak.latitude);
         sample.longitude = RadiansOf(peak.longitude);
         sample.height = static_cast<float>(peak.height);
+        if (settings.wgs84Viewpoint) {
+            // The list means what the viewpoint's options mean: on WGS84 its places (and heights)
+            // are taken back onto the data's grid by the shifts that carry the grid onto WGS84.
+            sample.latitude -= view.latitudeShift;
+            sample.longitude -= view.longitudeShift;
+            sample.height = static_cast<float>(peak.height - view.heightShift);
+        }
         ToGeocentric(sample, view);
 
         // The half of the view a peak lies in is drawn by the passes of that half: north of the

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +19,7 @@
 
 #include "engine/peak_marking.h"
 #include "engine/run_engine.h"
+#include "platform/cp932.h"
 #include "platform/screen_console.h"
 #include "tests/fixtures/temp_folder.h"
 #include "tests/peak_scenes.h"
@@ -121,6 +129,114 @@ TEST(PeakMarking, TheTableListsThePeaksInThePictureAndTheLabelsNameTheVisibleOne
         EXPECT_EQ(rows[2][9], "1");
         EXPECT_NEAR(std::stod(rows[2][4]), 30, 1.5) << "distance in km";
         EXPECT_LT(std::stod(rows[1][7]), std::stod(rows[2][7])) << "sorted by x";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command-line engine with peak lists.
+
+struct ProgramRun {
+    int status = -1;
+    std::string output; // stdout and stderr together
+};
+
+// Runs kestal-engine in folder with the arguments, its output to a file there.
+ProgramRun RunProgramIn(const std::string& folder, const std::vector<std::string>& arguments) {
+    std::vector<std::string> copies = arguments;
+    std::string program = KESTAL_ENGINE_EXE;
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string outputFile = folder + "/output.txt";
+    const pid_t child = ::fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || in < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ProgramRun run;
+    if (::waitpid(child, &status, 0) != child) return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = ReadFile(outputFile);
+    return run;
+}
+
+// A decimal degree value as a peak list writes it, DD.MMSS.
+std::string DdMmSs(double degrees) {
+    const long seconds = std::lround(std::abs(degrees) * 3600);
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%ld.%02ld%02ld", degrees < 0 ? "-" : "", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}
+
+void WritePeakFile(const std::string& path, const std::vector<PeakPlace>& peaks) {
+    std::string text = "; peaks of the test landscape\r\n";
+    for (const PeakPlace& peak : peaks)
+        text += peak.name + " " + DdMmSs(peak.latitude) + " " + DdMmSs(peak.longitude) + " " +
+                std::to_string(static_cast<int>(peak.height)) + " \r\n";
+    std::ofstream(path, std::ios::binary) << Utf8ToCp932(text);
+}
+
+TEST(PeakOptions, TheEngineReadsThePeakListsAndWritesTheTable) {
+    const peak_test::ThreeSummits scene;
+    fixtures::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    scene.Write(folder.Path());
+    WritePeakFile(folder.Path() + "/near.ymd", {scene.hidden, scene.inView});
+    WritePeakFile(folder.Path() + "/far.ymd", {scene.beyond});
+    const std::vector<std::string> view = {"PEAKS", "/*GSI", "/B35.5400", "/L138.3000", "/O0", "/T3", "/P40"};
+    auto withOptions = [&](std::vector<std::string> options) {
+        options.insert(options.end(), view.begin(), view.end());
+        return options;
+    };
+
+    const ProgramRun plain = RunProgramIn(folder.Path(), view);
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    const std::string plainPicture = ReadFile(folder.Path() + "/PEAKS.BMP");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/PEAKS.csv"));
+
+    const ProgramRun listed = RunProgramIn(folder.Path(), withOptions({"--peaks", "near.ymd,far.ymd"}));
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    EXPECT_TRUE(ReadFile(folder.Path() + "/PEAKS.BMP") == plainPicture) << "without --labels, the same bytes";
+    const auto rows = CsvRows(ReadFile(folder.Path() + "/PEAKS.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][0], scene.hidden.name);
+    EXPECT_EQ(rows[1][9], "0");
+    EXPECT_EQ(rows[2][0], scene.inView.name);
+    EXPECT_EQ(rows[2][9], "1");
+
+    const ProgramRun labelled = RunProgramIn(folder.Path(), withOptions({"--peaks", "near.ymd,far.ymd", "--labels"}));
+    ASSERT_EQ(labelled.status, 0) << labelled.output;
+    const std::string labelledPicture = ReadFile(folder.Path() + "/PEAKS.BMP");
+    EXPECT_EQ(labelledPicture.size(), plainPicture.size());
+    EXPECT_FALSE(labelledPicture == plainPicture) << "the visible peak is named";
+}
+
+TEST(PeakOptions, BadPeakOptionsDrawNothing) {
+    struct Case { const char* what; std::vector<std::string> arguments; const char* message; };
+    const Case cases[] = {
+        {"labels without a list", {"--labels", "OUT"}, "--labels needs --peaks"},
+        {"a list that is not there", {"--peaks", "none.ymd", "OUT"}, "none.ymd"},
+        {"one of two lists not there", {"--peaks", "here.ymd,none.ymd", "OUT"}, "none.ymd"},
+        {"no list after the option", {"--peaks"}, "--peaks needs"},
+    };
+    fixtures::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    WritePeakFile(folder.Path() + "/here.ymd", {{"丘", 35.9, 138.5, 100}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = RunProgramIn(folder.Path(), c.arguments);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/OUT.BMP"));
     }
 }
 
