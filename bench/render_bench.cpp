@@ -1,10 +1,20 @@
-// Timing of the renderer: whole drawings of a 1280 x 650 colour picture from fixture terrain, on
-// the 250 m grid 150 km deep and on the 50 m grid, and the stages a drawing spends its time in.
+// Timing of the renderer: whole drawings of 1280 x 650 pictures, in colour and line drawing, on the
+// 250 m and the 50 m grid, by the straightforward path and by the fast path on one thread and on
+// every core, side by side; Mt Fuji on the real data beside the project when they are there; a
+// data folder with a long path and thousands of entries against a short one; and the stages a
+// drawing spends its time in. Each drawing reports its peak resident memory (peak_MiB).
 
 #include <benchmark/benchmark.h>
 
+#include <omp.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "platform/screen_console.h"
 #include "render/depth_plane.h"
@@ -12,6 +22,8 @@
 #include "render/surface_fill.h"
 #include "render/terrain_colour.h"
 #include "render/view_geometry.h"
+#include "sky/sky_setup.h"
+#include "terrain/block_file.h"
 #include "tests/render_scene.h"
 
 namespace kestal {
@@ -69,36 +81,168 @@ const std::string& Terrain50() {
     return path;
 }
 
-void DrawScene(benchmark::State& state, SourceKind source, double farthest, const std::string& folder,
-               bool keepDepth = false) {
+// The resident memory's peak is set back to what is resident now, so that the peak read after a
+// drawing is the drawing's own (with the program's own pages).
+void ResetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+double PeakMemoryMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// Draws the scene again and again: path Straightforward, or Fast on threads threads (0: every core).
+void DrawScene(benchmark::State& state, const SceneOptions& options, const std::string& folder, RenderPath path,
+               int threads, bool keepDepth = false) {
+    ScreenConsole console;
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<Engine>();
+        render_test::SetUpScene(*engine, options, folder);
+        engine->console = &console;
+        engine->render.path = path;
+        engine->render.threads = threads;
+        if (keepDepth) AllocateDepthPlane(engine->picture, engine->settings.H);
+        ResetPeakMemory();
+        state.ResumeTiming();
+        DrawTerrain(*engine);
+        state.PauseTiming();
+        peak = std::max(peak, PeakMemoryMiB());
+        benchmark::DoNotOptimize(engine->picture.green[300][640]);
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["threads"] = path == RenderPath::Straightforward ? 1 : threads > 0 ? threads : omp_get_num_procs();
+}
+
+SceneOptions WithMode(SceneOptions options, DrawMode mode) {
+    options.mode = mode;
+    options.turbidity = mode == DrawMode::LineDrawing ? 0 : 1;
+    return options;
+}
+
+// Each scene by the three ways of drawing it.
+void RegisterScene(const std::string& name, const SceneOptions& options, const std::string& folder) {
+    struct Way {
+        const char* name;
+        RenderPath path;
+        int threads;
+    };
+    const Way ways[] = {{"straightforward", RenderPath::Straightforward, 1},
+                        {"fast_1_thread", RenderPath::Fast, 1},
+                        {"fast_all_cores", RenderPath::Fast, 0}};
+    for (const Way& way : ways) {
+        benchmark::RegisterBenchmark((name + "/" + way.name).c_str(), [=](benchmark::State& state) {
+            DrawScene(state, options, folder, way.path, way.threads);
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+}
+
+// Mt Fuji from Fuji city (35 deg 10' N, 138 deg 41' E, 20 m above the ground), facing 10 deg, 60 km.
+SceneOptions FujiScene(SourceKind source) {
+    SceneOptions options;
+    options.latitude = 35 + 10 / 60.0;
+    options.longitude = 138 + 41 / 60.0;
+    options.source = source;
+    options.farthest = 60000;
+    options.W = 1280;
+    options.H = 650;
+    options.eyeHeight = 20;
+    options.bearing = 10;
+    options.turbidity = 1;
+    return options;
+}
+
+std::string RealData() {
+    const std::filesystem::path folder = std::filesystem::path(KESTAL_SOURCE_DIR) / ".." / "shared" / "realdem";
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) ? folder.string() : std::string();
+}
+
+// A data folder whose path is longer than the missing-file list keeps, holding 5000 other entries
+// beside the 50 m files of a small terrain, against the same files in a folder of a short path.
+// The grid of the view has many second-level meshes without a file, and every row asks for them.
+struct FolderPair {
+    std::string shortFolder, longFolder;
+};
+const FolderPair& Folders() {
+    static const FolderPair pair = [] {
+        FolderPair folders;
+        folders.shortFolder = "/tmp/kb" + std::to_string(::getpid() % 1000) + "/";
+        folders.longFolder = std::filesystem::temp_directory_path().string() +
+                             "/kestal-bench-a-data-folder-with-a-long-path-" + std::to_string(::getpid()) + "/gsi50/";
+        for (const std::string& folder : {folders.shortFolder, folders.longFolder}) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            render_test::WriteMemTerrain(folder, 35.84, 35.96, 138.42, 138.58, Landscape);
+        }
+        for (int i = 0; i < 5000; ++i) std::ofstream(folders.longFolder + "entry" + std::to_string(i) + ".txt") << i;
+        // The folders were last changed an hour ago, as a data folder is.
+        for (const std::string& folder : {folders.shortFolder, folders.longFolder})
+            std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) - std::chrono::hours(1));
+        return folders;
+    }();
+    return pair;
+}
+
+void DrawFromFolder(benchmark::State& state, bool longPath) {
+    const FolderPair& folders = Folders();
+    SceneOptions options;
+    options.latitude = 35.9;
+    options.longitude = 138.5;
+    options.source = SourceKind::Mesh50;
+    options.farthest = 8000;
+    options.W = 640;
+    options.H = 160;
+    options.eyeHeight = 200;
     ScreenConsole console;
     for (auto _ : state) {
         state.PauseTiming();
         auto engine = std::make_unique<Engine>();
-        render_test::SetUpScene(*engine, BenchScene(source, farthest), folder);
+        render_test::SetUpScene(*engine, options, longPath ? folders.longFolder : folders.shortFolder);
         engine->console = &console;
-        if (keepDepth) AllocateDepthPlane(engine->picture, engine->settings.H);
+        engine->render.threads = 1;
         state.ResumeTiming();
         DrawTerrain(*engine);
-        benchmark::DoNotOptimize(engine->picture.green[300][640]);
+        benchmark::DoNotOptimize(engine->picture.green[100][320]);
     }
 }
+void BM_DrawFrom50mFolderShortPath(benchmark::State& state) { DrawFromFolder(state, false); }
+BENCHMARK(BM_DrawFrom50mFolderShortPath)->Unit(benchmark::kMillisecond);
+void BM_DrawFrom50mFolderLongPathManyEntries(benchmark::State& state) { DrawFromFolder(state, true); }
+BENCHMARK(BM_DrawFrom50mFolderLongPathManyEntries)->Unit(benchmark::kMillisecond);
 
-void BM_DrawTerrain250mGrid150km(benchmark::State& state) {
-    DrawScene(state, SourceKind::Gsi, 150000, Terrain250());
-}
-BENCHMARK(BM_DrawTerrain250mGrid150km)->Unit(benchmark::kMillisecond);
-
-// The same drawing keeping the depth plane that peak visibility reads.
-void BM_DrawTerrain250mGrid150kmKeepingDepth(benchmark::State& state) {
-    DrawScene(state, SourceKind::Gsi, 150000, Terrain250(), true);
-}
-BENCHMARK(BM_DrawTerrain250mGrid150kmKeepingDepth)->Unit(benchmark::kMillisecond);
-
-void BM_DrawTerrain50mGrid30km(benchmark::State& state) {
-    DrawScene(state, SourceKind::Mesh50, 30000, Terrain50());
-}
-BENCHMARK(BM_DrawTerrain50mGrid30km)->Unit(benchmark::kMillisecond);
+// The scenes: fixture terrain always, Mt Fuji when the real data are there.
+const bool kScenesRegistered = [] {
+    const SceneOptions fixture250 = BenchScene(SourceKind::Gsi, 150000);
+    const SceneOptions fixture50 = BenchScene(SourceKind::Mesh50, 30000);
+    RegisterScene("Draw/fixture_250m_150km_colour", WithMode(fixture250, DrawMode::Colour), Terrain250());
+    // The same drawing keeping the depth plane that peak visibility reads.
+    benchmark::RegisterBenchmark("Draw/fixture_250m_150km_colour_keeping_depth/fast_1_thread", [=](benchmark::State& state) {
+        DrawScene(state, WithMode(fixture250, DrawMode::Colour), Terrain250(), RenderPath::Fast, 1, true);
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    RegisterScene("Draw/fixture_250m_150km_lines", WithMode(fixture250, DrawMode::LineDrawing), Terrain250());
+    RegisterScene("Draw/fixture_50m_30km_colour", WithMode(fixture50, DrawMode::Colour), Terrain50());
+    RegisterScene("Draw/fixture_50m_30km_lines", WithMode(fixture50, DrawMode::LineDrawing), Terrain50());
+    const std::string real = RealData();
+    if (!real.empty()) {
+        RegisterScene("Draw/fuji_250m_60km_colour", WithMode(FujiScene(SourceKind::Gsi), DrawMode::Colour),
+                      real + "/gsi250/");
+        RegisterScene("Draw/fuji_250m_60km_lines", WithMode(FujiScene(SourceKind::Gsi), DrawMode::LineDrawing),
+                      real + "/gsi250/");
+        RegisterScene("Draw/fuji_50m_60km_colour", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::Colour),
+                      real + "/gsi50/");
+        RegisterScene("Draw/fuji_50m_60km_lines", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::LineDrawing),
+                      real + "/gsi50/");
+    }
+    return true;
+}();
 
 // Stage: sampling one grid row of the 250 m scene (all 1600 columns).
 void BM_SampleTerrainRow(benchmark::State& state) {

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/engine_console.h"
+#include "platform/files.h"
 
 namespace kestal {
 
@@ -87,6 +89,13 @@ struct TerrainSample {
     double azimuth = 0;                 // radians, in the frame of the current pass
     double elevation = 0;               // radians above the horizon plane, refraction included
     std::array<std::uint8_t, 3> colour{}; // red, green, blue; LANDSAT scene only
+    // What the air lets through from the node to the eye (blue, green, red), worked out once per
+    // node by the row sampler; known is false for samples made one at a time, whose colours work
+    // it out for every use.
+    struct Transmission {
+        double blue = 1, green = 1, red = 1;
+        bool known = false;
+    } transmission;
 };
 
 // The engine's block-buffered file (reading: terrain; writing: the picture).
@@ -175,6 +184,12 @@ struct TerrainState {
     // LANDSAT colour rows, 3 bytes per column (blue, green, red), paired with the height rows.
     std::vector<std::uint8_t> nearColours, farColours;
     BlockFile blockFile;
+    // The data folders' entries for matching file names without regard to case: a folder is read
+    // once, and again only when it changes, however often the mesh readers open its files.
+    FolderIndex dataFolders;
+    // Mesh files that did not open during this drawing, whatever the length of their names (the
+    // list of missing files keeps only short names): a row is not looked for again and again.
+    std::unordered_set<std::string> absentFiles;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -185,7 +200,12 @@ struct SkyTables {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Renderer: the four corners of the current quad.
+// Renderer: the four corners of the current quad, the passes drawn, and how the terrain is drawn.
+// Fast: each node is sampled once per pass from tables of what its row and its column share, the
+// triangles are filled by runs of dots, and the picture is drawn in vertical bands by all threads.
+// Straightforward: every node of every quad is sampled on its own and every dot of a triangle's
+// box is tested, on one thread. Both give the same picture, byte for byte.
+enum class RenderPath : std::uint8_t { Fast, Straightforward };
 // One pass of the sweep as it was drawn: its azimuth frame and where that frame lands in the picture.
 struct PassFrame {
     std::uint8_t passFlag = 0; // 0 north pass, 1 south pass
@@ -195,6 +215,8 @@ struct PassFrame {
 struct RenderState {
     std::array<std::unique_ptr<TerrainSample>, 4> samples; // FL, FR, NL, NR
     std::vector<PassFrame> passes; // the passes of the last DrawTerrain, in the order drawn
+    RenderPath path = RenderPath::Fast;
+    int threads = 0; // threads of the fast path; 0: KESTAL_THREADS, else every core
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace kestal {
 namespace {
@@ -41,9 +42,46 @@ std::string WithSlashes(std::string name) {
     return name;
 }
 
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 } // namespace
 
-std::string ResolveDataPath(const std::string& name) {
+std::string FolderIndex::Match(const std::string& folder, const std::string& part) {
+    const std::string path = folder.empty() ? "." : folder;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return part;
+    Listing& listing = folders_[path];
+    const bool current = listing.inode == static_cast<std::uint64_t>(info.st_ino) &&
+                         listing.seconds == static_cast<std::int64_t>(info.st_mtim.tv_sec) &&
+                         listing.nanoseconds == static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    if (!current) {
+        listing = Listing{};
+        DIR* dir = ::opendir(path.c_str());
+        if (dir == nullptr) {
+            folders_.erase(path);
+            return part;
+        }
+        while (const dirent* entry = ::readdir(dir)) listing.byLowerCaseName.emplace(LowerCase(entry->d_name), entry->d_name);
+        ::closedir(dir);
+        // The clock that stamps a folder's changes may tick coarsely: a folder changed in the last
+        // seconds can change again under the same stamp, so its listing is not kept.
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec - info.st_mtim.tv_sec >= 2) {
+            listing.inode = static_cast<std::uint64_t>(info.st_ino);
+            listing.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+            listing.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+        }
+    }
+    const auto found = listing.byLowerCaseName.find(LowerCase(part));
+    return found == listing.byLowerCaseName.end() ? part : found->second;
+}
+
+std::string ResolveDataPath(const std::string& name, FolderIndex* index) {
     const std::string path = WithSlashes(name);
     if (path.empty() || Exists(path)) return path;
     std::string resolved;
@@ -61,7 +99,9 @@ std::string ResolveDataPath(const std::string& name) {
             resolved += part;
         } else {
             const std::string asWritten = resolved + part;
-            resolved += Exists(asWritten) ? part : MatchEntry(resolved, part);
+            resolved += Exists(asWritten)       ? part
+                        : index != nullptr      ? index->Match(resolved, part)
+                                                : MatchEntry(resolved, part);
         }
         if (last) break;
         if (resolved.empty() || resolved.back() != '/') resolved += '/';
@@ -92,9 +132,9 @@ int OpenResultOf(int errorNumber, const std::string& path) {
     }
 }
 
-int OpenReadOnly(const std::string& name, std::FILE*& file) {
+int OpenReadOnly(const std::string& name, std::FILE*& file, FolderIndex* index) {
     file = nullptr;
-    const std::string path = ResolveDataPath(name);
+    const std::string path = ResolveDataPath(name, index);
     if (path.empty()) return kFileNotFound;
     std::FILE* opened = std::fopen(path.c_str(), "rb");
     if (opened == nullptr) return OpenResultOf(errno, path);

@@ -2,8 +2,10 @@
 // Opening data files read-only, with the result codes of the old platform, and matching data file
 // names without regard to case. "/" and "\" are both folder separators.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 namespace kestal {
 
@@ -16,13 +18,30 @@ enum OpenResult : int {
     kSharingViolation = 32
 };
 
+// The entries of folders by their names without regard to (ASCII) case, each folder listed once and
+// listed again when it changes, so that a name is matched without reading the folder every time.
+class FolderIndex {
+public:
+    // The entry of folder whose name equals part without regard to case (the first one the folder
+    // lists), or part itself.
+    std::string Match(const std::string& folder, const std::string& part);
+
+private:
+    struct Listing {
+        std::int64_t seconds = 0, nanoseconds = 0; // the folder's last change
+        std::uint64_t inode = 0;
+        std::unordered_map<std::string, std::string> byLowerCaseName;
+    };
+    std::unordered_map<std::string, Listing> folders_;
+};
+
 // The name as a path of this system: "\" becomes "/", and each part that does not exist as written
 // is matched without regard to (ASCII) case against the entries of its folder. A part that matches
-// nothing is kept as written.
-std::string ResolveDataPath(const std::string& name);
+// nothing is kept as written. With an index the folders are looked up in it instead of being read.
+std::string ResolveDataPath(const std::string& name, FolderIndex* index = nullptr);
 // Opens the data file read-only in binary mode (the name goes through ResolveDataPath); on success
 // file is set and 0 is returned, else one of the codes above. A folder is not a file: 5.
-int OpenReadOnly(const std::string& name, std::FILE*& file);
+int OpenReadOnly(const std::string& name, std::FILE*& file, FolderIndex* index = nullptr);
 // Creates (or truncates) a file for writing in binary mode; "\" is a folder separator, the name is
 // otherwise used as written. Returns 0 or one of the codes above; systemError receives errno.
 int CreateForWriting(const std::string& name, std::FILE*& file, int& systemError);

@@ -34,20 +34,27 @@ void KeepEdgeDepth(Engine& engine, int x, int y, double metres) {
 
 } // namespace
 
-void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bool sideLimited) {
+void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bool sideLimited,
+              const ColumnBand* bandGiven) {
     const EngineSettings& settings = engine.settings;
+    const ColumnBand band = bandGiven != nullptr ? *bandGiven : WholePicture(settings);
+    const int bandLeft = settings.Xoff + band.first, bandRight = settings.Xoff + band.last;
+    auto inBand = [&](int x) { return x >= bandLeft && x <= bandRight; };
     const double xP = PictureX(settings, P), yP = PictureY(settings, P);
     const double xQ = PictureX(settings, Q), yQ = PictureY(settings, Q);
     if (xP <= settings.Xoff - 0.5 && xQ <= settings.Xoff - 0.5) return;
     if (xP >= settings.Xoff + settings.W && xQ >= settings.Xoff + settings.W) return;
     if (yP <= settings.Yoff - 0.5 && yQ <= settings.Yoff - 0.5) return;
     if (xP == xQ) return;
+    // Every dot of the edge lies within one column of the rounded ends' columns (a steep edge's
+    // rows reach half a row past its ends, less than half a column sideways).
+    if (NearestInt(std::max(xP, xQ)) + 1 < bandLeft || NearestInt(std::min(xP, xQ)) - 1 > bandRight) return;
 
     if (std::abs(xP - xQ) < 1) {
         if (std::abs(yP - yQ) < 1) {
             int x = NearestInt(xQ);
             int y = std::max(NearestInt(yP), settings.Yoff);
-            if (InPicture(settings, x, y)) {
+            if (InPicture(settings, x, y) && inBand(x)) {
                 SetDot(engine, x, y, kLineDot);
                 if (KeepsDepth(engine.picture)) KeepEdgeDepth(engine, x, y, Q.distance);
             }
@@ -59,7 +66,7 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
         const bool keepDepth = KeepsDepth(engine.picture);
         for (int y = yFirst; y <= yLast; ++y) {
             int x = NearestInt(((yQ - y) * xP + (y - yP) * xQ) / (yQ - yP));
-            if (!InPicture(settings, x, y)) continue;
+            if (!InPicture(settings, x, y) || !inBand(x)) continue;
             SetDot(engine, x, y, kLineDot);
             if (keepDepth) KeepEdgeDepth(engine, x, y, ((yQ - y) * P.distance + (y - yP) * Q.distance) / (yQ - yP));
         }
@@ -74,8 +81,8 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
         if (xe > rightLimit) xe = NearestInt(rightLimit);
     }
     // Columns outside the picture draw nothing, so the walk keeps to the picture's columns.
-    xs = std::max(xs, settings.Xoff);
-    xe = std::min(xe, settings.Xoff + settings.W - 1);
+    xs = std::max(xs, bandLeft);
+    xe = std::min(xe, bandRight);
     const bool keepDepth = KeepsDepth(engine.picture);
     for (int x = xs; x <= xe; ++x) {
         int y = NearestInt(((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP));

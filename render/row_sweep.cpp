@@ -1,5 +1,7 @@
 #include "render/row_sweep.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "engine/numbers.h"
 #include "render/line_drawing.h"
+#include "render/row_samples.h"
 #include "render/surface_fill.h"
 #include "render/view_geometry.h"
 #include "terrain/row_assembly.h"
@@ -101,6 +104,40 @@ void MakeSample(Engine& engine, const PassConstants& pass, int r, int c, bool on
     }
 }
 
+struct Corners {
+    TerrainSample *FL, *FR, *NL, *NR;
+};
+
+// What one sweep of a row works with. The straightforward path samples every corner as the sweep
+// comes to it, into the corner record it replaces, and draws the whole width. The fast path takes
+// the row's samples made beforehand, samples the few others into records of its own, and draws
+// only its band of the picture: one such sweep runs on each thread.
+struct SweepContext {
+    Engine& engine;
+    const PassConstants& pass;
+    const RowSamples* rows = nullptr; // fast path
+    const ColumnBand* band = nullptr; // fast path: the columns this sweep draws
+    std::array<TerrainSample, 5> spare{};
+};
+
+// The corner sample of node (r, c), replacing the corner record replaced of q.
+TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, TerrainSample* replaced, const Corners& q) {
+    if (context.rows == nullptr) {
+        MakeSample(context.engine, context.pass, r, c, onFarRow, *replaced);
+        return replaced;
+    }
+    if (const TerrainSample* made = context.rows->Find(r, c, onFarRow)) return const_cast<TerrainSample*>(made);
+    for (TerrainSample& record : context.spare) {
+        TerrainSample* candidate = &record;
+        if (candidate != replaced && (candidate == q.FL || candidate == q.FR || candidate == q.NL || candidate == q.NR))
+            continue;
+        SampleRowNode(context.engine, RowGeometryOf(context.engine, r), ColumnGeometryOf(context.engine, c), r, c,
+                      onFarRow, *candidate);
+        return candidate;
+    }
+    return replaced; // not reached: at most three of the five records are other corners
+}
+
 // Columns a sweep may jump over when its inner near corner lies beyond the farthest distance.
 int SkipColumns(const PassConstants& pass, const TerrainSample& innerNear) {
     if (innerNear.distance <= pass.farthest + pass.skipStep) return 0;
@@ -110,7 +147,7 @@ int SkipColumns(const PassConstants& pass, const TerrainSample& innerNear) {
 bool InNearGround(const TerrainState& terrain, int rowLow, int rowHigh, int columnLow, int columnHigh);
 
 void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int r, const TerrainSample& FL,
-              const TerrainSample& FR, const TerrainSample& NL, const TerrainSample& NR) {
+              const TerrainSample& FR, const TerrainSample& NL, const TerrainSample& NR, const ColumnBand* band) {
     const TerrainState& terrain = engine.terrain;
     const int viewCol = terrain.viewCol, viewRow = terrain.viewRow;
     const bool north = sweep == Sweep::NorthLeft || sweep == Sweep::NorthRight;
@@ -130,16 +167,16 @@ void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int
     if (engine.settings.drawMode == DrawMode::LineDrawing) {
         const bool cut = CutAtTheSeam(engine, c);
         if (sweep == Sweep::NorthLeft || sweep == Sweep::SouthEast) {
-            DrawLine(engine, NL, FL, cut);
-            DrawLine(engine, FL, FR, cut);
+            DrawLine(engine, NL, FL, cut, band);
+            DrawLine(engine, FL, FR, cut, band);
         } else {
-            DrawLine(engine, NR, FR, cut);
-            DrawLine(engine, FR, FL, cut);
+            DrawLine(engine, NR, FR, cut, band);
+            DrawLine(engine, FR, FL, cut, band);
         }
         bool nearEdge = NL.distance < pass.nearEdgeDistance || NR.distance < pass.nearEdgeDistance;
         double viewLatitude = engine.view->latitude;
         bool beyondViewpoint = north ? NL.latitude > viewLatitude : NL.latitude < viewLatitude;
-        if (nearEdge && beyondViewpoint) DrawLine(engine, NL, NR, cut);
+        if (nearEdge && beyondViewpoint) DrawLine(engine, NL, NR, cut, band);
         return;
     }
 
@@ -149,12 +186,12 @@ void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int
 
     if (nearQuad && std::abs(c - viewCol) + std::abs(r - viewRow) <= 4) {
         bool rightEdge = sweep == Sweep::NorthLeft || sweep == Sweep::SouthWest;
-        if (rightEdge) DrawCurtain(engine, c, FR, NR);
-        else DrawCurtain(engine, c, FL, NL);
-        FillQuad(engine, c, FL, FR, NL, NR);
-        DrawCurtain(engine, c, NL, NR);
+        if (rightEdge) DrawCurtain(engine, c, FR, NR, band);
+        else DrawCurtain(engine, c, FL, NL, band);
+        FillQuad(engine, c, FL, FR, NL, NR, band);
+        DrawCurtain(engine, c, NL, NR, band);
     } else {
-        FillQuad(engine, c, FL, FR, NL, NR);
+        FillQuad(engine, c, FL, FR, NL, NR, band);
     }
 }
 
@@ -429,10 +466,6 @@ void DrawNearGround(Engine& engine, const NearGround& ground, bool north) {
     }
 }
 
-struct Corners {
-    TerrainSample *FL, *FR, *NL, *NR;
-};
-
 Corners CornersOf(Engine& engine) {
     auto& samples = engine.render.samples;
     for (auto& sample : samples)
@@ -451,6 +484,158 @@ void ClearMeshFileStatus(TerrainState& terrain) {
 
 } // namespace
 
+namespace {
+
+// The left and the right sweep of north-pass row r (far row r + 1).
+void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
+    Engine& engine = context.engine;
+    const PassConstants& pass = context.pass;
+    const TerrainState& terrain = engine.terrain;
+    const int viewRow = terrain.viewRow, viewCol = terrain.viewCol;
+    const int rowColumns = static_cast<int>(terrain.nearRow->size()) - 1;
+
+    // Left sweep: from the west toward the viewpoint's column.
+    int c = r < viewRow ? std::max(viewCol - pass.marginColumns, 0) : 0;
+    q.FR = Sample(context, r + 1, c, true, q.FR, q);
+    q.NR = Sample(context, r, c, false, q.NR, q);
+    while (c < viewCol) {
+        ++c;
+        std::swap(q.FL, q.FR);
+        std::swap(q.NL, q.NR);
+        q.FR = Sample(context, r + 1, c, true, q.FR, q);
+        q.NR = Sample(context, r, c, false, q.NR, q);
+        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
+            if (c < viewCol) c = std::min(c + SkipColumns(pass, *q.NR), viewCol);
+            continue;
+        }
+        Dispatch(engine, Sweep::NorthLeft, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
+    }
+
+    // Right sweep: from the east toward the viewpoint's column.
+    int c1 = grid == Grid::Seconds30 || r >= viewRow ? terrain.N - 1 : viewCol + pass.marginColumns;
+    if (c1 > rowColumns - 1) c1 = rowColumns - 2;
+    c1 = std::min(c1, pass.columns - 1);
+    q.FL = Sample(context, r + 1, c1, true, q.FL, q);
+    q.NL = Sample(context, r, c1, false, q.NL, q);
+    c = c1 + 1;
+    while (c > viewCol) {
+        --c;
+        std::swap(q.FR, q.FL);
+        std::swap(q.NR, q.NL);
+        q.FL = Sample(context, r + 1, c - 1, true, q.FL, q);
+        q.NL = Sample(context, r, c - 1, false, q.NL, q);
+        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
+            if (c > viewCol) c = std::max(c - SkipColumns(pass, *q.NL), viewCol);
+            continue;
+        }
+        Dispatch(engine, Sweep::NorthRight, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
+    }
+}
+
+// The east and the west sweep of south-pass row r (far row r - 1).
+void SweepSouthRow(SweepContext& context, int r, Corners& q) {
+    Engine& engine = context.engine;
+    const PassConstants& pass = context.pass;
+    const int viewCol = engine.terrain.viewCol;
+
+    // East sweep (the picture's left part): from the grid's last column toward the viewer.
+    const int eastLast = viewCol - 2;
+    int c = pass.columns - 1;
+    q.FR = Sample(context, r - 1, c, true, q.FR, q);
+    q.NR = Sample(context, r, c, false, q.NR, q);
+    while (c > eastLast) {
+        --c;
+        std::swap(q.FL, q.FR);
+        std::swap(q.NL, q.NR);
+        q.FR = Sample(context, r - 1, c, true, q.FR, q);
+        q.NR = Sample(context, r, c, false, q.NR, q);
+        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
+            if (c > viewCol) c = std::max(c - SkipColumns(pass, *q.NR), eastLast);
+            continue;
+        }
+        Dispatch(engine, Sweep::SouthEast, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
+    }
+
+    // West sweep (the picture's right part): from column 0 toward the viewer.
+    const int westLast = viewCol - 1;
+    q.FL = Sample(context, r - 1, 0, true, q.FL, q);
+    q.NL = Sample(context, r, 0, false, q.NL, q);
+    c = -1;
+    while (c < westLast) {
+        ++c;
+        std::swap(q.FR, q.FL);
+        std::swap(q.NR, q.NL);
+        q.FL = Sample(context, r - 1, c + 1, true, q.FL, q);
+        q.NL = Sample(context, r, c + 1, false, q.NL, q);
+        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
+            if (c < viewCol) c = std::min(c + SkipColumns(pass, *q.NL), westLast);
+            continue;
+        }
+        Dispatch(engine, Sweep::SouthWest, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
+    }
+}
+
+// The fast path of one pass: each row's nodes are sampled once by all threads, then every thread
+// sweeps the row for its own band of the picture. The console is served between rows, on this
+// thread only.
+class FastPass {
+public:
+    FastPass(Engine& engine, const PassConstants& pass, bool north)
+        : engine_(engine), pass_(pass), north_(north), threads_(RenderThreads(engine.render)),
+          followLoad_(RenderThreadsFollowLoad(engine.render)) {
+        const TerrainState& terrain = engine.terrain;
+        const int W = std::max(engine.settings.W, 1);
+        const int bands = std::clamp(threads_, 1, W);
+        for (int k = 0; k < bands; ++k) bands_.push_back({k * W / bands, (k + 1) * W / bands - 1});
+        const int first = std::min(-2, terrain.viewCol - 2);
+        const int last = std::max(pass.columns + 1, terrain.viewCol + 2);
+        rows_.StartPass(engine, first, last);
+        for (int k = 0; k < bands; ++k) contexts_.push_back(std::make_unique<SweepContext>(SweepContext{engine, pass, &rows_, &bands_[static_cast<std::size_t>(k)]}));
+    }
+
+    // Samples the near row r that the row assembly has just filled and, unless this is the pass's
+    // first row, sweeps it: every thread takes a share of the nodes, then one band at a time. The
+    // console is served before, on this thread only.
+    template <typename SweepRow> void Row(int r, Grid grid, bool first, SweepRow sweepRow) {
+        if (!first) rows_.Advance();
+        const TerrainState& terrain = engine_.terrain;
+        int firstColumn = -2, lastColumn = pass_.columns + 1;
+        if (north_ && r < terrain.viewRow && grid != Grid::Seconds30) {
+            firstColumn = terrain.viewCol - pass_.marginColumns - 1;
+            lastColumn = terrain.viewCol + pass_.marginColumns + 1;
+        }
+        // A quad beyond the farthest distance is still sampled when the sweep lands on it after a
+        // skip; nodes a few skip steps beyond are worth sampling with the rest.
+        rows_.ChooseNearColumns(engine_, r, firstColumn, lastColumn, 3 * pass_.skipStep);
+        if (engine_.console != nullptr)
+            while (engine_.console->KeyPressed()) engine_.console->ReadKey();
+        const int bands = first ? 0 : static_cast<int>(contexts_.size());
+        omp_set_dynamic(followLoad_ ? 1 : 0);
+#pragma omp parallel num_threads(threads_)
+        {
+            rows_.SampleChosenColumns(engine_);
+#pragma omp for schedule(dynamic, 1)
+            for (int k = 0; k < bands; ++k) {
+                SweepContext& context = *contexts_[static_cast<std::size_t>(k)];
+                Corners q{&context.spare[0], &context.spare[1], &context.spare[2], &context.spare[3]};
+                sweepRow(context, q);
+            }
+        }
+    }
+
+private:
+    Engine& engine_;
+    const PassConstants& pass_;
+    bool north_;
+    int threads_;
+    bool followLoad_;
+    RowSamples rows_;
+    std::vector<ColumnBand> bands_;
+    std::vector<std::unique_ptr<SweepContext>> contexts_;
+};
+
+} // namespace
+
 void DrawNorthPass(Engine& engine) {
     ViewSpec& view = *engine.view;
     TerrainState& terrain = engine.terrain;
@@ -459,15 +644,20 @@ void DrawNorthPass(Engine& engine) {
     const Grid grid = GridOf(engine.settings.sourceKind);
     const PassConstants pass = ConstantsOf(engine, true);
     const int extraRows = grid == Grid::Seconds30 ? 1 : grid == Grid::Mesh50 ? 10 : 2;
-    const int T = terrain.T, viewRow = terrain.viewRow, viewCol = terrain.viewCol;
+    const int T = terrain.T, viewRow = terrain.viewRow;
     const int n = T - viewRow + extraRows;
     const int start = NearestInt(n - RowsWithin(view, grid, pass.farthest)) - 3;
-    const int rowColumns = static_cast<int>(terrain.nearRow->size()) - 1;
 
     AssembleRow(engine, T - start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
     NearGround ground = StartNearGround(terrain, pass.columns);
     KeepNearRow(ground, terrain, T - start, UsesColourRows(engine));
     WriteFirstProgress(engine, T - n);
+    std::unique_ptr<FastPass> fast;
+    if (engine.render.path == RenderPath::Fast) {
+        fast = std::make_unique<FastPass>(engine, pass, true);
+        fast->Row(T - start, grid, true, [](SweepContext&, Corners&) {});
+    }
+    SweepContext straightforward{engine, pass};
     Corners q = CornersOf(engine);
 
     for (int i = start + 1; i <= n; ++i) {
@@ -476,42 +666,11 @@ void DrawNorthPass(Engine& engine) {
         WriteProgress(engine, r, T - n);
         AdvanceRows(engine, r);
         KeepNearRow(ground, terrain, r, UsesColourRows(engine));
-
-        // Left sweep: from the west toward the viewpoint's column.
-        int c = r < viewRow ? std::max(viewCol - pass.marginColumns, 0) : 0;
-        MakeSample(engine, pass, r + 1, c, true, *q.FR);
-        MakeSample(engine, pass, r, c, false, *q.NR);
-        while (c < viewCol) {
-            ++c;
-            std::swap(q.FL, q.FR);
-            std::swap(q.NL, q.NR);
-            MakeSample(engine, pass, r + 1, c, true, *q.FR);
-            MakeSample(engine, pass, r, c, false, *q.NR);
-            if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-                if (c < viewCol) c = std::min(c + SkipColumns(pass, *q.NR), viewCol);
-                continue;
-            }
-            Dispatch(engine, Sweep::NorthLeft, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR);
-        }
-
-        // Right sweep: from the east toward the viewpoint's column.
-        int c1 = grid == Grid::Seconds30 || r >= viewRow ? terrain.N - 1 : viewCol + pass.marginColumns;
-        if (c1 > rowColumns - 1) c1 = rowColumns - 2;
-        c1 = std::min(c1, pass.columns - 1);
-        MakeSample(engine, pass, r + 1, c1, true, *q.FL);
-        MakeSample(engine, pass, r, c1, false, *q.NL);
-        c = c1 + 1;
-        while (c > viewCol) {
-            --c;
-            std::swap(q.FR, q.FL);
-            std::swap(q.NR, q.NL);
-            MakeSample(engine, pass, r + 1, c - 1, true, *q.FL);
-            MakeSample(engine, pass, r, c - 1, false, *q.NL);
-            if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-                if (c > viewCol) c = std::max(c - SkipColumns(pass, *q.NL), viewCol);
-                continue;
-            }
-            Dispatch(engine, Sweep::NorthRight, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR);
+        if (fast) {
+            fast->Row(r, grid, false,
+                      [&](SweepContext& context, Corners& corners) { SweepNorthRow(context, grid, r, corners); });
+        } else {
+            SweepNorthRow(straightforward, grid, r, q);
         }
     }
     DrawNearGround(engine, ground, true);
@@ -524,7 +683,7 @@ void DrawSouthPass(Engine& engine) {
     view.passFlag = 1;
     const Grid grid = GridOf(engine.settings.sourceKind);
     const PassConstants pass = ConstantsOf(engine, false);
-    const int viewRow = terrain.viewRow, viewCol = terrain.viewCol;
+    const int viewRow = terrain.viewRow;
     const int m = viewRow + 1;
     const int start = NearestInt(m - RowsWithin(view, grid, pass.farthest)) - 3;
 
@@ -532,6 +691,12 @@ void DrawSouthPass(Engine& engine) {
     NearGround ground = StartNearGround(terrain, pass.columns);
     KeepNearRow(ground, terrain, start, UsesColourRows(engine));
     WriteFirstProgress(engine, m);
+    std::unique_ptr<FastPass> fast;
+    if (engine.render.path == RenderPath::Fast) {
+        fast = std::make_unique<FastPass>(engine, pass, false);
+        fast->Row(start, grid, true, [](SweepContext&, Corners&) {});
+    }
+    SweepContext straightforward{engine, pass};
     Corners q = CornersOf(engine);
 
     int r = start;
@@ -541,41 +706,10 @@ void DrawSouthPass(Engine& engine) {
         WriteProgress(engine, r, m);
         AdvanceRows(engine, r);
         KeepNearRow(ground, terrain, r, UsesColourRows(engine));
-
-        // East sweep (the picture's left part): from the grid's last column toward the viewer.
-        const int eastLast = viewCol - 2;
-        int c = pass.columns - 1;
-        MakeSample(engine, pass, r - 1, c, true, *q.FR);
-        MakeSample(engine, pass, r, c, false, *q.NR);
-        while (c > eastLast) {
-            --c;
-            std::swap(q.FL, q.FR);
-            std::swap(q.NL, q.NR);
-            MakeSample(engine, pass, r - 1, c, true, *q.FR);
-            MakeSample(engine, pass, r, c, false, *q.NR);
-            if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-                if (c > viewCol) c = std::max(c - SkipColumns(pass, *q.NR), eastLast);
-                continue;
-            }
-            Dispatch(engine, Sweep::SouthEast, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR);
-        }
-
-        // West sweep (the picture's right part): from column 0 toward the viewer.
-        const int westLast = viewCol - 1;
-        MakeSample(engine, pass, r - 1, 0, true, *q.FL);
-        MakeSample(engine, pass, r, 0, false, *q.NL);
-        c = -1;
-        while (c < westLast) {
-            ++c;
-            std::swap(q.FR, q.FL);
-            std::swap(q.NR, q.NL);
-            MakeSample(engine, pass, r - 1, c + 1, true, *q.FL);
-            MakeSample(engine, pass, r, c + 1, false, *q.NL);
-            if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-                if (c < viewCol) c = std::min(c + SkipColumns(pass, *q.NL), westLast);
-                continue;
-            }
-            Dispatch(engine, Sweep::SouthWest, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR);
+        if (fast) {
+            fast->Row(r, grid, false, [&](SweepContext& context, Corners& corners) { SweepSouthRow(context, r, corners); });
+        } else {
+            SweepSouthRow(straightforward, r, q);
         }
     }
     DrawNearGround(engine, ground, false);

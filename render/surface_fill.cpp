@@ -73,8 +73,80 @@ bool PassesEdge(const Vertex& p, const Vertex& q, int x, int y) {
     return true;
 }
 
+// The colour of a passing dot: barycentric weights from areas, each channel rounded.
+struct DotColour {
+    int red, green, blue;
+    double w0, w1, w2; // the weights of the three vertices
+};
+DotColour ColourAt(const Vertex& v0, const Vertex& v1, const Vertex& v2, double area, int x, int y) {
+    double w0 = std::abs(TwiceArea(x, y, v1.x, v1.y, v2.x, v2.y)) / area;
+    double w1 = std::abs(TwiceArea(x, y, v0.x, v0.y, v2.x, v2.y)) / area;
+    double w2 = 1 - (w0 + w1);
+    int red = NearestInt(w0 * v0.colour.red + w1 * v1.colour.red + w2 * v2.colour.red);
+    int green = NearestInt(w0 * v0.colour.green + w1 * v1.colour.green + w2 * v2.colour.green);
+    int blue = NearestInt(w0 * v0.colour.blue + w1 * v1.colour.blue + w2 * v2.colour.blue);
+    return {red, green, blue, w0, w1, w2};
+}
+
+// Writes one passing dot, and its ground's distance when the picture keeps a depth plane.
+void PutTriangleDot(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area, int x, int y,
+                    bool keepDepth) {
+    const EngineSettings& settings = engine.settings;
+    const DotColour colour = ColourAt(v0, v1, v2, area, x, y);
+    PutPixel(engine, y - settings.Yoff, x - settings.Xoff, colour.red, colour.green, colour.blue);
+    if (keepDepth)
+        KeepDepth(engine.picture, y - settings.Yoff, x - settings.Xoff,
+                  colour.w0 * v0.distance + colour.w1 * v1.distance + colour.w2 * v2.distance);
+}
+
+// Narrows low..high, the dots of picture column x still passing, to those that pass the test of
+// the directed edge p -> q. An edge that is not near-vertical compares y with its height at x, so
+// its passing dots are one run, found by rounding that height up (y >= L) or down (y <= L); a
+// near-vertical edge passes the whole column or none of it.
+void NarrowToEdge(const Vertex& p, const Vertex& q, int x, double& low, double& high) {
+    double xP = p.x, yP = p.y, xQ = q.x, yQ = q.y;
+    if (xQ - xP > 0.001 || xP - xQ > 0.001) {
+        const double height = ((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP);
+        // A height that is not a number passes no dot, as no comparison with it holds.
+        if (std::isnan(height)) high = low - 1;
+        else if (xQ > xP) low = std::max(low, std::ceil(height));
+        else high = std::min(high, std::floor(height));
+    } else if (!PassesEdge(p, q, x, 0)) {
+        high = low - 1;
+    }
+}
+
+// The triangle's dots column by column: each column's run of passing dots is worked out from the
+// three edges and only those dots are coloured. The same dots and colours as testing every dot.
+void PaintTriangleByRuns(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area,
+                         int xmin, int xmax, int ymin, int ymax, bool keepDepth) {
+    for (int x = xmin; x <= xmax; ++x) {
+        double low = ymin, high = ymax;
+        NarrowToEdge(v0, v1, x, low, high);
+        NarrowToEdge(v1, v2, x, low, high);
+        NarrowToEdge(v2, v0, x, low, high);
+        if (low > high) continue;
+        const int first = static_cast<int>(low), last = static_cast<int>(high);
+        for (int y = first; y <= last; ++y) {
+            PutTriangleDot(engine, v0, v1, v2, area, x, y, keepDepth);
+        }
+    }
+}
+
+// Every dot of the box is tested against the three edges.
+void PaintTrianglePerDot(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area,
+                         int xmin, int xmax, int ymin, int ymax, bool keepDepth) {
+    for (int x = xmin; x <= xmax; ++x) {
+        for (int y = ymin; y <= ymax; ++y) {
+            if (!PassesEdge(v0, v1, x, y) || !PassesEdge(v1, v2, x, y) || !PassesEdge(v2, v0, x, y))
+                continue;
+            PutTriangleDot(engine, v0, v1, v2, area, x, y, keepDepth);
+        }
+    }
+}
+
 void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double nearCornerDistance,
-                   bool sideLimited) {
+                   bool sideLimited, const ColumnBand& band) {
     const EngineSettings& settings = engine.settings;
     int xmin = NearestInt(std::min({v0.x, v1.x, v2.x}));
     int xmax = NearestInt(std::max({v0.x, v1.x, v2.x}));
@@ -90,26 +162,17 @@ void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Ver
         if (xmin < leftLimit - 1) xmin = NearestInt(leftLimit - 1);
         if (xmax > rightLimit + 1) xmax = NearestInt(rightLimit + 1);
     }
+    xmin = std::max(xmin, settings.Xoff + band.first);
+    xmax = std::min(xmax, settings.Xoff + band.last);
+    if (xmin > xmax || ymin > ymax) return;
     double area = std::abs(TwiceArea(v0.x, v0.y, v1.x, v1.y, v2.x, v2.y));
     if (area == 0) return;
     const bool keepDepth = KeepsDepth(engine.picture);
 
-    for (int x = xmin; x <= xmax; ++x) {
-        for (int y = ymin; y <= ymax; ++y) {
-            if (!PassesEdge(v0, v1, x, y) || !PassesEdge(v1, v2, x, y) || !PassesEdge(v2, v0, x, y))
-                continue;
-            double w0 = std::abs(TwiceArea(x, y, v1.x, v1.y, v2.x, v2.y)) / area;
-            double w1 = std::abs(TwiceArea(x, y, v0.x, v0.y, v2.x, v2.y)) / area;
-            double w2 = 1 - (w0 + w1);
-            int red = NearestInt(w0 * v0.colour.red + w1 * v1.colour.red + w2 * v2.colour.red);
-            int green = NearestInt(w0 * v0.colour.green + w1 * v1.colour.green + w2 * v2.colour.green);
-            int blue = NearestInt(w0 * v0.colour.blue + w1 * v1.colour.blue + w2 * v2.colour.blue);
-            PutPixel(engine, y - settings.Yoff, x - settings.Xoff, red, green, blue);
-            if (keepDepth)
-                KeepDepth(engine.picture, y - settings.Yoff, x - settings.Xoff,
-                          w0 * v0.distance + w1 * v1.distance + w2 * v2.distance);
-        }
-    }
+    if (engine.render.path == RenderPath::Fast)
+        PaintTriangleByRuns(engine, v0, v1, v2, area, xmin, xmax, ymin, ymax, keepDepth);
+    else
+        PaintTrianglePerDot(engine, v0, v1, v2, area, xmin, xmax, ymin, ymax, keepDepth);
 }
 
 // Whether a quad can reach the picture: it is not wholly left, right or below it, and its near edge
@@ -173,7 +236,7 @@ bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const Terra
 }
 
 void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
-              const TerrainSample& NR) {
+              const TerrainSample& NR, const ColumnBand* band) {
     if (!QuadReachesThePicture(engine.settings, FL, FR, NL, NR)) return;
     const HeightRow& far = *engine.terrain.farRow;
     const HeightRow& near = *engine.terrain.nearRow;
@@ -191,15 +254,19 @@ void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSampl
         sFR = c <= 0 ? hFL - hFR : (hFL - At(far, c - 1)) / 2;
         sNR = c <= 0 ? hNL - hNR : (hNL - At(near, c - 1)) / 2;
     }
-    PaintQuad(engine, FL, FR, NL, NR, {sFL, sFR, sNL, sNR}, CutAtTheSeam(engine, c));
+    PaintQuad(engine, FL, FR, NL, NR, {sFL, sFR, sNL, sNR}, CutAtTheSeam(engine, c), band);
 }
 
 void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
-               const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited) {
+               const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited, const ColumnBand* bandGiven) {
     const EngineSettings& settings = engine.settings;
     if (!QuadReachesThePicture(settings, FL, FR, NL, NR)) return;
     const float xFL = static_cast<float>(PictureX(settings, FL)), xFR = static_cast<float>(PictureX(settings, FR));
     const float xNL = static_cast<float>(PictureX(settings, NL)), xNR = static_cast<float>(PictureX(settings, NR));
+    const ColumnBand band = bandGiven != nullptr ? *bandGiven : WholePicture(settings);
+    // A quad whose dots all lie outside the band leaves the band as it is.
+    if (NearestInt(std::max({xFL, xFR, xNL, xNR})) < settings.Xoff + band.first) return;
+    if (NearestInt(std::min({xFL, xFR, xNL, xNR})) > settings.Xoff + band.last) return;
     const float yFL = static_cast<float>(PictureY(settings, FL)), yFR = static_cast<float>(PictureY(settings, FR));
     const float yNL = static_cast<float>(PictureY(settings, NL)), yNR = static_cast<float>(PictureY(settings, NR));
     const double hFL = FL.height, hFR = FR.height, hNL = NL.height, hNR = NR.height;
@@ -218,15 +285,15 @@ void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR,
     const Vertex vNR{xNR, yNR, colourOf(NR, sNR, yNR), NR.distance};
 
     if (std::abs(hFR - hNL) >= std::abs(hFL - hNR)) {
-        PaintTriangle(engine, vFL, vNR, vFR, NR.distance, sideLimited);
-        PaintTriangle(engine, vFL, vNL, vNR, NR.distance, sideLimited);
+        PaintTriangle(engine, vFL, vNR, vFR, NR.distance, sideLimited, band);
+        PaintTriangle(engine, vFL, vNL, vNR, NR.distance, sideLimited, band);
     } else {
-        PaintTriangle(engine, vFL, vNL, vFR, NL.distance, sideLimited);
-        PaintTriangle(engine, vNL, vNR, vFR, NR.distance, sideLimited);
+        PaintTriangle(engine, vFL, vNL, vFR, NL.distance, sideLimited, band);
+        PaintTriangle(engine, vNL, vNR, vFR, NR.distance, sideLimited, band);
     }
 }
 
-void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSample& B) {
+void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSample& B, const ColumnBand* bandGiven) {
     const EngineSettings& settings = engine.settings;
     const double xA = PictureX(settings, A), yA = PictureY(settings, A);
     const double xB = PictureX(settings, B), yB = PictureY(settings, B);
@@ -251,8 +318,9 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
     const bool water = A.height <= settings.seaLevel;
     const bool landsat = settings.sceneKind == SceneKind::Landsat;
     // Columns outside the picture paint nothing, so the walk keeps to the picture's columns.
-    const int xFirst = std::max(NearestInt(std::min(xA, xB)), settings.Xoff);
-    const int xLast = std::min(NearestInt(std::max(xA, xB)), settings.Xoff + settings.W - 1);
+    const ColumnBand band = bandGiven != nullptr ? *bandGiven : WholePicture(settings);
+    const int xFirst = std::max(NearestInt(std::min(xA, xB)), settings.Xoff + band.first);
+    const int xLast = std::min(NearestInt(std::max(xA, xB)), settings.Xoff + band.last);
     const bool keepDepth = KeepsDepth(engine.picture);
     for (int x = xFirst; x <= xLast; ++x) {
         int y = NearestInt(((xB - x) * yA + (x - xA) * yB) / (xB - xA));

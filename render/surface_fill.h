@@ -3,21 +3,26 @@
 // curtain below a quad edge close to the viewer, and the dot writer of the painting modes.
 
 #include "engine/engine_state.h"
+#include "render/column_band.h"
 
 namespace kestal {
 
-// Paints the quad of column c (the column of FR and NR) over what the picture already holds.
+// Paints the quad of column c (the column of FR and NR) over what the picture already holds; only
+// the band's columns are written (none given: the whole width).
 void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
-              const TerrainSample& NR);
+              const TerrainSample& NR, const ColumnBand* band = nullptr);
 // Slopes of a quad's corners, as the colours take them before the shade depth: the rise of the
 // ground toward the east over one grid step, metres.
 struct CornerSlopes { double FL, FR, NL, NR; };
 // Paints a quad whose corner slopes are known, cut at the pass's +-90 degrees near the viewer when
 // sideLimited is set; FillQuad works out the slopes from the sweep's height rows and calls it.
 void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
-               const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited);
-// Paints every dot below the edge from A (its left end) to B in the colours of the edge.
-void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSample& B);
+               const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited,
+               const ColumnBand* band = nullptr);
+// Paints every dot below the edge from A (its left end) to B in the colours of the edge; only the
+// band's columns are written (none given: the whole width).
+void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSample& B,
+                 const ColumnBand* band = nullptr);
 // One terrain dot: row 0..H-1 from the bottom, column 0..W-1. Monochrome and infrared write the
 // green plane only; the other painting modes all three planes. Channels are held to 0..255.
 void PutPixel(Engine& engine, int row, int column, int red, int green, int blue);

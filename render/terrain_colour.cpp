@@ -77,6 +77,19 @@ int ShadeChannel(int ground, double slopeTerm, double transmission, float light,
 
 } // namespace
 
+TerrainSample::Transmission AirTransmission(const EngineSettings& settings, double turbidity, double distance) {
+    TerrainSample::Transmission air;
+    const double d = distance;
+    if (turbidity > 0) {
+        double greenLoss = settings.drawMode == DrawMode::Infrared ? 0.002 : 0.012;
+        air.blue = std::exp(-d * (0.004 * (turbidity - 1) + 0.02) / 1000);
+        air.green = std::exp(-d * (0.004 * (turbidity - 1) + greenLoss) / 1000);
+        air.red = std::exp(-d * 0.004 * turbidity / 1000);
+    }
+    air.known = true;
+    return air;
+}
+
 TerrainRgb TerrainColour(const EngineSettings& settings, const SkyTables& sky, bool landsat, bool water,
                          bool lake, const TerrainSample& sample, double slope, double turbidity, int row) {
     row = std::clamp(row, 0, 649);
@@ -85,13 +98,9 @@ TerrainRgb TerrainColour(const EngineSettings& settings, const SkyTables& sky, b
 
     TerrainRgb ground = GroundColour(settings, landsat, water, lake, sample);
 
-    double tB = 1, tG = 1, tR = 1;
-    if (turbidity > 0) {
-        double greenLoss = settings.drawMode == DrawMode::Infrared ? 0.002 : 0.012;
-        tB = std::exp(-d * (0.004 * (turbidity - 1) + 0.02) / 1000);
-        tG = std::exp(-d * (0.004 * (turbidity - 1) + greenLoss) / 1000);
-        tR = std::exp(-d * 0.004 * turbidity / 1000);
-    }
+    const TerrainSample::Transmission air =
+        sample.transmission.known ? sample.transmission : AirTransmission(settings, turbidity, d);
+    const double tB = air.blue, tG = air.green, tR = air.red;
     auto index = static_cast<std::size_t>(row);
     TerrainRgb result;
     result.blue = ShadeChannel(ground.blue, 0.8 * slope, tB, sky.sunLight[2], sky.blue[index]);

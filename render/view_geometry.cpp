@@ -63,9 +63,20 @@ int GridColumnCount(const TerrainState& terrain) {
     return std::min(terrain.N, rowColumns);
 }
 
+namespace {
+
+bool IsFar(const TerrainState& terrain, int row, int column) {
+    return std::abs(column - terrain.viewCol) + std::abs(row - terrain.viewRow) >= 2;
+}
+
+} // namespace
+
 void SampleTerrain(Engine& engine, int row, int column, double height, TerrainSample& sample) {
     if (engine.console != nullptr && engine.console->KeyPressed()) engine.console->ReadKey();
+    SampleNode(engine, row, column, height, sample);
+}
 
+void SampleNode(const Engine& engine, int row, int column, double height, TerrainSample& sample) {
     if (engine.settings.sourceKind == SourceKind::NoTerrain) return;
     double latitudeDegrees = 0, longitudeDegrees = 0;
     GridPlace(engine, row, column, latitudeDegrees, longitudeDegrees);
@@ -74,10 +85,61 @@ void SampleTerrain(Engine& engine, int row, int column, double height, TerrainSa
     sample.height = static_cast<float>(height);
 
     const ViewSpec& view = *engine.view;
-    const TerrainState& terrain = engine.terrain;
     ToGeocentric(sample, view);
-    bool far = std::abs(column - terrain.viewCol) + std::abs(row - terrain.viewRow) >= 2;
-    DirectionFromViewpoint(sample, view, far);
+    DirectionFromViewpoint(sample, view, IsFar(engine.terrain, row, column));
+}
+
+RowGeometry RowGeometryOf(const Engine& engine, int row) {
+    RowGeometry geometry;
+    if (engine.settings.sourceKind == SourceKind::NoTerrain) return geometry;
+    double latitudeDegrees = 0, longitudeDegrees = 0;
+    GridPlace(engine, row, 0, latitudeDegrees, longitudeDegrees);
+    const ViewSpec& view = *engine.view;
+    // The same expressions as SampleNode and ToGeocentric, so that every sample keeps its bits.
+    geometry.latitude = RadiansOf(latitudeDegrees);
+    const double latitude = geometry.latitude + view.latitudeShift;
+    geometry.sinLatitude = std::sin(latitude);
+    geometry.cosLatitude = std::cos(latitude);
+    geometry.N = view.semiMajorAxis /
+                 std::sqrt(1 - view.eccentricitySquared * geometry.sinLatitude * geometry.sinLatitude);
+    geometry.polarN = (1 - view.eccentricitySquared) * geometry.N;
+    return geometry;
+}
+
+ColumnGeometry ColumnGeometryOf(const Engine& engine, int column) {
+    ColumnGeometry geometry;
+    if (engine.settings.sourceKind == SourceKind::NoTerrain) return geometry;
+    double latitudeDegrees = 0, longitudeDegrees = 0;
+    GridPlace(engine, 0, column, latitudeDegrees, longitudeDegrees);
+    geometry.longitude = RadiansOf(longitudeDegrees);
+    const double longitude = geometry.longitude + engine.view->longitudeShift;
+    geometry.cosLongitude = std::cos(longitude);
+    geometry.sinLongitude = std::sin(longitude);
+    return geometry;
+}
+
+void SampleFromTables(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
+                      int row, int column, double height, TerrainSample& sample) {
+    if (engine.settings.sourceKind == SourceKind::NoTerrain) return;
+    const ViewSpec& view = *engine.view;
+    sample.latitude = rowGeometry.latitude;
+    sample.longitude = columnGeometry.longitude;
+    sample.height = static_cast<float>(height);
+    sample.N = rowGeometry.N;
+    const double outward = sample.N + sample.height + view.heightShift;
+    sample.X = outward * rowGeometry.cosLatitude * columnGeometry.cosLongitude;
+    sample.Y = outward * rowGeometry.cosLatitude * columnGeometry.sinLongitude;
+    sample.Z = (rowGeometry.polarN + sample.height + view.heightShift) * rowGeometry.sinLatitude;
+    DirectionFromViewpoint(sample, view, IsFar(engine.terrain, row, column));
+}
+
+double DistanceAtSeaLevel(const ViewSpec& view, const RowGeometry& rowGeometry,
+                          const ColumnGeometry& columnGeometry) {
+    const double outward = rowGeometry.N + view.heightShift;
+    const double dX = outward * rowGeometry.cosLatitude * columnGeometry.cosLongitude - view.positionX;
+    const double dY = outward * rowGeometry.cosLatitude * columnGeometry.sinLongitude - view.positionY;
+    const double dZ = (rowGeometry.polarN + view.heightShift) * rowGeometry.sinLatitude - view.positionZ;
+    return std::sqrt(dX * dX + dY * dY + dZ * dZ);
 }
 
 void ToGeocentric(TerrainSample& sample, const ViewSpec& view) {

@@ -9,6 +9,30 @@ namespace kestal {
 // Fills every field of sample except colour for grid node (row, column) of the drawing's grid,
 // whose height is the height row's value. Lets the console serve its waiting input first.
 void SampleTerrain(Engine& engine, int row, int column, double height, TerrainSample& sample);
+// SampleTerrain without the console: safe to call from any thread while a drawing runs.
+void SampleNode(const Engine& engine, int row, int column, double height, TerrainSample& sample);
+
+// What every node of one grid row shares, and what every node of one grid column shares, for the
+// drawing's grid and view. A sample made from them has the very bits SampleNode gives it.
+struct RowGeometry {
+    double latitude = 0;            // radians, on the data's datum
+    double sinLatitude = 0, cosLatitude = 0; // of the shifted latitude
+    double N = 0;                   // prime-vertical radius, metres
+    double polarN = 0;              // (1 - e^2) N, metres
+};
+struct ColumnGeometry {
+    double longitude = 0;           // radians, on the data's datum
+    double cosLongitude = 0, sinLongitude = 0; // of the shifted longitude
+};
+RowGeometry RowGeometryOf(const Engine& engine, int row);
+ColumnGeometry ColumnGeometryOf(const Engine& engine, int column);
+// SampleNode from the tables of the node's row and column.
+void SampleFromTables(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
+                      int row, int column, double height, TerrainSample& sample);
+// Distance (metres) from the eye to the node of that row and column at height 0: a node of height
+// h lies within |h| of it.
+double DistanceAtSeaLevel(const ViewSpec& view, const RowGeometry& rowGeometry,
+                          const ColumnGeometry& columnGeometry);
 // Latitude and longitude (degrees, the data's datum) of a place on the drawing's grid, given by its
 // row and column; whole numbers are the grid's nodes.
 void GridPlace(const Engine& engine, double row, double column, double& latitudeDegrees, double& longitudeDegrees);

@@ -40,7 +40,7 @@ void ClearMissingFiles(MissingFiles& missing) {
     missing.count = 0;
 }
 
-int OpenBlockFile(BlockFile& file, MissingFiles& missing, const std::string& name) {
+int OpenBlockFile(BlockFile& file, MissingFiles& missing, const std::string& name, FolderIndex* folders) {
     for (int i = 0; i < missing.count; ++i)
         if (missing.entries[static_cast<std::size_t>(i)] == name) return kKnownMissing;
 
@@ -50,8 +50,8 @@ int OpenBlockFile(BlockFile& file, MissingFiles& missing, const std::string& nam
     file.name = CutToCp932Bytes(name, 255);
 
     std::FILE* handle = nullptr;
-    int result = OpenReadOnly(name, handle);
-    if (result == kAccessDenied) result = OpenReadOnly(name, handle);
+    int result = OpenReadOnly(name, handle, folders);
+    if (result == kAccessDenied) result = OpenReadOnly(name, handle, folders);
     if (result != kOpenOk) {
         missing.count = missing.count >= static_cast<int>(missing.entries.size()) ? 1 : missing.count + 1;
         missing.entries[static_cast<std::size_t>(missing.count - 1)] = CutToCp932Bytes(name, kMissingNameBytes);

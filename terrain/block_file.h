@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/engine_state.h"
+#include "platform/files.h"
 
 namespace kestal {
 
@@ -18,7 +19,7 @@ constexpr int kKnownMissing = 15;
 // 0 when open with its first block in the buffer; 15 when the name is in missing; else the
 // platform's open result (2, 3, 5, 32). A failed open enters the name, cut to 31 bytes, into
 // missing. An access-denied open is tried once more.
-int OpenBlockFile(BlockFile& file, MissingFiles& missing, const std::string& name);
+int OpenBlockFile(BlockFile& file, MissingFiles& missing, const std::string& name, FolderIndex* folders = nullptr);
 void SeekBlockFile(BlockFile& file, std::int64_t position);
 std::uint8_t GetByte(BlockFile& file);
 void CloseBlockFile(BlockFile& file);

@@ -71,7 +71,11 @@ void FillNoData(HeightRow& row, int first, int count) {
 }
 
 bool OpenData(Engine& engine, const std::string& path) {
-    return OpenBlockFile(engine.terrain.blockFile, engine.missingFiles, path) == 0;
+    TerrainState& terrain = engine.terrain;
+    if (terrain.absentFiles.count(path) != 0) return false;
+    if (OpenBlockFile(terrain.blockFile, engine.missingFiles, path, &terrain.dataFolders) == 0) return true;
+    terrain.absentFiles.insert(path);
+    return false;
 }
 
 // Reads the row map of a compact 250 m or 1 km file into the mesh's slot.

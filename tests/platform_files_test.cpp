@@ -77,14 +77,34 @@ TEST(OpenReadOnly, MatchesDataFileNamesWithoutRegardToCase) {
         {top + "/SEM.IDX", kOpenOk, "upper-case name of a lower-case file"},
         {top + "/DEM/ALPS.BIL", kFileNotFound, "a name that matches nothing"},
     };
-    for (const OpenCase& c : cases) {
-        std::FILE* file = nullptr;
-        ASSERT_EQ(OpenReadOnly(c.name, file), c.expected) << c.what << ": " << c.name;
-        if (file != nullptr) {
-            EXPECT_FALSE(ReadAll(file).empty()) << c.what;
-            std::fclose(file);
+    // Without an index and with one that keeps the folders' entries: the same results.
+    FolderIndex index;
+    for (FolderIndex* folders : {static_cast<FolderIndex*>(nullptr), &index, &index}) {
+        for (const OpenCase& c : cases) {
+            std::FILE* file = nullptr;
+            ASSERT_EQ(OpenReadOnly(c.name, file, folders), c.expected)
+                << c.what << ": " << c.name << (folders ? " (with the index)" : "");
+            if (file != nullptr) {
+                EXPECT_FALSE(ReadAll(file).empty()) << c.what;
+                std::fclose(file);
+            }
         }
     }
+}
+
+TEST(FolderIndex, SeesAFolderThatChanges) {
+    fixtures::TempFolder folder;
+    const std::string dem = folder.SubFolder("Dem");
+    FolderIndex index;
+    EXPECT_EQ(ResolveDataPath(folder.Path() + "/dem/5338.sem", &index), dem + "/5338.sem")
+        << "a name that matches nothing stays as written";
+    WriteFile(dem + "/5338.SEM", "heights");
+    EXPECT_EQ(ResolveDataPath(folder.Path() + "/dem/5338.sem", &index), dem + "/5338.SEM")
+        << "a file made after the folder was first listed";
+    ASSERT_EQ(std::rename((dem + "/5338.SEM").c_str(), (dem + "/5338.Sem").c_str()), 0);
+    EXPECT_EQ(ResolveDataPath(folder.Path() + "/DEM/5338.SEM", &index), dem + "/5338.Sem") << "a file renamed";
+    ASSERT_EQ(std::remove((dem + "/5338.Sem").c_str()), 0);
+    EXPECT_EQ(ResolveDataPath(folder.Path() + "/dem/5338.sem", &index), dem + "/5338.sem") << "a file removed";
 }
 
 TEST(ResolveDataPath, GivesThePathAsItIsOnDisk) {

@@ -196,13 +196,14 @@ TEST(DrawTerrain, ChoosesThePassesTheViewNeeds) {
     }
 }
 
-// Asks for a stop, as the stop command does while the engine serves the window between samples,
-// as soon as some terrain has been drawn.
+// Asks for a stop, as the stop command does while the engine serves the window, as soon as some
+// terrain has been drawn: at every period-th key check (the straightforward path checks the keys
+// at every sample, the fast path at every row).
 class StopWhenDrawn : public ScreenConsole {
 public:
-    explicit StopWhenDrawn(Engine& engine) : engine_(engine) {}
+    StopWhenDrawn(Engine& engine, int period) : engine_(engine), period_(period) {}
     bool KeyPressed() override {
-        if (++samples_ % 1000 == 0 && engine_.stopRequested == 0 && AnyTerrain()) engine_.stopRequested = 1;
+        if (++checks_ % period_ == 0 && engine_.stopRequested == 0 && AnyTerrain()) engine_.stopRequested = 1;
         return false;
     }
 
@@ -214,34 +215,44 @@ private:
         return false;
     }
     Engine& engine_;
-    long long samples_ = 0;
+    int period_;
+    long long checks_ = 0;
 };
 
 TEST_F(SweepTest, StopRequestEndsThePassesBetweenRows) {
-    // Facing east the south pass draws the right half of the picture, the north pass the left.
-    SceneOptions options = Options(90);
-    options.W = 320;
-    options.H = 100;
-    options.centreElevation = -5;
-    options.eyeHeight = 1000;
-    Engine engine;
-    render_test::SetUpScene(engine, options, folder_->Path());
-    StopWhenDrawn console(engine);
-    engine.console = &console;
-    DrawTerrain(engine);
+    struct PathCase {
+        const char* what;
+        RenderPath path;
+        int period;
+    };
+    const PathCase paths[] = {{"straightforward", RenderPath::Straightforward, 1000}, {"fast", RenderPath::Fast, 1}};
+    for (const PathCase& path : paths) {
+        // Facing east the south pass draws the right half of the picture, the north pass the left.
+        SceneOptions options = Options(90);
+        options.W = 320;
+        options.H = 100;
+        options.centreElevation = -5;
+        options.eyeHeight = 1000;
+        Engine engine;
+        render_test::SetUpScene(engine, options, folder_->Path());
+        engine.render.path = path.path;
+        StopWhenDrawn console(engine, path.period);
+        engine.console = &console;
+        DrawTerrain(engine);
 
-    int left = 0, right = 0;
-    for (int y = 0; y < options.H; ++y)
-        for (int x = 0; x < options.W; ++x) {
-            if (render_test::IsSky(engine, y, x)) continue;
-            (x < options.W / 2 - 2 ? left : right) += 1;
-        }
-    EXPECT_GT(right, 0) << "rows drawn before the stop stay in the picture";
-    EXPECT_EQ(left, 0) << "the north pass ends at its first row";
-    // The north pass still wrote its first progress line: "      ->" and its last row.
-    std::string expected = "      ->" + std::string(5 - std::to_string(engine.terrain.viewRow - 2).size(), ' ') +
-                           std::to_string(engine.terrain.viewRow - 2);
-    EXPECT_EQ(console.Line(13), expected);
+        int left = 0, right = 0;
+        for (int y = 0; y < options.H; ++y)
+            for (int x = 0; x < options.W; ++x) {
+                if (render_test::IsSky(engine, y, x)) continue;
+                (x < options.W / 2 - 2 ? left : right) += 1;
+            }
+        EXPECT_GT(right, 0) << path.what << ": rows drawn before the stop stay in the picture";
+        EXPECT_EQ(left, 0) << path.what << ": the north pass ends at its first row";
+        // The north pass still wrote its first progress line: "      ->" and its last row.
+        std::string expected = "      ->" + std::string(5 - std::to_string(engine.terrain.viewRow - 2).size(), ' ') +
+                               std::to_string(engine.terrain.viewRow - 2);
+        EXPECT_EQ(console.Line(13), expected) << path.what;
+    }
 }
 
 // A flat-topped ridge running north to south between 18.9 and 19.9 km east (or west) of the viewpoint: seen facing east or

@@ -1,0 +1,17 @@
+#pragma once
+// A vertical band of the picture: the dot columns first..last (0 = the left edge). The fast path
+// draws the picture in bands side by side, one thread each; every band takes the same quads in the
+// same order and writes only its own columns, so the bands together give the one-thread picture.
+
+#include "engine/engine_state.h"
+
+namespace kestal {
+
+struct ColumnBand {
+    int first = 0, last = kMaxWidth - 1; // dot columns, inclusive
+};
+
+// The whole width of the picture.
+inline ColumnBand WholePicture(const EngineSettings& settings) { return {0, settings.W - 1}; }
+
+} // namespace kestal

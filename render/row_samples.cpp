@@ -1,0 +1,114 @@
+#include "render/row_samples.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "render/terrain_colour.h"
+
+namespace kestal {
+
+int RenderThreads(const RenderState& render) {
+    if (render.threads > 0) return render.threads;
+    if (const char* text = std::getenv("KESTAL_THREADS"); text != nullptr && *text != '\0') {
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && value >= 1) return static_cast<int>(std::min(value, 1024L));
+    }
+    return std::max(1, omp_get_num_procs());
+}
+
+bool RenderThreadsFollowLoad(const RenderState& render) {
+    const char* text = std::getenv("KESTAL_THREADS");
+    return render.threads <= 0 && (text == nullptr || *text == '\0');
+}
+
+void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
+                   int r, int c, bool onFarRow, TerrainSample& sample) {
+    const TerrainState& terrain = engine.terrain;
+    const HeightRow& heights = onFarRow ? *terrain.farRow : *terrain.nearRow;
+    // A viewpoint at the very edge of a grid sends the sweeps one or two columns past it; those
+    // nodes take the height of the edge column rather than reading outside the row.
+    const int readColumn = std::clamp(c, 0, std::max(GridColumnCount(terrain) - 1, 0));
+    SampleFromTables(engine, rowGeometry, columnGeometry, r, c, heights[static_cast<std::size_t>(readColumn + 1)],
+                     sample);
+    if (engine.settings.sceneKind == SceneKind::Landsat) {
+        const std::vector<std::uint8_t>& colours = onFarRow ? terrain.farColours : terrain.nearColours;
+        auto base = static_cast<std::size_t>(3 * readColumn);
+        if (base + 2 < colours.size()) sample.colour = {colours[base + 2], colours[base + 1], colours[base]};
+    }
+    sample.transmission = AirTransmission(engine.settings, engine.settings.turbidity, sample.distance);
+}
+
+void RowSamples::StartPass(const Engine& engine, int first, int last) {
+    first_ = first;
+    const auto count = static_cast<std::size_t>(std::max(last - first + 1, 0));
+    columns_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) columns_[i] = ColumnGeometryOf(engine, first + static_cast<int>(i));
+    near_.assign(count, Slot{});
+    far_.assign(count, Slot{});
+}
+
+void RowSamples::Advance() { std::swap(near_, far_); }
+
+void RowSamples::ChooseNearColumns(const Engine& engine, int r, int first, int last, double reach) {
+    nearRow_ = r;
+    nearGeometry_ = RowGeometryOf(engine, r);
+    const RowGeometry& rowGeometry = nearGeometry_;
+    chosenFirst_ = 0;
+    chosenLast_ = -1;
+    const int count = static_cast<int>(near_.size());
+    first = std::max(first, first_);
+    last = std::min(last, first_ + count - 1);
+    if (first > last) return;
+
+    // A node of height h lies within |h| of its place at height 0, and the distance of the places
+    // at height 0 along a row of the grid grows steadily away from the viewpoint's meridian. So the
+    // nodes that can lie within reach form one run of columns around the viewpoint's column, whose
+    // ends are found by halving; nodes outside it are sampled when the sweep asks for them.
+    const TerrainState& terrain = engine.terrain;
+    const int columns = GridColumnCount(terrain);
+    float highest = 0;
+    for (int c = 0; c < columns; ++c) highest = std::max(highest, std::abs((*terrain.nearRow)[static_cast<std::size_t>(c + 1)]));
+    const double limit = engine.view->farthestDistance + reach + highest + 1;
+    auto within = [&](int c) {
+        return DistanceAtSeaLevel(*engine.view, rowGeometry, columns_[static_cast<std::size_t>(c - first_)]) < limit;
+    };
+    const int middle = std::clamp(terrain.viewCol, first, last);
+    int inside = -1;
+    for (int c = std::max(first, middle - 1); c <= std::min(last, middle + 1); ++c)
+        if (within(c)) inside = c;
+    if (inside < 0) return;
+    int low = first, high = inside; // the first column within reach lies in low..high
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (within(mid)) high = mid;
+        else low = mid + 1;
+    }
+    const int runFirst = low;
+    low = inside;
+    high = last; // the last column within reach lies in low..high
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (within(mid)) low = mid;
+        else high = mid - 1;
+    }
+    chosenFirst_ = runFirst;
+    chosenLast_ = low;
+}
+
+void RowSamples::SampleChosenColumns(const Engine& engine) {
+#pragma omp for schedule(static)
+    for (int c = chosenFirst_; c <= chosenLast_; ++c) {
+        Slot& slot = near_[static_cast<std::size_t>(c - first_)];
+        SampleRowNode(engine, nearGeometry_, columns_[static_cast<std::size_t>(c - first_)], nearRow_, c, false,
+                      slot.sample);
+        slot.row = nearRow_;
+        slot.sampled = true;
+    }
+}
+
+} // namespace kestal
