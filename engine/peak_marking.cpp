@@ -38,6 +38,15 @@ std::string Fixed(double value, int decimals) {
 
 } // namespace
 
+std::vector<PeakPlace> PeakPlacesOf(const PeakList& list) {
+    std::vector<PeakPlace> places;
+    for (const Peak& peak : PeaksOf(list)) {
+        if (!peak.latitude || !peak.longitude || !peak.height) continue;
+        places.push_back({peak.name, DecimalDegrees(*peak.latitude), DecimalDegrees(*peak.longitude), *peak.height});
+    }
+    return places;
+}
+
 bool ReadPeakPlaces(const std::string& fileNames, std::vector<PeakPlace>& places, std::string& problem) {
     places.clear();
     // Every file named must be there: a list silently missing would look like a view without peaks.
@@ -55,11 +64,7 @@ bool ReadPeakPlaces(const std::string& fileNames, std::vector<PeakPlace>& places
         }
         start = comma + 1;
     }
-    const PeakList list = ReadPeakList(fileNames);
-    for (const Peak& peak : PeaksOf(list)) {
-        if (!peak.latitude || !peak.longitude || !peak.height) continue;
-        places.push_back({peak.name, DecimalDegrees(*peak.latitude), DecimalDegrees(*peak.longitude), *peak.height});
-    }
+    places = PeakPlacesOf(ReadPeakList(fileNames));
     return true;
 }
 

@@ -9,6 +9,12 @@
 
 namespace kestal {
 
+struct PeakList;
+
+// The peaks of a loaded peak list with a latitude, a longitude and a height, in the list's order;
+// peaks without one of them are left out.
+std::vector<PeakPlace> PeakPlacesOf(const PeakList& list);
+
 // The peaks of the peak list files (separated by ",", read as the desktop program reads its peak
 // list) with a latitude, a longitude and a height; peaks without one of them are left out. A file
 // that cannot be opened is a failure, with the reason in problem.

@@ -26,6 +26,7 @@
 
 #include "engine/engine_params.h"
 #include "engine/numbers.h"
+#include "engine/peak_marking.h"
 #include "engine/run_engine.h"
 #include "frontend/compass.h"
 #include "frontend/compass_box.h"
@@ -755,6 +756,15 @@ void TForm1::startdraw() {
     SetSlot(23, words.join(' '));
     SetSlot(1, ui->AUTO->currentText());
     if (ui->tC1->isChecked()) WriteSettings(ui->Edit1->text() + ".RXD");
+    // 山名を表示: the peaks of the list the combo offers are looked for in the picture, the visible
+    // ones named in it and all of them listed beside it, as kestal-engine --peaks ... --labels does.
+    // A drawing from a settings file may come before any list was read: the list it names is read.
+    const bool namePeaks = ui->CheckBoxPeakNames->isChecked();
+    if (namePeaks && peakList_.peakCount == 0) LoadStartupPeakList();
+    engine_.peaks.wanted = namePeaks;
+    engine_.peaks.labels = namePeaks;
+    engine_.peaks.peaks = namePeaks ? PeakPlacesOf(peakList_) : std::vector<PeakPlace>{};
+    peakNamesFailed_ = false;
 
     ui->N5->setEnabled(true);
     ui->I2->setEnabled(false);
@@ -769,6 +779,7 @@ void TForm1::startdraw() {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     if (!engine_.picture.outcome.written && !exitRequested_) ShowWhyNoPicture();
     if (engine_.stopRequested == 0 && ui->I5->isChecked()) OpenWithShell(ui->Edit1->text() + ".BMP");
+    if (namePeaks && engine_.picture.outcome.written) ReportPeakNames();
     engine_.stopRequested = 1;
     ui->SpeedButton6->setEnabled(false);
     setWindowTitle("Kestal");
@@ -814,6 +825,17 @@ void TForm1::ShowWhyNoPicture() {
                                                          : "エンジンの最後の表示:\n" + lastLines.join('\n'));
     noPictureBox_->show();
     noPictureBox_->raise();
+}
+
+void TForm1::ReportPeakNames() {
+    QString problem;
+    if (engine_.peaks.peaks.empty())
+        problem = "みねかごデータに緯度・経度・標高のそろった山がないため、山名は表示されませんでした。";
+    else if (!engine_.peaks.problem.empty())
+        problem = QString("山名を表示できませんでした。\n(%1)").arg(QString::fromStdString(engine_.peaks.problem));
+    if (problem.isEmpty()) return;
+    peakNamesFailed_ = true;
+    ReportProblem(problem);
 }
 
 void TForm1::RefreshDrawButtons(bool enable) {

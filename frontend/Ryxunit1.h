@@ -125,10 +125,11 @@ public:
     // Reads a settings file into the form; false only when the file cannot be opened. A file whose
     // line 42 is "ON" draws at once and ends the program (see EndStatus).
     bool ReadSettings(const QString& fileName, bool applyGeometry);
-    // Writes the settings file of the form's values (44 lines, CP932, CR LF); a file that cannot
-    // be written keeps its previous contents, the user is told, and the result is false.
+    // Writes the settings file of the form's values (44 lines and the three check boxes after them,
+    // CP932, CR LF); a file that cannot be written keeps its previous contents, the user is told,
+    // and the result is false.
     bool WriteSettings(const QString& fileName);
-    // The 44 lines WriteSettings writes, as UTF-8 text.
+    // The lines WriteSettings writes, as UTF-8 text.
     std::vector<std::string> SettingsLines();
     // Load and save commands.
     void Button4Click();
@@ -204,6 +205,8 @@ private:
     void ShowConversionError(const QString& text, const char* kind = "整数");
     // Says why a drawing wrote no picture, with the engine's last lines.
     void ShowWhyNoPicture();
+    // After a drawing asked to name the peaks: says why they could not be named or listed.
+    void ReportPeakNames();
     // One spin step of the degree (index 0), minute (1) or second (2) edit of a coordinate; false when
     // an edit held no integer.
     bool SpinUp(QLineEdit* const edits[3], int index);
@@ -221,6 +224,7 @@ private:
     bool exitRequested_ = false;
     bool stoppedByUser_ = false;
     bool unattended_ = false;
+    bool peakNamesFailed_ = false; // the last drawing wrote its picture without the peaks asked for
     std::optional<int> endStatus_;
     std::function<void(int)> programEnder_;
     std::unique_ptr<HelpWindow> help_;

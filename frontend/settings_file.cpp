@@ -1,5 +1,6 @@
 // Settings files: 44 lines of CP932 text, each ended by CR LF; a value's meaning is its line number.
-// Lines 45 and 46 follow them, "ON" or "OFF": the precise sky and viewpoints given on WGS84.
+// Lines 45 to 47 follow them, "ON" or "OFF": the precise sky, viewpoints given on WGS84 and the
+// peaks named in the picture.
 
 #include "frontend/settings_file.h"
 
@@ -317,18 +318,20 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
             break;
         }
     }
-    // Lines 45 and 46 are read before the drawing that line 42 may order. A whole file without them
+    // Lines 45 to 47 are read before the drawing that line 42 may order. A whole file without them
     // was written before they existed: its viewpoint is on the Tokyo datum and its sky the series',
-    // so both boxes go off and its drawings stay as they were.
+    // so both boxes go off, and its pictures are drawn without names and without a peak table
+    // beside them; its drawings stay as they were.
     if (!stopped && count >= 44) {
         ui->CheckBoxPrecise->setChecked(count >= 45 && line(45) == "ON");
         ui->CheckBoxWgs84->setChecked(count >= 46 && line(46) == "ON");
+        ui->CheckBoxPeakNames->setChecked(count >= 47 && line(47) == "ON");
     }
     if (more() && n == 42) {
         if (drawsAtOnce) {
             Button1Click();
             unattended_ = wasUnattended;
-            EndProgram(engine_.picture.outcome.written ? 0 : 1);
+            EndProgram(engine_.picture.outcome.written && !peakNamesFailed_ ? 0 : 1);
             return true;
         }
         ++n;
@@ -410,6 +413,7 @@ std::vector<std::string> TForm1::SettingsLines() {
         // After the 44 lines, which readers of the old file take whole and read no further.
         Flag(ui->CheckBoxPrecise->isChecked()),
         Flag(ui->CheckBoxWgs84->isChecked()),
+        Flag(ui->CheckBoxPeakNames->isChecked()),
     };
     std::vector<std::string> text;
     for (const QString& entry : lines) text.push_back(entry.toStdString());

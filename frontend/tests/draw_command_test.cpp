@@ -438,12 +438,13 @@ private slots:
             if (file.open(QIODevice::ReadOnly)) lines = QString::fromLatin1(file.readAll()).split("\r\n");
         };
         form->DrawStartClick();
-        QCOMPARE(lines.size(), 47); // 44 lines and the two check boxes, each ended by CR LF
+        QCOMPARE(lines.size(), 48); // 44 lines and the three check boxes, each ended by CR LF
         QCOMPARE(lines[0], QString("FUJI"));
         QCOMPARE(lines[2], QString("35.0517"));
         QCOMPARE(lines[41], QString("OFF"));
         QCOMPARE(lines[44], QString("ON"));
         QCOMPARE(lines[45], QString("ON"));
+        QCOMPARE(lines[46], QString("OFF"));
     }
 
     // Whole drawings through the engine, on a small 250 m terrain written by the test.

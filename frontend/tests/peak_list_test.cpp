@@ -1,8 +1,10 @@
 // The main form's peak list: opening a list by the menu item, Ctrl+Y, the tool bar button and a
 // double click; the combo filled once per load; a chosen peak filling the viewpoint and the
-// picture file name; the status when peaks are left out; the sample's own list at start.
+// picture file name; the status when peaks are left out; the sample's own list at start; the
+// peaks of the list named in the picture with 山名を表示, also in a drawing ordered by a settings file.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,6 +25,8 @@
 #include "engine/engine_state.h"
 #include "engine/run_engine.h"
 #include "frontend/console_window.h"
+#include "frontend/settings_file.h"
+#include "picture/text_raster.h"
 #include "platform/screen_console.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/format_writers.h"
@@ -76,6 +80,45 @@ private:
         form->ComboBox1Click();
         QVERIFY(index < Combo()->count());
         emit Combo()->activated(index);
+    }
+
+    // One 250 m mesh with a cone whose top stands at 35°40′00″ N 138°30′00″ E, 2000 m, in the
+    // current folder.
+    void WriteConeTerrain() {
+        const auto cone = [](double latitude, double longitude) {
+            const double km = std::hypot((latitude - 35 - 40 / 60.0) * 111, (longitude - 138.5) * 91);
+            return std::max(200.0, 2000 - 150 * km);
+        };
+        kestal::fixtures::WriteSemFile(folder->Path(), 53, 38,
+                                       kestal::GsiMeshForm(53, 38) == 2 ? kestal::fixtures::MeshForm::Full
+                                                                        : kestal::fixtures::MeshForm::Compact,
+                                       cone);
+    }
+
+    // The form looks north at the cone from 18.5 km south of it, 400 m above the sea (200 m above
+    // the plain).
+    void LookAtTheCone(TForm1& f) {
+        auto edit = [&f](const char* name, const char* text) { f.findChild<QLineEdit*>(name)->setText(text); };
+        edit("Edit3", "35");
+        edit("Edit17", "30");
+        edit("Edit18", "00");
+        edit("Edit4", "138");
+        edit("Edit19", "30");
+        edit("Edit20", "00");
+        edit("Edit5", "400");
+        edit("Edit10", "0");
+        edit("Edit7", "60");
+        edit("Edit6", "5");
+        edit("Edit2", "30");
+        edit("Edit11", "240");
+        edit("Edit12", "120");
+        // The list's positions are on the data's datum, as the terrain's.
+        f.findChild<QCheckBox*>("CheckBoxWgs84")->setChecked(false);
+    }
+
+    static QByteArray Bytes(const QString& file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
 
     QStringList Items() {
@@ -292,6 +335,119 @@ private slots:
         QVERIFY(at >= 0);
         const double aboveGround = report.mid(at + heightLabel.size(), 8).trimmed().toDouble();
         QVERIFY2(aboveGround > 0 && aboveGround < 60, qPrintable(report));
+    }
+
+    // The box names the peaks of the list the combo offers: the picture differs from the one drawn
+    // without it and the peak table lies beside it; without the box the picture is exactly the
+    // engine's own, with no table, also after a drawing with names.
+    void peakNamesAreDrawnWithTheBoxAndOnlyWithIt() {
+        if (kestal::FindLabelFont().file.empty()) QSKIP("no Noto Sans CJK font on this machine");
+        const kestal::fixtures::InFolder inside(folder->Path());
+        QVERIFY(inside.Entered());
+        WriteConeTerrain();
+        form->LoadPeakList(WriteList("CONE.YMD", "円錐山 35.4000 138.3000 2000 \r\n"
+                                                 "南の山 35.2000 138.3000 900 \r\n"));
+        LookAtTheCone(*form);
+        kestal::EngineParams sent;
+        form->SetEngineRunner([&sent](Engine& e) {
+            sent = e.params;
+            kestal::RunEngine(e);
+        });
+        QStringList opened;
+        form->SetPictureOpener([&opened](const QString& file) { opened << file; });
+        WatchMessageBoxes();
+        QCheckBox* names = Control<QCheckBox>("CheckBoxPeakNames");
+        QVERIFY(!names->isChecked()); // off for a new user
+
+        struct Drawing {
+            const char* file;
+            bool names;
+        };
+        const Drawing drawings[] = {{"PLAIN", false}, {"NAMED", true}, {"AGAIN", false}};
+        for (const Drawing& d : drawings) {
+            Control<QLineEdit>("Edit1")->setText(d.file);
+            names->setChecked(d.names);
+            form->DrawStartClick();
+            QVERIFY2(QFileInfo::exists(QString(d.file) + ".BMP"), d.file);
+            QCOMPARE(QFileInfo::exists(QString(d.file) + ".csv"), d.names);
+        }
+        QCOMPARE(opened, (QStringList{"PLAIN.BMP", "NAMED.BMP", "AGAIN.BMP"}));
+        QCOMPARE(messages, QStringList{});
+
+        const QByteArray plain = Bytes("PLAIN.BMP"), named = Bytes("NAMED.BMP");
+        QCOMPARE(named.size(), plain.size());
+        QVERIFY(named != plain);
+        QVERIFY(Bytes("AGAIN.BMP") == plain);
+        // The same slots drawn by an engine of its own give the same bytes as the form's drawing.
+        Engine own;
+        own.params = sent;
+        own.params.slot[4] = "/DOWN";
+        kestal::RunEngine(own);
+        QVERIFY(Bytes("OWN.BMP") == plain);
+
+        // The table: the summit in view, seen; the peak behind the viewer is not in the picture.
+        const QStringList table = QString::fromUtf8(Bytes("NAMED.csv")).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(table.size(), 2);
+        QVERIFY(table[0].startsWith("name,latitude,longitude,height,"));
+        QVERIFY2(table[1].startsWith("円錐山,35.666667,138.500000,2000.0,") && table[1].endsWith(",1"),
+                 qPrintable(table[1]));
+    }
+
+    // A settings file whose line 42 orders the drawing: line 47 decides whether the peaks of the
+    // list its line 23 names are drawn, and a file that ends with line 44 or 46 draws without them.
+    void aDrawingOrderedByASettingsFileFollowsLine47() {
+        if (kestal::FindLabelFont().file.empty()) QSKIP("no Noto Sans CJK font on this machine");
+        const kestal::fixtures::InFolder inside(folder->Path());
+        QVERIFY(inside.Entered());
+        WriteConeTerrain();
+        const QString list = WriteList("CONE.YMD", "円錐山 35.4000 138.3000 2000 \r\n");
+        form->LoadPeakList(list);
+        form->OpenDialog1.fileName = list;
+        LookAtTheCone(*form);
+        form->SetEngineRunner([](Engine& e) { kestal::RunEngine(e); });
+        form->SetPictureOpener([](const QString&) {});
+        for (const auto& [file, on] : {std::pair{"PLAIN", false}, std::pair{"NAMED", true}}) {
+            Control<QLineEdit>("Edit1")->setText(file);
+            Control<QCheckBox>("CheckBoxPeakNames")->setChecked(on);
+            form->DrawStartClick();
+        }
+        Control<QLineEdit>("Edit1")->setText("ROBOT");
+        Control<QCheckBox>("CheckBoxPeakNames")->setChecked(true);
+        std::vector<std::string> lines = form->SettingsLines();
+        QCOMPARE(lines.size(), std::size_t{47});
+        QCOMPARE(lines[46], std::string("ON"));
+        lines[41] = "ON";
+
+        struct Case {
+            int lines;
+            const char* line47;
+            bool named;
+        };
+        const Case cases[] = {{47, "ON", true}, {47, "OFF", false}, {46, "", false}, {44, "", false}};
+        for (const Case& c : cases) {
+            const QString what = QString("%1 lines, line 47 %2").arg(c.lines).arg(c.line47);
+            QFile::remove("ROBOT.BMP");
+            QFile::remove("ROBOT.csv");
+            std::vector<std::string> file(lines.begin(), lines.begin() + c.lines);
+            if (c.lines == 47) file[46] = c.line47;
+            const std::string bytes = kestal::SettingsFileText(file);
+            QFile out("ROBOT.RXD");
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+            out.close();
+            // A program started with the file: no list has been read yet.
+            Engine robotEngine;
+            TForm1 robot(robotEngine);
+            QList<int> endings;
+            robot.SetProgramEnder([&endings](int status) { endings << status; });
+            robot.SetEngineRunner([](Engine& e) { kestal::RunEngine(e); });
+            robot.SetPictureOpener([](const QString&) {});
+            QVERIFY(robot.ReadSettings("ROBOT.RXD", false));
+            QVERIFY2(endings == QList<int>{0}, qPrintable(what));
+            QVERIFY2(Bytes("ROBOT.BMP") == Bytes(c.named ? "NAMED.BMP" : "PLAIN.BMP"), qPrintable(what));
+            QVERIFY2(QFileInfo::exists("ROBOT.csv") == c.named, qPrintable(what));
+            if (c.named) QVERIFY2(Bytes("ROBOT.csv") == Bytes("NAMED.csv"), qPrintable(what));
+        }
     }
 };
 

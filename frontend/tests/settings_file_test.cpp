@@ -137,7 +137,7 @@ private slots:
         const QStringList file = FullFile();
         QVERIFY(form->ReadSettings(WriteLines("FULL.RXD", file), false));
         const QStringList shown = ToStrings(form->SettingsLines());
-        QCOMPARE(shown.size(), 46); // the 44 lines and the two check boxes after them
+        QCOMPARE(shown.size(), 47); // the 44 lines and the three check boxes after them
         for (int n = 1; n <= 44; ++n)
             if (!IsGeometryLine(n)) QVERIFY2(shown[n - 1] == file[n - 1], qPrintable(QString("line %1: %2 instead of %3").arg(n).arg(shown[n - 1], file[n - 1])));
         // What the lines stand for in the form.
@@ -162,31 +162,38 @@ private slots:
         // and its sky the series'.
         QVERIFY(!Control<QCheckBox>("CheckBoxPrecise")->isChecked());
         QVERIFY(!Control<QCheckBox>("CheckBoxWgs84")->isChecked());
+        QVERIFY(!Control<QCheckBox>("CheckBoxPeakNames")->isChecked());
         QCOMPARE(shown[44], QString("OFF"));
         QCOMPARE(shown[45], QString("OFF"));
+        QCOMPARE(shown[46], QString("OFF"));
     }
 
-    void theSkyAndDatumBoxesFollowLines45And46() {
+    void theSkyDatumAndPeakBoxesFollowLines45To47() {
         struct Case {
             QStringList tail;
             int lines; // lines of the file kept, 0 for all
-            bool precise, wgs84;
+            bool precise, wgs84, peakNames;
             const char* what;
         };
         const Case cases[] = {
-            {{"ON", "OFF"}, 0, true, false, "precise sky, Tokyo datum"},
-            {{"OFF", "ON"}, 0, false, true, "series, WGS84"},
-            {{"ON"}, 0, true, false, "line 46 missing"},
-            {{}, 20, true, true, "a file that ends early keeps the boxes of a new user"},
+            {{"ON", "OFF", "OFF"}, 0, true, false, false, "precise sky, Tokyo datum"},
+            {{"OFF", "ON", "ON"}, 0, false, true, true, "series, WGS84, peaks named"},
+            {{"ON", "ON", "on"}, 0, true, true, false, "only ON turns a box on"},
+            {{"ON", "ON"}, 0, true, true, false, "line 47 missing"},
+            {{"ON"}, 0, true, false, false, "line 46 missing"},
+            {{}, 20, true, true, true, "a file that ends early keeps the boxes as they were"},
         };
         for (const Case& c : cases) {
             Engine fresh;
             form = NewForm(fresh);
+            // The peak box as a user who had checked it: only a file that holds line 44 changes it.
+            Control<QCheckBox>("CheckBoxPeakNames")->setChecked(true);
             QStringList file = FullFile() + c.tail;
             if (c.lines != 0) file = file.mid(0, c.lines);
             QVERIFY(form->ReadSettings(WriteLines("BOXES.RXD", file), false));
             QVERIFY2(Control<QCheckBox>("CheckBoxPrecise")->isChecked() == c.precise, c.what);
             QVERIFY2(Control<QCheckBox>("CheckBoxWgs84")->isChecked() == c.wgs84, c.what);
+            QVERIFY2(Control<QCheckBox>("CheckBoxPeakNames")->isChecked() == c.peakNames, c.what);
         }
     }
 
@@ -201,7 +208,7 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
         const QList<QByteArray> writtenLines = written.readAll().split('\n');
         const QList<QByteArray> originalLines = original.readAll().split('\n');
-        QCOMPARE(writtenLines.size(), 47);
+        QCOMPARE(writtenLines.size(), 48);
         for (int n = 1; n <= 44; ++n)
             if (!IsGeometryLine(n)) QCOMPARE(writtenLines[n - 1], originalLines[n - 1]);
 
@@ -434,7 +441,7 @@ private slots:
         QFile file(Path("KESTAL.INI"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QCOMPARE(bytes.count("\r\n"), 46);
+        QCOMPARE(bytes.count("\r\n"), 47);
         QVERIFY(!bytes.contains('x'));
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{"KESTAL.INI"});
     }
