@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <optional>
-
+#include <cmath>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/run_engine.h"
 #include "platform/screen_console.h"
 #include "tests/fixtures/temp_folder.h"
+#include "tests/render_scene.h"
 
 namespace kestal {
 namespace {
@@ -177,6 +183,163 @@ TEST_F(EngineRun, TwoEnginesDrawSideBySide) {
     RunEngine(other);
     EXPECT_EQ(HeaderField(ReadFile(Path("MINE.BMP")), 18), 160);
     EXPECT_EQ(HeaderField(ReadFile(Path("OTHER.BMP")), 18), 320);
+}
+
+// Runs the command-line engine in the current folder with the words of options as its arguments,
+// as a program of its own: whatever one process keeps from drawing to drawing, it starts without.
+// Returns its exit status, -1 when it could not be run.
+int RunCommandLineEngine(const std::string& options) {
+    std::vector<std::string> words{KESTAL_ENGINE_EXE};
+    std::istringstream in(options);
+    for (std::string word; in >> word;) words.push_back(word);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        const int nowhere = ::open("/dev/null", O_RDWR);
+        ::dup2(nowhere, 0);
+        ::dup2(nowhere, 1);
+        ::unsetenv("KESTAL_MEMORY");
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whole drawings over hilly 250 m terrain around the engine's default viewpoint, to see that
+// nothing of one drawing stays behind for the next, in the same engine or in another one.
+class EngineLeak : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new fixtures::TempFolder;
+        render_test::WriteSemTerrain(folder_->Path(), 34.0, 36.7, 136.5, 139.6, [](double latitude, double longitude) {
+            const double hills = 900 + 700 * std::sin(latitude * 41) * std::cos(longitude * 29) +
+                                 300 * std::sin(latitude * 173 + longitude * 97);
+            return hills > 0 ? hills : std::nan("");
+        });
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    void SetUp() override {
+        inFolder_.emplace(*folder_);
+        ASSERT_TRUE(inFolder_->Entered());
+    }
+    void TearDown() override { inFolder_.reset(); }
+
+    // Runs one drawing of the space-separated options in engine into the picture name.BMP; returns
+    // the picture's bytes and leaves the console text in transcript.
+    static std::vector<std::uint8_t> Draw(Engine& engine, const std::string& options, const std::string& name,
+                                          std::string* transcript = nullptr) {
+        ScreenConsole console;
+        engine.console = &console;
+        engine.params = EngineParams{};
+        engine.memoryBudget = 1LL << 40;
+        std::istringstream words(options + " /D" + name);
+        std::string word;
+        for (std::size_t i = 1; words >> word && i <= kSlotCount; ++i) engine.params.slot[i] = word;
+        std::remove((name + ".BMP").c_str());
+        RunEngine(engine);
+        engine.console = nullptr;
+        if (transcript != nullptr) {
+            transcript->clear();
+            for (const std::string& line : console.ScrolledOff()) *transcript += line + "\n";
+            for (int y = 1; y <= ScreenConsole::kLines; ++y) *transcript += console.Line(y) + "\n";
+        }
+        return ReadFile(name + ".BMP");
+    }
+
+    static inline fixtures::TempFolder* folder_ = nullptr;
+    std::optional<fixtures::InFolder> inFolder_;
+};
+
+TEST_F(EngineLeak, ADrawingAfterAnotherIsTheDrawingOfAFreshEngine) {
+    struct Case {
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"AUTO /P10", "AUTO /P150"},
+        {"AUTO /P150", "AUTO /P10"},
+        {"AUTO /V1 /X320 /Y100 /O90 /Z20", "AUTO /V3"},
+        {"AUTO /V3", "AUTO /V1"},
+        {"AUTO /+3812241800 /O67 /T7 /V4", "AUTO /+3806211200 /O180"},
+        {"AUTO /Q3 /@800 /$1500 /G5 /K0.2 /C2000", "AUTO /B35.1000 /O45"},
+        {"TUNNEL", "AUTO /O270 /Z90"},
+        {"AUTO /*GSI /B35.3000 /L137.3000 /O135", "AUTO"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(RunCommandLineEngine(std::string(c.second) + " /DLEAK"), 0) << c.second;
+        const std::vector<std::uint8_t> alone = ReadFile("LEAK.BMP");
+        ASSERT_GT(alone.size(), 54u) << c.second;
+        Engine fresh;
+        std::string freshText;
+        Draw(fresh, c.second, "LEAK", &freshText);
+
+        Engine used;
+        Draw(used, c.first, "LEAK");
+        std::string usedText;
+        const std::vector<std::uint8_t> after = Draw(used, c.second, "LEAK", &usedText);
+        EXPECT_TRUE(after == alone) << c.second << " after " << c.first << " differs from a fresh engine's drawing";
+        EXPECT_EQ(usedText, freshText) << c.second << " after " << c.first;
+    }
+}
+
+// A console whose key check draws a whole picture in another engine the first time it is asked,
+// as a desktop program that starts a second drawing from an event it delivers might.
+class DrawingConsole : public ScreenConsole {
+public:
+    explicit DrawingConsole(std::function<void()> draw) : draw_(std::move(draw)) {}
+    bool KeyPressed() override {
+        if (draw_) std::exchange(draw_, nullptr)();
+        return ScreenConsole::KeyPressed();
+    }
+
+private:
+    std::function<void()> draw_;
+};
+
+TEST_F(EngineLeak, AnEngineStartedFromAnothersConsoleDrawsAsItDoesAlone) {
+    struct Case {
+        const char* outer;
+        const char* inner;
+    };
+    const Case cases[] = {
+        {"AUTO /P150", "AUTO /P10 /V1 /O90"},
+        {"AUTO /P10 /+3812241800 /O67", "AUTO /P150 /V4"},
+    };
+    for (const Case& c : cases) {
+        Engine inner;
+        std::string innerText;
+        std::vector<std::uint8_t> innerNested;
+        DrawingConsole console([&] {
+            innerNested = Draw(inner, c.inner, "INNER", &innerText);
+        });
+        Engine outer;
+        outer.console = &console;
+        outer.memoryBudget = 1LL << 40;
+        std::istringstream words(std::string(c.outer) + " /DOUTER");
+        std::string word;
+        for (std::size_t i = 1; words >> word; ++i) outer.params.slot[i] = word;
+        std::remove("OUTER.BMP");
+        RunEngine(outer);
+        const std::vector<std::uint8_t> outerNested = ReadFile("OUTER.BMP");
+        ASSERT_FALSE(innerNested.empty()) << c.inner << " was not drawn from the console";
+
+        ASSERT_EQ(RunCommandLineEngine(std::string(c.inner) + " /DINNER"), 0) << c.inner;
+        EXPECT_TRUE(ReadFile("INNER.BMP") == innerNested) << c.inner << " inside " << c.outer;
+        ASSERT_EQ(RunCommandLineEngine(std::string(c.outer) + " /DOUTER"), 0) << c.outer;
+        EXPECT_TRUE(ReadFile("OUTER.BMP") == outerNested) << c.outer << " around " << c.inner;
+        Engine alone;
+        std::string aloneText;
+        Draw(alone, c.inner, "INNER", &aloneText);
+        EXPECT_EQ(aloneText, innerText) << c.inner << " inside " << c.outer;
+    }
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #   EXPECT_EXIT                      exit status (default 0)
 #   EXPECT_FILE                      the picture file; EXPECT_SIZE, _WIDTH, _HEIGHT, _BITS, _OFFSET
 #   EXPECT_PALETTE                   hex of the bytes 54.. of the file, as many as given
+#   EXPECT_SHA256                    the SHA-256 of the whole picture file
 #   EXPECT_NO_FILE                   the folder must stay empty
 #   EXPECT_STDOUT_START              the exact start of standard output ("|" ends a line)
+#   EXPECT_STDOUT_FILE               a file that standard output must equal byte for byte
 #   EXPECT_STDOUT                    texts standard output must hold, separated by "|"
 #   EXPECT_NOT_STDOUT                texts it must not hold, separated by "|"
 #   EXPECT_STDERR                    a regular expression standard error must match
@@ -52,6 +54,17 @@ if(DEFINED EXPECT_STDOUT_START)
     string(SUBSTRING "${out}" 0 ${start_length} out_start)
     if(NOT out_start STREQUAL start)
         fail("standard output does not start with the expected lines")
+    endif()
+endif()
+if(DEFINED EXPECT_STDOUT_FILE)
+    file(WRITE "${WORK_DIR}/stdout.txt" "${out}")
+    if(NOT EXISTS "${EXPECT_STDOUT_FILE}")
+        fail("no file ${EXPECT_STDOUT_FILE}; this run's output is in ${WORK_DIR}/stdout.txt")
+    else()
+        file(READ "${EXPECT_STDOUT_FILE}" expected_out)
+        if(NOT out STREQUAL expected_out)
+            fail("standard output differs from ${EXPECT_STDOUT_FILE}; this run's is in ${WORK_DIR}/stdout.txt")
+        endif()
     endif()
 endif()
 if(DEFINED EXPECT_STDOUT)
@@ -126,6 +139,12 @@ if(DEFINED EXPECT_FILE)
             string(SUBSTRING "${hex}" 108 ${palette_length} palette)
             if(NOT palette STREQUAL EXPECT_PALETTE)
                 fail("palette ${palette}, expected ${EXPECT_PALETTE}")
+            endif()
+        endif()
+        if(DEFINED EXPECT_SHA256)
+            file(SHA256 "${picture}" sha256)
+            if(NOT sha256 STREQUAL EXPECT_SHA256)
+                fail("SHA-256 ${sha256}, expected ${EXPECT_SHA256}")
             endif()
         endif()
         if(IDENTIFY)
