@@ -10,7 +10,8 @@ build_dir=${KESTAL_BUILD_DIR:-build}
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-translations-l10n fonts-noto-cjk libgdal-dev imagemagick liberfa-dev
-          libfreetype-dev libharfbuzz-dev libfontconfig-dev)
+          libfreetype-dev libharfbuzz-dev libfontconfig-dev
+          clang clang-tidy clang-format)
 
 install_dependencies() {
     local missing=()

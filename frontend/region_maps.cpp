@@ -54,7 +54,7 @@ struct MapFrame {
 
 class MapPainter {
 public:
-    MapPainter(QImage& image, const MapFrame& frame) : image_(image), frame_(frame) {
+    MapPainter(QImage& image, const MapFrame& frame) : frame_(frame) {
         const double midLatitude = (frame.south + frame.north) / 2 * std::numbers::pi / 180;
         const double wide = (frame.east - frame.west) * std::cos(midLatitude);
         const double tall = frame.north - frame.south;
@@ -73,7 +73,6 @@ public:
     }
 
 private:
-    QImage& image_;
     MapFrame frame_;
     double scale_ = 1, lonScale_ = 1, offsetX_ = 0, offsetY_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -162,13 +163,26 @@ TEST(ResolveDataSource, AKashmirSourceWithoutAnIndexKeepsAnEmptyOne) {
 }
 
 TEST(ResolveDataSource, AnIndexThatCannotBeReadChoosesKashmirWithoutEntries) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
-    SourceRig rig(SourceKind::Automatic, "");
-    rig.WriteIndex("SEM.IDX", "533900\n");
-    std::filesystem::permissions(rig.folder.Path() + "/SEM.IDX", std::filesystem::perms::none);
-    ResolveDataSource(rig.engine);
-    EXPECT_EQ(rig.engine.settings.sourceKind, SourceKind::Kashmir);
-    EXPECT_EQ(rig.Entry(53, 39, 0, 0), 0);
+    // A folder under the index's name cannot be read by anyone; a file without read permission
+    // only by the superuser, so that case is left out when the tests run as root.
+    struct Case { const char* what; bool asRootToo; std::function<void(const SourceRig&)> make; };
+    const Case cases[] = {
+        {"a folder named SEM.IDX", true,
+         [](const SourceRig& rig) { std::filesystem::create_directory(rig.folder.Path() + "/SEM.IDX"); }},
+        {"an index without read permission", false,
+         [](const SourceRig& rig) {
+             std::ofstream(rig.folder.Path() + "/SEM.IDX") << "533900\n";
+             std::filesystem::permissions(rig.folder.Path() + "/SEM.IDX", std::filesystem::perms::none);
+         }},
+    };
+    for (const Case& c : cases) {
+        if (!c.asRootToo && ::geteuid() == 0) continue;
+        SourceRig rig(SourceKind::Automatic, "");
+        c.make(rig);
+        ResolveDataSource(rig.engine);
+        EXPECT_EQ(rig.engine.settings.sourceKind, SourceKind::Kashmir) << c.what;
+        EXPECT_EQ(rig.Entry(53, 39, 0, 0), 0) << c.what;
+    }
 }
 
 TEST(ResolveDataSource, TheShadeDepthFollowsTheGrid) {

@@ -42,7 +42,7 @@ struct OneArgumentCase {
     const char* what;
 };
 
-constexpr OneArgumentCase kTanCases[] = {
+const OneArgumentCase kTanCases[] = {
     {kPi / 4, 1, "45 degrees"},
     {-kPi / 4, -1, "-45 degrees"},
     {kPi / 2 - 0.0005, 1000, "within 0.001 of pi/2"},

@@ -107,7 +107,7 @@ TEST(ReadGsiRow, CompactFilesFindTheirRowsThroughTheRowMap) {
     TerrainRig rig;
     const int a = 51, c = 39; // 5139 has compact files
     fixtures::WriteSemFile(rig.folder.Path(), a, c, MeshForm::Compact,
-                           [a](double lat, double lon) { return Holes(a, lat, lon); });
+                           [](double lat, double lon) { return Holes(a, lat, lon); });
     struct Case { int t; bool stored; const char* what; };
     const Case cases[] = {
         {0, true, "the first record"},       {99, true, "before the gap"},
@@ -236,7 +236,7 @@ TEST(ReadGsiRow, CompactKilometreRowsNotStoredGiveMinusOne) {
     TerrainRig rig;
     const int a = 51, c = 39; // compact
     // 1 km rows k = 10 to 19 hold no data and are not stored.
-    fixtures::WriteTemFile(rig.folder.Path(), a, c, MeshForm::Compact, false, [a](double lat, double lon) {
+    fixtures::WriteTemFile(rig.folder.Path(), a, c, MeshForm::Compact, false, [](double lat, double lon) {
         const int k = static_cast<int>(std::lround((318 - (lat - a / 1.5) * 480) / 4));
         return (k >= 10 && k <= 19) ? kNaN : Slope(lat, lon);
     });
