@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "engine/peak_marking.h"
 #include "engine/run_engine.h"
 #include "platform/command_line_console.h"

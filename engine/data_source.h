@@ -1,7 +1,7 @@
 #pragma once
 // Turning the requested terrain source into one that can be read.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace kestal {
 

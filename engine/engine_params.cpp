@@ -4,15 +4,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/angles.h"
+#include "core/numbers.h"
 #include "engine/data_source.h"
-#include "engine/numbers.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 
 namespace kestal {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr std::size_t kNameBytes = 63;
 
 // Scene names of slot 1 and what each selects.

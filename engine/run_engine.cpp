@@ -2,8 +2,9 @@
 
 #include <numbers>
 
+#include "core/angles.h"
+#include "core/numbers.h"
 #include "engine/engine_params.h"
-#include "engine/numbers.h"
 #include "engine/peak_marking.h"
 #include "picture/picture_writer.h"
 #include "platform/memory_budget.h"
@@ -16,7 +17,6 @@
 namespace kestal {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // Memory allowance of one 1281-byte picture row in one plane, bytes.
 constexpr long long kRowAllowance = 1344;
 constexpr long long kPlanes = 3;

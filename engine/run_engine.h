@@ -1,7 +1,7 @@
 #pragma once
 // The single entry of the engine: one call makes one picture.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace kestal {
 

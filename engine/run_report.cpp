@@ -2,7 +2,7 @@
 
 #include <numbers>
 
-#include "engine/numbers.h"
+#include "core/numbers.h"
 
 namespace kestal {
 

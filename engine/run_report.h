@@ -1,7 +1,7 @@
 #pragma once
 // The report of the view, printed once the viewpoint is placed on the terrain.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace kestal {
 

@@ -24,8 +24,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/numbers.h"
 #include "engine/engine_params.h"
-#include "engine/numbers.h"
 #include "engine/peak_marking.h"
 #include "engine/run_engine.h"
 #include "frontend/compass.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "formats/peak_file.h"
 
 class QAction;

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/numbers.h"
+#include "core/numbers.h"
 
 namespace kestal {
 

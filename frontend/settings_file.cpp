@@ -20,7 +20,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "engine/numbers.h"
+#include "core/numbers.h"
 #include "frontend/Ryxunit1.h"
 #include "frontend/number_text.h"
 #include "platform/cp932.h"

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "frontend/Ryxabout.h"
 #include "frontend/Ryxinit2.h"
 #include "frontend/Ryxtrouble.h"

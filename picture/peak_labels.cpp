@@ -5,7 +5,7 @@
 #include <functional>
 #include <numeric>
 
-#include "engine/numbers.h"
+#include "core/numbers.h"
 #include "picture/text_raster.h"
 #include "render/depth_plane.h"
 

@@ -3,7 +3,7 @@
 // draws the picture in bands side by side, one thread each; every band takes the same quads in the
 // same order and writes only its own columns, so the bands together give the one-thread picture.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace kestal {
 

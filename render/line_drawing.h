@@ -2,7 +2,7 @@
 // The wire mesh of the line-drawing mode: edges drawn into the blue plane (0 a line dot, 255 the
 // background), each sideways edge erasing what lies below it.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "render/column_band.h"
 
 namespace kestal {

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/numbers.h"
+#include "core/angles.h"
+#include "core/numbers.h"
 #include "render/depth_plane.h"
 #include "render/view_geometry.h"
 
 namespace kestal {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 double RadiansOf(double degrees) { return degrees / 180 * kPi; }
 double DegreesOf(double radians) { return radians * 180 / kPi; }

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "render/view_geometry.h"
 
 namespace kestal {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/numbers.h"
+#include "core/numbers.h"
 #include "render/line_drawing.h"
 #include "render/row_samples.h"
 #include "render/surface_fill.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The far-to-near sweep over the grid: south passes, then north passes.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace kestal {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/numbers.h"
+#include "core/numbers.h"
 #include "render/depth_plane.h"
 #include "render/row_sweep.h"
 #include "render/terrain_colour.h"

@@ -2,7 +2,7 @@
 // Painting the terrain surface: each quad of four samples as two Gouraud-shaded triangles, the
 // curtain below a quad edge close to the viewer, and the dot writer of the painting modes.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "render/column_band.h"
 
 namespace kestal {

@@ -2,7 +2,7 @@
 // The colour of one terrain sample: ground colour by scene and height, relief shading, sunlight
 // and aerial perspective toward the sky colour of the sample's picture row.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace kestal {
 

@@ -5,13 +5,12 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "sky/sky_math.h"
+#include "core/angles.h"
 #include "terrain/row_assembly.h"
 
 namespace kestal {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 double RadiansOf(double degrees) { return degrees / 180 * kPi; }
 

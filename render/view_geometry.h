@@ -2,7 +2,7 @@
 // Grid nodes as the viewer sees them: geographic and Earth-centred position, distance, direction
 // (azimuth in the frame of the current pass, elevation with refraction) and place in the picture.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace kestal {
 

@@ -8,13 +8,13 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include "core/angles.h"
 #include "sky/sky_light.h"
 
 namespace kestal {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 constexpr double kLightDay = ERFA_CMPS * ERFA_DAYSEC / ERFA_DAU; // speed of light, au per day
 constexpr double kSunRadiusAtOneAu = 959.63 / 3600 * kDegree;    // radians

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/angles.h"
+
 namespace kestal {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 constexpr int kSkySteps = 50;
 

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <numbers>
 
-#include "engine/numbers.h"
+#include "core/angles.h"
+#include "core/numbers.h"
 #include "sky/sky_light.h"
-#include "sky/sky_math.h"
 
 namespace kestal {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 constexpr double kDiscRadius = 0.25 * kDegree; // sun and moon, radians
 constexpr std::uint8_t kMoonRed = 235, kMoonGreen = 235, kMoonBlue = 225;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "sky/precise_sky.h"
 #include "sky/sky_positions.h"
 

@@ -4,14 +4,13 @@
 #include <numbers>
 #include <span>
 
-#include "engine/numbers.h"
-#include "sky/sky_math.h"
+#include "core/angles.h"
+#include "core/numbers.h"
 
 namespace kestal {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 
 enum class Wave : bool { Sine, Cosine };

@@ -2,7 +2,7 @@
 // Positions in the sky for the drawing's time: local sidereal time, the fitted series of the sun,
 // the moon, Mars, Jupiter and Saturn, and the conversion to azimuth and altitude for the observer.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace kestal {
 

@@ -8,7 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "engine/numbers.h"
+#include "core/angles.h"
+#include "core/numbers.h"
 #include "sky/precise_sky.h"
 #include "sky/sky_light.h"
 #include "sky/sky_objects.h"
@@ -18,7 +19,6 @@ namespace kestal {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 constexpr int kRed = 0, kGreen = 1, kBlue = 2; // channel order of the light factors
 

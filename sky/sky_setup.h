@@ -1,7 +1,7 @@
 #pragma once
 // The sky of the hour: paints every picture row, fills the sky tables and the sun's light.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace kestal {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/files.h"
 
 namespace kestal {

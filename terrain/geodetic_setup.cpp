@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/numbers.h"
+#include "core/numbers.h"
 #include "engine/run_engine.h"
 #include "engine/run_report.h"
 #include "terrain/block_file.h"

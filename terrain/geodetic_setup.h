@@ -1,7 +1,7 @@
 #pragma once
 // Placing the viewpoint on the grid and on the Earth.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace kestal {
 

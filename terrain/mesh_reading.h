@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "terrain/block_file.h"
 
 namespace kestal {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/angles.h"
 #include "engine/engine_params.h"
 #include "engine/run_engine.h"
 #include "platform/screen_console.h"
@@ -17,7 +18,6 @@
 namespace kestal {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // Runs the option parser in an empty folder, so that no data file of the working folder changes
 // the source; the engine is prepared as the run sequence prepares it.

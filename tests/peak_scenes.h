@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "tests/independent_sight.h"
 #include "tests/render_scene.h"
 

@@ -13,15 +13,15 @@
 
 #include <unistd.h>
 
-#include "engine/engine_state.h"
-#include "engine/numbers.h"
+#include "core/angles.h"
+#include "core/engine_state.h"
+#include "core/numbers.h"
 #include "terrain/gsi_mesh.h"
 #include "terrain/row_assembly.h"
 #include "tests/fixtures/format_writers.h"
 
 namespace kestal::render_test {
 
-constexpr double kPi = std::numbers::pi;
 inline double Radians(double degrees) { return degrees / 180 * kPi; }
 
 // The sky the scene paints before the terrain; no terrain dot has exactly this colour.

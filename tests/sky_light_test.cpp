@@ -6,12 +6,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/angles.h"
 #include "sky/sky_light.h"
 
 namespace kestal {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 
 TEST(SkyStateOf, ClassifiesBySunThenMoon) {

@@ -8,14 +8,14 @@
 #include <numbers>
 #include <optional>
 
-#include "engine/engine_state.h"
+#include "core/angles.h"
+#include "core/engine_state.h"
 #include "sky/sky_light.h"
 #include "sky/sky_objects.h"
 
 namespace kestal {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 
 // A picture of the given size with every pixel (red, green, blue) = sky.

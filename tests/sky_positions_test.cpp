@@ -5,13 +5,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "sky/sky_math.h"
+#include "core/angles.h"
 #include "sky/sky_positions.h"
 
 namespace kestal {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 constexpr double kArcminute = kDegree / 60;
 

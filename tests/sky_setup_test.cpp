@@ -10,7 +10,8 @@
 #include <numbers>
 #include <string>
 
-#include "engine/engine_state.h"
+#include "core/angles.h"
+#include "core/engine_state.h"
 #include "sky/sky_light.h"
 #include "sky/sky_positions.h"
 #include "sky/sky_setup.h"
@@ -18,7 +19,6 @@
 namespace kestal {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 
 // An engine ready for the sky set-up: a view at sea level looking at the horizon, every row of

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/screen_console.h"
 #include "tests/fixtures/format_writers.h"
 #include "tests/fixtures/temp_folder.h"

@@ -22,7 +22,7 @@
 #include <clocale>
 #include <memory>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "engine/run_engine.h"
 #include "frontend/Ryxunit1.h"
 #include "frontend/console_window.h"

@@ -17,7 +17,7 @@
 #include <clocale>
 #include <memory>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "frontend/Ryxunit1.h"
 #include "frontend/compass_box.h"
 #include "frontend/spin_button.h"

@@ -22,7 +22,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "engine/run_engine.h"
 #include "frontend/console_window.h"
 #include "frontend/settings_file.h"

@@ -19,7 +19,7 @@
 #include <clocale>
 #include <memory>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "frontend/Ryxunit1.h"
 #include "frontend/settings_file.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "frontend/Ryxtrouble.h"
 #include "frontend/Ryxunit1.h"
 #include "platform/cp932.h"

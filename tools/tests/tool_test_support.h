@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/screen_console.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/temp_folder.h"

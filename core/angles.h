@@ -2,11 +2,14 @@
 // The engine's own trigonometric functions, in radians. The sky computations and the renderer use
 // these rather than the library forms because their results at the edges are part of the pictures:
 // ArcTan2 gives angles between -pi/2 and 3pi/2, TanClamped never leaves -1000..1000.
+// Degrees and radians are converted with the true value of pi.
 
 #include <cmath>
 #include <numbers>
 
 namespace kestal {
+
+inline constexpr double kPi = std::numbers::pi;
 
 // The angle of the point (x, y): -pi/2 when both are 0; between -pi/2 and 3pi/2.
 inline double ArcTan2(double y, double x) {
