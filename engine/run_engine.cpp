@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "engine/engine_params.h"
 #include "engine/peak_marking.h"
+#include "engine/run_report.h"
 #include "picture/picture_writer.h"
 #include "platform/memory_budget.h"
 #include "platform/screen_console.h"
@@ -132,7 +133,7 @@ void EngineSetUp(Engine& engine) {
     if (engine.peaks.wanted) AllocateDepthPlane(engine.picture, s.H);
     else ReleaseDepthPlane(engine.picture);
 
-    GeodeticSetUp(engine);
+    if (GeodeticSetUp(engine)) PrintRunReport(engine);
     SetUpSky(engine);
     for (auto& column : terrain.meshFileStatus) column.fill(0);
 }

@@ -5,8 +5,6 @@
 #include <numbers>
 
 #include "core/numbers.h"
-#include "engine/run_engine.h"
-#include "engine/run_report.h"
 #include "terrain/block_file.h"
 #include "terrain/data_path.h"
 #include "terrain/mesh_reading.h"
@@ -78,8 +76,8 @@ void SetViewpointFrame(ViewSpec& view) {
     view.east = {-sinLambda, cosLambda};
 }
 
-void GeodeticSetUp(Engine& engine) {
-    if (!engine.view) return;
+bool GeodeticSetUp(Engine& engine) {
+    if (!engine.view) return false;
     ViewSpec& view = *engine.view;
     TerrainState& terrain = engine.terrain;
     EngineSettings& settings = engine.settings;
@@ -165,8 +163,8 @@ void GeodeticSetUp(Engine& engine) {
         if (source == SourceKind::Kashmir &&
             OpenBlockFile(terrain.blockFile, engine.missingFiles,
                           DataFilePath(settings.dataFolder, settings.referenceName)) != 0) {
-            AbortRun(engine);
-            return;
+            engine.runGoesOn = 0;
+            return false;
         }
     } else if (source == SourceKind::Mesh50) {
         const int code = (column + 32000) / 1600 + 17;
@@ -178,7 +176,7 @@ void GeodeticSetUp(Engine& engine) {
 
     // 8. and 9.
     CheckViewpointRange(engine, phi, lambda);
-    if (engine.stopRequested != 0) return;
+    if (engine.stopRequested != 0) return false;
 
     // 10. The ground under the viewpoint.
     if (!terrain.nearRow) terrain.nearRow = std::make_unique<HeightRow>();
@@ -201,7 +199,7 @@ void GeodeticSetUp(Engine& engine) {
         view.height = static_cast<float>(view.height + terrain.groundHeight);
 
     SetViewpointFrame(view);
-    PrintRunReport(engine);
+    return true;
 }
 
 } // namespace kestal

@@ -5,7 +5,14 @@
 
 namespace kestal {
 
-void GeodeticSetUp(Engine& engine);
+// Places the viewpoint on the grid and on the Earth. Reads the options' view and source from
+// engine.view and engine.settings (latitudeValue and longitudeValue are turned from DD.MMSS into
+// decimal degrees), writes the grid description and the viewpoint's row into engine.terrain and the
+// eye's height and frame into engine.view. Stops early, returning false, when the viewpoint lies
+// outside the data (the range message is written and stopRequested set), when a stop was asked
+// for, or when the Kashmir data file cannot be opened (runGoesOn becomes 0). Returns true when the
+// eye is placed and the run report may be printed.
+bool GeodeticSetUp(Engine& engine);
 // Writes the range message and sets stopRequested when the viewpoint lies outside the data.
 void CheckViewpointRange(Engine& engine, double latitudeDegrees, double longitudeDegrees);
 void SetViewpointFrame(ViewSpec& view);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/run_report.h"
 #include "terrain/geodetic_setup.h"
 #include "terrain/row_assembly.h"
 #include "tests/terrain_test_support.h"
@@ -45,11 +46,6 @@ struct SetUpRig : TerrainRig {
         int count = 0;
         for (int y = 1; y <= ScreenConsole::kLines; ++y) count += console.Line(y) == text ? 1 : 0;
         return count;
-    }
-    bool ReportPrinted() const {
-        for (int y = 1; y <= ScreenConsole::kLines; ++y)
-            if (console.Line(y).rfind("視点の位置.高さ :", 0) == 0) return true;
-        return false;
     }
 };
 
@@ -130,7 +126,7 @@ TEST(GeodeticSetUp, NoTerrainHasAFixedSmallGrid) {
     SetUpRig rig(SourceKind::NoTerrain, 35.4017, 138.4336);
     rig.engine.view->latitude = 35.4017 * std::numbers::pi / 180;
     rig.engine.settings.seaLevel = 3.0f;
-    GeodeticSetUp(rig.engine);
+    const bool placed = GeodeticSetUp(rig.engine);
     const TerrainState& t = rig.engine.terrain;
     EXPECT_EQ(t.N, 100);
     EXPECT_EQ(t.T, 100);
@@ -139,7 +135,7 @@ TEST(GeodeticSetUp, NoTerrainHasAFixedSmallGrid) {
     EXPECT_DOUBLE_EQ(t.groundHeight, 3.0);
     EXPECT_NEAR(rig.engine.view->latitude, 35.4017 * std::numbers::pi / 180, 1e-15) << "kept as written";
     EXPECT_DOUBLE_EQ(rig.engine.settings.latitudeValue, 35.4017);
-    EXPECT_TRUE(rig.ReportPrinted());
+    EXPECT_TRUE(placed);
 }
 
 TEST(GeodeticSetUp, AViewpointOutsideTheDataStopsTheDrawing) {
@@ -163,10 +159,10 @@ TEST(GeodeticSetUp, AViewpointOutsideTheDataStopsTheDrawing) {
             rig.engine.settings.referenceName = "SEM.MSH";
             fixtures::WriteKashmirFiles(rig.folder.Path(), "SEM.MSH", {}, Slope);
         }
-        GeodeticSetUp(rig.engine);
+        const bool placed = GeodeticSetUp(rig.engine);
         EXPECT_EQ(rig.MessageCount(kOutOfRange), c.messages) << c.what;
         EXPECT_EQ(rig.engine.stopRequested, c.messages > 0 ? 1 : 0) << c.what;
-        EXPECT_EQ(rig.ReportPrinted(), c.messages == 0) << c.what;
+        EXPECT_EQ(placed, c.messages == 0) << c.what;
     }
 }
 
@@ -174,17 +170,17 @@ TEST(GeodeticSetUp, AStopBeforeTheTerrainIsReadEndsTheSetUp) {
     SetUpRig rig(SourceKind::Gsi, 35.4017, 138.4336);
     fixtures::WriteSemFile(rig.folder.Path(), 53, 38, MeshForm::Full, [](double, double) { return 700.0; });
     rig.engine.stopRequested = 1;
-    GeodeticSetUp(rig.engine);
-    EXPECT_FALSE(rig.ReportPrinted());
+    const bool placed = GeodeticSetUp(rig.engine);
+    EXPECT_FALSE(placed);
     EXPECT_FLOAT_EQ(rig.engine.view->height, 2.0f) << "the eye is not placed";
 }
 
 TEST(GeodeticSetUp, AMissingKashmirFileAbortsTheRun) {
     SetUpRig rig(SourceKind::Kashmir, 35.4017, 138.4336);
     rig.engine.settings.referenceName = "SEM.MSH";
-    GeodeticSetUp(rig.engine);
+    const bool placed = GeodeticSetUp(rig.engine);
     EXPECT_EQ(rig.engine.runGoesOn, 0);
-    EXPECT_FALSE(rig.ReportPrinted());
+    EXPECT_FALSE(placed);
     EXPECT_EQ(rig.console.Line(1), "") << "no message";
 }
 
@@ -227,7 +223,8 @@ TEST(GeodeticSetUp, TheEyeStandsAboveTheGroundOfEverySource) {
         SetUpRig rig(c.source, c.latitude, c.longitude);
         c.write(rig);
         rig.engine.view->height = 2.0f; // /C2
-        GeodeticSetUp(rig.engine);
+        ASSERT_TRUE(GeodeticSetUp(rig.engine)) << c.what;
+        PrintRunReport(rig.engine); // the report shows the eye as the set-up placed it
         // Whole feet: 700 m is stored as 2297 feet.
         const double ground = c.source == SourceKind::Usgs ? 2297 * 0.3048 : 700.0;
         EXPECT_NEAR(rig.engine.terrain.groundHeight, ground, 1e-3) << c.what;
