@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/datum.h"
 #include "platform/engine_console.h"
 #include "platform/files.h"
 
@@ -42,10 +44,11 @@ struct CalendarRecord {
     bool leapYear = false;
 };
 
-// The view record of one drawing.
+// The view record of one drawing. Its values as constructed are the engine's starting view,
+// which every drawing begins from before its options are read.
 struct ViewSpec {
-    double latitude = 0;         // radians, north positive
-    double longitude = 0;        // radians, east positive
+    double latitude = 35 * std::numbers::pi / 180;   // radians, north positive
+    double longitude = 138 * std::numbers::pi / 180; // radians, east positive
     float height = 2.0f;         // metres: while parsing above ground (-1: use the sea-level height);
                                  // after the geodetic set-up the eye above sea level
     double positionX = 0, positionY = 0, positionZ = 0; // Earth-centred position of the eye, metres
@@ -54,20 +57,22 @@ struct ViewSpec {
     std::array<double, 2> east{};  // x and y of the unit vector east (its z is 0)
     double primeVerticalRadius = 0; // metres
     double horizontalAngle = 60;   // degrees across the whole width
-    double shadeDepth = 2.0;
+    double shadeDepth = 2.0;       // depth of the relief shading in 250 m grid steps, 0 and up
     std::int16_t gridColumn = 250, gridRow = 0;
     double passReferenceDirection = 0; // degrees
     double centreElevation = -1.5;     // degrees above the horizon
-    double viewDirection = 90;         // degrees: bearing from north through east plus 90
+    double viewDirection = 90;         // degrees: the bearing from north through east plus 90
+                                       // (90 faces north, 180 east)
     double farthestDistance = 150000;  // metres
     std::uint8_t passFlag = 0;         // 0 north pass, 1 south pass
     double semiMajorAxis = 6378137;    // metres
     double eccentricitySquared = 0.006694380002756626;
     double refractionCoefficient = 0.133;
-    double latitudeShift = 0;  // radians added to every latitude before the Earth-centred conversion
-    double longitudeShift = 0; // radians, likewise
-    double gridSpacing = 250;  // metres between grid nodes
-    double heightShift = 39;   // metres added to every height before conversion
+    // radians added to every latitude and longitude before the Earth-centred conversion
+    double latitudeShift = kTokyoLatitudeShiftSeconds / 3600 * std::numbers::pi / 180;
+    double longitudeShift = kTokyoLongitudeShiftSeconds / 3600 * std::numbers::pi / 180;
+    double gridSpacing = 250;               // metres between grid nodes
+    double heightShift = kTokyoHeightShift; // metres added to every height before conversion
 };
 
 // One grid row of heights: the height of column c (0..kMaxGridColumns - 1) is element c + 1.

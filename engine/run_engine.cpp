@@ -52,27 +52,7 @@ void AllocatePictureRows(ImagePlanes& picture, int H) {
 
 } // namespace
 
-void InitViewSpec(ViewSpec& view) {
-    view.latitude = 35 * kPi / 180;
-    view.longitude = 138 * kPi / 180;
-    view.height = 2.0f;
-    view.horizontalAngle = 60;
-    view.shadeDepth = 2.0;
-    view.gridColumn = 250;
-    view.gridRow = 0;
-    view.passReferenceDirection = 0;
-    view.centreElevation = -1.5;
-    view.viewDirection = 90;
-    view.farthestDistance = 150000;
-    view.passFlag = 0;
-    view.semiMajorAxis = 6378137;
-    view.eccentricitySquared = 0.006694380002756626;
-    view.refractionCoefficient = 0.133;
-    view.latitudeShift = 12.0 / 3600 * kPi / 180;
-    view.longitudeShift = -12.0 / 3600 * kPi / 180;
-    view.gridSpacing = 250;
-    view.heightShift = 39;
-}
+void InitViewSpec(ViewSpec& view) { view = ViewSpec{}; }
 
 void AbortRun(Engine& engine) { engine.runGoesOn = 0; }
 
