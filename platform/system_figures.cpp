@@ -88,10 +88,9 @@ unsigned WinFlagsFromCpuInfo(std::string_view cpuInfo, std::string_view machine)
     }
     flags |= kWfCpu486;
     const std::string features = CpuInfoValue(cpuInfo, "Features");
+    // A listed floating-point unit, or a 64-bit processor that lists no features (all have one).
     if (HasWord(features, "fp") || HasWord(features, "vfp") || HasWord(features, "vfpv3") ||
-        HasWord(features, "vfpv4"))
-        flags |= kWf80x87;
-    else if (features.empty() && sizeof(void*) >= 8)
+        HasWord(features, "vfpv4") || (features.empty() && sizeof(void*) >= 8))
         flags |= kWf80x87;
     return flags;
 }
