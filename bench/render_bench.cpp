@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "core/depth_plane.h"
 #include "platform/screen_console.h"
-#include "render/depth_plane.h"
 #include "render/row_sweep.h"
 #include "render/surface_fill.h"
 #include "render/terrain_colour.h"

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "core/angles.h"
+#include "core/depth_plane.h"
 #include "core/numbers.h"
 #include "engine/engine_params.h"
 #include "engine/peak_marking.h"
@@ -10,7 +11,6 @@
 #include "picture/picture_writer.h"
 #include "platform/memory_budget.h"
 #include "platform/screen_console.h"
-#include "render/depth_plane.h"
 #include "render/row_sweep.h"
 #include "sky/sky_setup.h"
 #include "terrain/geodetic_setup.h"

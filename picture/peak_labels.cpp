@@ -5,9 +5,9 @@
 #include <functional>
 #include <numeric>
 
+#include "core/depth_plane.h"
 #include "core/numbers.h"
 #include "picture/text_raster.h"
-#include "render/depth_plane.h"
 
 namespace kestal {
 namespace {

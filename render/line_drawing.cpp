@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/depth_plane.h"
 #include "core/numbers.h"
-#include "render/depth_plane.h"
 #include "render/view_geometry.h"
 
 namespace kestal {

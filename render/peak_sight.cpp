@@ -5,13 +5,12 @@
 #include <numbers>
 
 #include "core/angles.h"
+#include "core/depth_plane.h"
 #include "core/numbers.h"
-#include "render/depth_plane.h"
 #include "render/view_geometry.h"
 
 namespace kestal {
 namespace {
-
 
 double RadiansOf(double degrees) { return degrees / 180 * kPi; }
 double DegreesOf(double radians) { return radians * 180 / kPi; }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/depth_plane.h"
 #include "picture/peak_labels.h"
 #include "picture/text_raster.h"
-#include "render/depth_plane.h"
 
 namespace kestal {
 namespace {

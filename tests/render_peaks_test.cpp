@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "render/depth_plane.h"
+#include "core/depth_plane.h"
 #include "render/peak_sight.h"
 #include "render/row_sweep.h"
 #include "tests/independent_sight.h"
