@@ -8,6 +8,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -125,6 +126,14 @@ struct BlockFile {
     }
 };
 
+// A data file kept open while grid rows one after the other read it, with its row map (the record
+// of each of its rows, -1 for a row not stored) when it has one.
+struct KeptDataFile {
+    BlockFile file;
+    std::array<std::int16_t, 200> records{};
+    int lastRow = 0; // the grid row that read it last
+};
+
 // Names of files that failed to open: a ring of 100 names cut to 31 bytes. Lives for the program.
 struct MissingFiles {
     std::array<std::string, 100> entries;
@@ -195,6 +204,10 @@ struct TerrainState {
     // Mesh files that did not open during this drawing, whatever the length of their names (the
     // list of missing files keeps only short names): a row is not looked for again and again.
     std::unordered_set<std::string> absentFiles;
+    // 50 m height files and colour pictures that the current grid row reads, by their paths: a
+    // file stays open while the rows that follow read it, and is closed after the first row that
+    // does not.
+    std::unordered_map<std::string, std::unique_ptr<KeptDataFile>> keptFiles;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -94,6 +94,7 @@ void EngineSetUp(Engine& engine) {
     terrain.meshIndex.assign(kLatCodes, std::vector<std::uint16_t>(kLonCodes * 8 * 8, 0));
     for (auto& column : terrain.meshFileStatus) column.fill(0);
     terrain.absentFiles.clear();
+    terrain.keptFiles.clear();
 
     ParseEngineParams(engine);
     if (engine.runGoesOn == 0) return;

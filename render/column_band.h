@@ -9,6 +9,10 @@ namespace kestal {
 
 struct ColumnBand {
     int first = 0, last = kMaxWidth - 1; // dot columns, inclusive
+    // Line drawing, fast path: for each dot column of the picture, how many of its rows from the
+    // bottom are known to hold only background, so that an edge erasing the ground below it
+    // writes only the rows above those (null: every row is written). Each band keeps its columns.
+    int* backgroundRows = nullptr;
 };
 
 // The whole width of the picture.

@@ -40,6 +40,25 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
     const ColumnBand band = bandGiven != nullptr ? *bandGiven : WholePicture(settings);
     const int bandLeft = settings.Xoff + band.first, bandRight = settings.Xoff + band.last;
     auto inBand = [&](int x) { return x >= bandLeft && x <= bandRight; };
+    // A line dot at (x, y): the rows known to hold only background end below it.
+    int* const backgroundRows = band.backgroundRows;
+    auto lineDot = [&](int x, int y) {
+        SetDot(engine, x, y, kLineDot);
+        if (backgroundRows != nullptr) {
+            int& known = backgroundRows[x - settings.Xoff];
+            known = std::min(known, y - settings.Yoff);
+        }
+    };
+    // The dots of column x from row `from` (picture rows from the bottom) up to below `to` erased.
+    auto eraseBelow = [&](int x, int to) {
+        int from = settings.Yoff;
+        if (backgroundRows != nullptr) {
+            int& known = backgroundRows[x - settings.Xoff];
+            from = std::max(from, settings.Yoff + known);
+            known = std::max(known, to - settings.Yoff);
+        }
+        for (int below = from; below < to; ++below) SetDot(engine, x, below, kBackground);
+    };
     const double xP = PictureX(settings, P), yP = PictureY(settings, P);
     const double xQ = PictureX(settings, Q), yQ = PictureY(settings, Q);
     if (xP <= settings.Xoff - 0.5 && xQ <= settings.Xoff - 0.5) return;
@@ -55,7 +74,7 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
             int x = NearestInt(xQ);
             int y = std::max(NearestInt(yP), settings.Yoff);
             if (InPicture(settings, x, y) && inBand(x)) {
-                SetDot(engine, x, y, kLineDot);
+                lineDot(x, y);
                 if (KeepsDepth(engine.picture)) KeepEdgeDepth(engine, x, y, Q.distance);
             }
             return;
@@ -67,7 +86,7 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
         for (int y = yFirst; y <= yLast; ++y) {
             int x = NearestInt(((yQ - y) * xP + (y - yP) * xQ) / (yQ - yP));
             if (!InPicture(settings, x, y) || !inBand(x)) continue;
-            SetDot(engine, x, y, kLineDot);
+            lineDot(x, y);
             if (keepDepth) KeepEdgeDepth(engine, x, y, ((yQ - y) * P.distance + (y - yP) * Q.distance) / (yQ - yP));
         }
         return;
@@ -88,7 +107,7 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
         int y = NearestInt(((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP));
         if (y > settings.Yoff + settings.H - 1) {
             // The edge runs above the picture's top: the ground below it hides the whole column.
-            for (int below = settings.Yoff; below < settings.Yoff + settings.H; ++below) SetDot(engine, x, below, kBackground);
+            eraseBelow(x, settings.Yoff + settings.H);
             if (keepDepth) {
                 const double metres = ((xQ - x) * P.distance + (x - xP) * Q.distance) / (xQ - xP);
                 for (int below = settings.Yoff; below < settings.Yoff + settings.H; ++below)
@@ -98,7 +117,8 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
         }
         if (!InPicture(settings, x, y)) continue;
         SetDot(engine, x, y, kLineDot);
-        for (int below = settings.Yoff; below < y; ++below) SetDot(engine, x, below, kBackground);
+        eraseBelow(x, y);
+        if (backgroundRows != nullptr) backgroundRows[x - settings.Xoff] = y - settings.Yoff;
         if (keepDepth) {
             const double metres = ((xQ - x) * P.distance + (x - xP) * Q.distance) / (xQ - xP);
             for (int below = settings.Yoff; below <= y; ++below) KeepEdgeDepth(engine, x, below, metres);

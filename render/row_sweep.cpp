@@ -480,6 +480,7 @@ void EnsureRows(TerrainState& terrain) {
 
 void ClearMeshFileStatus(TerrainState& terrain) {
     for (auto& column : terrain.meshFileStatus) column.fill(0);
+    terrain.keptFiles.clear();
 }
 
 } // namespace
@@ -586,7 +587,12 @@ public:
         const TerrainState& terrain = engine.terrain;
         const int W = std::max(engine.settings.W, 1);
         const int bands = std::clamp(threads_, 1, W);
-        for (int k = 0; k < bands; ++k) bands_.push_back({k * W / bands, (k + 1) * W / bands - 1});
+        // A line drawing's edges erase the ground below them; what each column is known to hold
+        // from the bottom spares them erasing it again and again.
+        if (engine.settings.drawMode == DrawMode::LineDrawing) backgroundRows_.assign(static_cast<std::size_t>(W), 0);
+        for (int k = 0; k < bands; ++k)
+            bands_.push_back({k * W / bands, (k + 1) * W / bands - 1,
+                              backgroundRows_.empty() ? nullptr : backgroundRows_.data()});
         const int first = std::min(-2, terrain.viewCol - 2);
         const int last = std::max(pass.columns + 1, terrain.viewCol + 2);
         rows_.StartPass(engine, first, last);
@@ -630,6 +636,7 @@ private:
     int threads_;
     bool followLoad_;
     RowSamples rows_;
+    std::vector<int> backgroundRows_;
     std::vector<ColumnBand> bands_;
     std::vector<std::unique_ptr<SweepContext>> contexts_;
 };
@@ -755,6 +762,7 @@ void DrawTerrain(Engine& engine) {
         if (direction - pictureAngle / 2 < -180) runPass(false, direction + 270);
         if (direction + pictureAngle / 2 > 0) runPass(false, direction - 90);
     }
+    engine.terrain.keptFiles.clear();
 }
 
 } // namespace kestal

@@ -145,9 +145,16 @@ void PaintTrianglePerDot(Engine& engine, const Vertex& v0, const Vertex& v1, con
     }
 }
 
-void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double nearCornerDistance,
-                   bool sideLimited, const ColumnBand& band) {
-    const EngineSettings& settings = engine.settings;
+// The dots a triangle may write: its box held to the picture, to the pass's +-90 degrees near the
+// viewer when sideLimited is set, and to the band. Empty when the triangle writes nothing.
+struct TriangleBox {
+    int xmin = 0, xmax = -1, ymin = 0, ymax = -1;
+    double area = 0;
+    bool Empty() const { return xmin > xmax || ymin > ymax || area == 0; }
+};
+TriangleBox BoxOf(const EngineSettings& settings, const Vertex& v0, const Vertex& v1, const Vertex& v2,
+                  double nearCornerDistance, bool sideLimited, const ColumnBand& band) {
+    TriangleBox box;
     int xmin = NearestInt(std::min({v0.x, v1.x, v2.x}));
     int xmax = NearestInt(std::max({v0.x, v1.x, v2.x}));
     int ymin = NearestInt(std::min({v0.y, v1.y, v2.y}));
@@ -164,15 +171,31 @@ void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Ver
     }
     xmin = std::max(xmin, settings.Xoff + band.first);
     xmax = std::min(xmax, settings.Xoff + band.last);
-    if (xmin > xmax || ymin > ymax) return;
-    double area = std::abs(TwiceArea(v0.x, v0.y, v1.x, v1.y, v2.x, v2.y));
-    if (area == 0) return;
-    const bool keepDepth = KeepsDepth(engine.picture);
+    if (xmin > xmax || ymin > ymax) return box;
+    box = {xmin, xmax, ymin, ymax, std::abs(TwiceArea(v0.x, v0.y, v1.x, v1.y, v2.x, v2.y))};
+    return box;
+}
 
+// Whether any dot of the box passes the three edges, found column by column as the fill finds them.
+bool AnyDotPasses(const Vertex& v0, const Vertex& v1, const Vertex& v2, const TriangleBox& box) {
+    if (box.Empty()) return false;
+    for (int x = box.xmin; x <= box.xmax; ++x) {
+        double low = box.ymin, high = box.ymax;
+        NarrowToEdge(v0, v1, x, low, high);
+        NarrowToEdge(v1, v2, x, low, high);
+        NarrowToEdge(v2, v0, x, low, high);
+        if (low <= high) return true;
+    }
+    return false;
+}
+
+void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, const TriangleBox& box) {
+    if (box.Empty()) return;
+    const bool keepDepth = KeepsDepth(engine.picture);
     if (engine.render.path == RenderPath::Fast)
-        PaintTriangleByRuns(engine, v0, v1, v2, area, xmin, xmax, ymin, ymax, keepDepth);
+        PaintTriangleByRuns(engine, v0, v1, v2, box.area, box.xmin, box.xmax, box.ymin, box.ymax, keepDepth);
     else
-        PaintTrianglePerDot(engine, v0, v1, v2, area, xmin, xmax, ymin, ymax, keepDepth);
+        PaintTrianglePerDot(engine, v0, v1, v2, box.area, box.xmin, box.xmax, box.ymin, box.ymax, keepDepth);
 }
 
 // Whether a quad can reach the picture: it is not wholly left, right or below it, and its near edge
@@ -279,18 +302,40 @@ void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR,
         return TerrainColour(settings, engine.sky, landsat, corner.height <= settings.seaLevel, lake, corner, slope,
                              settings.turbidity, NearestInt(y - settings.Yoff));
     };
-    const Vertex vFL{xFL, yFL, colourOf(FL, sFL, yFL), FL.distance};
-    const Vertex vFR{xFR, yFR, colourOf(FR, sFR, yFR), FR.distance};
-    const Vertex vNL{xNL, yNL, colourOf(NL, sNL, yNL), NL.distance};
-    const Vertex vNR{xNR, yNR, colourOf(NR, sNR, yNR), NR.distance};
+    Vertex vFL{xFL, yFL, {}, FL.distance};
+    Vertex vFR{xFR, yFR, {}, FR.distance};
+    Vertex vNL{xNL, yNL, {}, NL.distance};
+    Vertex vNR{xNR, yNR, {}, NR.distance};
 
+    // The quad is cut along the diagonal whose ends differ less in height; each triangle is given
+    // with the distance of the near corner that decides its side limit.
+    struct Triangle {
+        const Vertex *a, *b, *c;
+        TriangleBox box;
+    };
+    Triangle first, second;
     if (std::abs(hFR - hNL) >= std::abs(hFL - hNR)) {
-        PaintTriangle(engine, vFL, vNR, vFR, NR.distance, sideLimited, band);
-        PaintTriangle(engine, vFL, vNL, vNR, NR.distance, sideLimited, band);
+        first = {&vFL, &vNR, &vFR, BoxOf(settings, vFL, vNR, vFR, NR.distance, sideLimited, band)};
+        second = {&vFL, &vNL, &vNR, BoxOf(settings, vFL, vNL, vNR, NR.distance, sideLimited, band)};
     } else {
-        PaintTriangle(engine, vFL, vNL, vFR, NL.distance, sideLimited, band);
-        PaintTriangle(engine, vNL, vNR, vFR, NR.distance, sideLimited, band);
+        first = {&vFL, &vNL, &vFR, BoxOf(settings, vFL, vNL, vFR, NL.distance, sideLimited, band)};
+        second = {&vNL, &vNR, &vFR, BoxOf(settings, vNL, vNR, vFR, NR.distance, sideLimited, band)};
     }
+    // Far away most quads are smaller than a dot and write none: the fast path works out the
+    // corners' colours only for a quad that writes a dot.
+    if (engine.render.path == RenderPath::Fast) {
+        const bool firstWrites = AnyDotPasses(*first.a, *first.b, *first.c, first.box);
+        const bool secondWrites = AnyDotPasses(*second.a, *second.b, *second.c, second.box);
+        if (!firstWrites && !secondWrites) return;
+        if (!firstWrites) first.box = TriangleBox{};
+        if (!secondWrites) second.box = TriangleBox{};
+    }
+    vFL.colour = colourOf(FL, sFL, yFL);
+    vFR.colour = colourOf(FR, sFR, yFR);
+    vNL.colour = colourOf(NL, sNL, yNL);
+    vNR.colour = colourOf(NR, sNR, yNR);
+    PaintTriangle(engine, *first.a, *first.b, *first.c, first.box);
+    PaintTriangle(engine, *second.a, *second.b, *second.c, second.box);
 }
 
 void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSample& B, const ColumnBand* bandGiven) {

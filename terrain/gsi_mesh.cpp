@@ -226,6 +226,63 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
     InterpolateFromKm(engine, t, compact, slotIndex, a, c, L, base, row);
 }
 
+namespace {
+
+// Files kept open at most: a row of the widest grid reads 120 height files and as many pictures.
+constexpr std::size_t kMostKeptFiles = 64;
+
+// The 50 m file at path for grid row r, opened as OpenData opens it, with its row map read when
+// rowMap is set; null when it does not open. The fast path keeps the file open for the rows that
+// follow (as many as kMostKeptFiles); otherwise, and beyond that number, release closes it again.
+class MemFile {
+public:
+    MemFile(Engine& engine, const std::string& path, int r, bool rowMap) {
+        TerrainState& terrain = engine.terrain;
+        const bool keep = engine.render.path == RenderPath::Fast;
+        if (keep) {
+            if (const auto found = terrain.keptFiles.find(path); found != terrain.keptFiles.end()) {
+                found->second->lastRow = r;
+                kept_ = found->second.get();
+                return;
+            }
+        }
+        if (terrain.absentFiles.count(path) != 0) return;
+        auto opened = std::make_unique<KeptDataFile>();
+        if (OpenBlockFile(opened->file, engine.missingFiles, path, &terrain.dataFolders) != 0) {
+            terrain.absentFiles.insert(path);
+            return;
+        }
+        if (rowMap) ReadRowMap(opened->file, kMemRows, opened->records.data());
+        opened->lastRow = r;
+        if (keep && terrain.keptFiles.size() < kMostKeptFiles) {
+            kept_ = opened.get();
+            terrain.keptFiles.emplace(path, std::move(opened));
+        } else {
+            own_ = std::move(opened);
+            kept_ = own_.get();
+        }
+    }
+    MemFile(const MemFile&) = delete;
+    MemFile& operator=(const MemFile&) = delete;
+
+    bool Open() const { return kept_ != nullptr; }
+    BlockFile& File() const { return kept_->file; }
+    int Record(int k) const { return kept_->records[static_cast<std::size_t>(k)]; }
+
+private:
+    KeptDataFile* kept_ = nullptr;
+    std::unique_ptr<KeptDataFile> own_; // a file not kept, closed with this
+};
+
+} // namespace
+
+void CloseDataFilesNotRead(TerrainState& terrain, int r) {
+    for (auto entry = terrain.keptFiles.begin(); entry != terrain.keptFiles.end();) {
+        if (entry->second->lastRow != r) entry = terrain.keptFiles.erase(entry);
+        else ++entry;
+    }
+}
+
 void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& folder, HeightRow& row,
                 std::vector<std::uint8_t>* colourRow) {
     const int base = (c - L) * 1600;
@@ -236,11 +293,12 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
     const int R = ((r + 80000) % 1600) / 200;
     const int u = (r + 80000) % 200;
     const bool landsat = engine.settings.sceneKind == SceneKind::Landsat && colourRow != nullptr;
-    BlockFile& file = engine.terrain.blockFile;
     std::string currentFolder = folder;
 
     auto readColours = [&](const std::string& name, int b) {
-        if (!OpenData(engine, DataFilePath(currentFolder, name + ".BMP"))) return false;
+        MemFile picture(engine, DataFilePath(currentFolder, name + ".BMP"), r, false);
+        if (!picture.Open()) return false;
+        BlockFile& file = picture.File();
         const bool whole = SeekRecord(file, 54 + 600LL * u, 600);
         for (int j = 0; j < 200; ++j) {
             const std::size_t at = 3 * static_cast<std::size_t>(b + j);
@@ -249,7 +307,6 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
                 if (at + k < colourRow->size()) (*colourRow)[at + k] = value;
             }
         }
-        CloseBlockFile(file);
         return true;
     };
     auto greyColours = [&](int b) {
@@ -264,8 +321,8 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
         const bool coloured = landsat && readColours(name, b);
         if (landsat && !coloured) greyColours(b);
 
-        bool open = OpenData(engine, DataFilePath(currentFolder, name + ".MEM"));
-        if (!open && currentFolder.size() > 6) {
+        auto heights = std::make_unique<MemFile>(engine, DataFilePath(currentFolder, name + ".MEM"), r, true);
+        if (!heights->Open() && currentFolder.size() > 6) {
             // The 50 m files lie in one folder per first-level mesh, named by its code, side by side.
             // The mesh's folder, once found, serves the following columns; a folder where the file
             // is not found either does not replace the one given, so that a second-level mesh
@@ -273,20 +330,18 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
             const char separator = currentFolder.back() == '/' ? '/' : '\\';
             const std::string meshFolder =
                 currentFolder.substr(0, currentFolder.size() - 5) + name.substr(0, 4) + separator;
-            open = OpenData(engine, DataFilePath(meshFolder, name + ".MEM"));
-            if (open) currentFolder = meshFolder;
+            heights = std::make_unique<MemFile>(engine, DataFilePath(meshFolder, name + ".MEM"), r, true);
+            if (heights->Open()) currentFolder = meshFolder;
         }
-        if (open) {
-            std::array<std::int16_t, kMemRows> records{};
-            ReadRowMap(file, kMemRows, records.data());
-            const int record = records[static_cast<std::size_t>(kMemRows - 1 - u)];
+        if (heights->Open()) {
+            BlockFile& file = heights->File();
+            const int record = heights->Record(kMemRows - 1 - u);
             if (record == -1 ||
                 !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kMemRecord) * record, 5 * kMemRows)) {
                 FillNoData(row, b, kMemRows);
             } else {
                 for (int j = 0; j < kMemRows; ++j) SetColumn(row, b + j, ReadHeightField(file));
             }
-            CloseBlockFile(file);
         } else {
             FillNoData(row, b, kMemRows);
         }

@@ -19,5 +19,8 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row);
 // LANDSAT scene also those columns of the colour row (3 bytes per column: blue, green, red).
 void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& folder, HeightRow& row,
                 std::vector<std::uint8_t>* colourRow);
+// Closes the kept 50 m files that grid row r did not read (the fast path keeps a file open while
+// the rows one after the other read it).
+void CloseDataFilesNotRead(TerrainState& terrain, int r);
 
 } // namespace kestal

@@ -112,6 +112,7 @@ void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t
         const int lastCode = std::min(terrain.E, terrain.L + kMaxGridColumns / 1600 - 1);
         for (int c = terrain.L; c <= lastCode; ++c)
             ReadMemRow(engine, r, a, c, terrain.L, engine.settings.dataFolder, row, colourRow);
+        CloseDataFilesNotRead(engine.terrain, r);
         break;
     }
     case SourceKind::Usgs:
