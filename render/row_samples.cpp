@@ -40,7 +40,6 @@ void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const C
         auto base = static_cast<std::size_t>(3 * readColumn);
         if (base + 2 < colours.size()) sample.colour = {colours[base + 2], colours[base + 1], colours[base]};
     }
-    sample.transmission = AirTransmission(engine.settings, engine.settings.turbidity, sample.distance);
 }
 
 void RowSamples::StartPass(const Engine& engine, int first, int last) {

@@ -52,7 +52,7 @@ private:
 };
 
 // The fast path's sample of node (r, c) with its height (and LANDSAT colour) from the far or the
-// near row: what SampleNode gives, with the air's transmission worked out once.
+// near row: what SampleNode gives.
 void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
                    int r, int c, bool onFarRow, TerrainSample& sample);
 

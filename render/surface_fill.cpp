@@ -177,9 +177,22 @@ TriangleBox BoxOf(const EngineSettings& settings, const Vertex& v0, const Vertex
 }
 
 // Whether any dot of the box passes the three edges, found column by column as the fill finds them.
+//
+// Far away most triangles are slivers lower than a dot, and a column strictly inside a triangle's
+// x range can pass only dots between its lowest and its highest corner: such a column crosses one
+// edge that runs to the right (y >= its height) and one that runs to the left (y <= its height),
+// neither near-vertical, and at a column between its ends an edge's height lies between its ends'
+// heights, give or take a rounding far below kMargin. So when no row of the box lies within
+// kMargin of the corners' heights, only the columns at the two ends of the range are tried.
 bool AnyDotPasses(const Vertex& v0, const Vertex& v1, const Vertex& v2, const TriangleBox& box) {
     if (box.Empty()) return false;
+    constexpr double kMargin = 0.01;
+    const double lowest = std::min({v0.y, v1.y, v2.y}), highest = std::max({v0.y, v1.y, v2.y});
+    const double left = std::min({v0.x, v1.x, v2.x}), right = std::max({v0.x, v1.x, v2.x});
+    const bool rowsBetween = std::max<double>(box.ymin, std::ceil(lowest - kMargin)) <=
+                             std::min<double>(box.ymax, std::floor(highest + kMargin));
     for (int x = box.xmin; x <= box.xmax; ++x) {
+        if (!rowsBetween && x >= left + kMargin && x <= right - kMargin) continue;
         double low = box.ymin, high = box.ymax;
         NarrowToEdge(v0, v1, x, low, high);
         NarrowToEdge(v1, v2, x, low, high);
@@ -296,8 +309,8 @@ void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR,
     const double depth = engine.view->shadeDepth;
     const double sFL = slopes.FL / depth, sFR = slopes.FR / depth, sNL = slopes.NL / depth, sNR = slopes.NR / depth;
 
-    const bool lake = IsLakeSurface(FL, FR, NL, NR);
     const bool landsat = settings.sceneKind == SceneKind::Landsat;
+    bool lake = false;
     auto colourOf = [&](const TerrainSample& corner, double slope, float y) {
         return TerrainColour(settings, engine.sky, landsat, corner.height <= settings.seaLevel, lake, corner, slope,
                              settings.turbidity, NearestInt(y - settings.Yoff));
@@ -330,6 +343,7 @@ void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR,
         if (!firstWrites) first.box = TriangleBox{};
         if (!secondWrites) second.box = TriangleBox{};
     }
+    lake = IsLakeSurface(FL, FR, NL, NR);
     vFL.colour = colourOf(FL, sFL, yFL);
     vFR.colour = colourOf(FR, sFR, yFR);
     vNL.colour = colourOf(NL, sNL, yNL);
