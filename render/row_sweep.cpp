@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -162,6 +163,16 @@ void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int
         case Sweep::SouthWest: touchesViewColumn = c >= viewCol - 1; break;
         }
         if (touchesViewColumn) return;
+    }
+
+    // A band's sweep passes over a quad that lies wholly beside the band: every dot that its fill,
+    // its curtains or its edges write lies within a column of its corners' columns.
+    if (band != nullptr) {
+        const EngineSettings& settings = engine.settings;
+        const double xFL = PictureX(settings, FL), xFR = PictureX(settings, FR);
+        const double xNL = PictureX(settings, NL), xNR = PictureX(settings, NR);
+        if (std::max({xFL, xFR, xNL, xNR}) < settings.Xoff + band->first - 3) return;
+        if (std::min({xFL, xFR, xNL, xNR}) > settings.Xoff + band->last + 3) return;
     }
 
     if (engine.settings.drawMode == DrawMode::LineDrawing) {
@@ -602,7 +613,10 @@ public:
     // Samples the near row r that the row assembly has just filled and, unless this is the pass's
     // first row, sweeps it: every thread takes a share of the nodes, then one band at a time. The
     // console is served before, on this thread only.
-    template <typename SweepRow> void Row(int r, Grid grid, bool first, SweepRow sweepRow) {
+    //
+    // next: the row the pass reads after r, or kNoRow. One thread reads it into a row of the pass's
+    // own while the others start sweeping: the sweeps read only the near and the far row.
+    template <typename SweepRow> void Row(int r, int next, Grid grid, bool first, SweepRow sweepRow) {
         if (!first) rows_.Advance();
         const TerrainState& terrain = engine_.terrain;
         int firstColumn = -2, lastColumn = pass_.columns + 1;
@@ -619,7 +633,9 @@ public:
         omp_set_dynamic(followLoad_ ? 1 : 0);
 #pragma omp parallel num_threads(threads_)
         {
-            rows_.SampleChosenColumns(engine_);
+                rows_.SampleChosenColumns(engine_);
+#pragma omp single nowait
+            ReadAhead(next);
 #pragma omp for schedule(dynamic, 1)
             for (int k = 0; k < bands; ++k) {
                 SweepContext& context = *contexts_[static_cast<std::size_t>(k)];
@@ -629,7 +645,31 @@ public:
         }
     }
 
+    // Makes grid row r the near row (the near row becoming the far one): the row read ahead when it
+    // is r, else read now.
+    void AdvanceTo(int r) {
+        TerrainState& terrain = engine_.terrain;
+        if (aheadRowNumber_ != r) {
+            AdvanceRows(engine_, r);
+            return;
+        }
+        std::swap(terrain.nearRow, terrain.farRow);
+        std::swap(terrain.nearColours, terrain.farColours);
+        std::swap(terrain.nearRow, aheadRow_);
+        std::swap(terrain.nearColours, aheadColours_);
+        aheadRowNumber_ = kNoRow;
+    }
+
+    static constexpr int kNoRow = std::numeric_limits<int>::min();
+
 private:
+    void ReadAhead(int next) {
+        if (next == kNoRow) return;
+        if (!aheadRow_) aheadRow_ = std::make_unique<HeightRow>();
+        AssembleRow(engine_, next, *aheadRow_, UsesColourRows(engine_) ? &aheadColours_ : nullptr);
+        aheadRowNumber_ = next;
+    }
+
     Engine& engine_;
     const PassConstants& pass_;
     bool north_;
@@ -639,6 +679,9 @@ private:
     std::vector<int> backgroundRows_;
     std::vector<ColumnBand> bands_;
     std::vector<std::unique_ptr<SweepContext>> contexts_;
+    std::unique_ptr<HeightRow> aheadRow_;
+    std::vector<std::uint8_t> aheadColours_;
+    int aheadRowNumber_ = kNoRow;
 };
 
 } // namespace
@@ -662,7 +705,8 @@ void DrawNorthPass(Engine& engine) {
     std::unique_ptr<FastPass> fast;
     if (engine.render.path == RenderPath::Fast) {
         fast = std::make_unique<FastPass>(engine, pass, true);
-        fast->Row(T - start, grid, true, [](SweepContext&, Corners&) {});
+        fast->Row(T - start, start + 1 <= n ? T - start - 1 : FastPass::kNoRow, grid, true,
+                  [](SweepContext&, Corners&) {});
     }
     SweepContext straightforward{engine, pass};
     Corners q = CornersOf(engine);
@@ -671,10 +715,11 @@ void DrawNorthPass(Engine& engine) {
         const int r = T - i;
         if (engine.stopRequested != 0) return;
         WriteProgress(engine, r, T - n);
-        AdvanceRows(engine, r);
+        if (fast) fast->AdvanceTo(r);
+        else AdvanceRows(engine, r);
         KeepNearRow(ground, terrain, r, UsesColourRows(engine));
         if (fast) {
-            fast->Row(r, grid, false,
+            fast->Row(r, i + 1 <= n ? r - 1 : FastPass::kNoRow, grid, false,
                       [&](SweepContext& context, Corners& corners) { SweepNorthRow(context, grid, r, corners); });
         } else {
             SweepNorthRow(straightforward, grid, r, q);
@@ -701,7 +746,7 @@ void DrawSouthPass(Engine& engine) {
     std::unique_ptr<FastPass> fast;
     if (engine.render.path == RenderPath::Fast) {
         fast = std::make_unique<FastPass>(engine, pass, false);
-        fast->Row(start, grid, true, [](SweepContext&, Corners&) {});
+        fast->Row(start, start < m ? start + 1 : FastPass::kNoRow, grid, true, [](SweepContext&, Corners&) {});
     }
     SweepContext straightforward{engine, pass};
     Corners q = CornersOf(engine);
@@ -711,10 +756,11 @@ void DrawSouthPass(Engine& engine) {
         ++r;
         if (engine.stopRequested != 0) return;
         WriteProgress(engine, r, m);
-        AdvanceRows(engine, r);
+        if (fast) fast->AdvanceTo(r);
+        else AdvanceRows(engine, r);
         KeepNearRow(ground, terrain, r, UsesColourRows(engine));
         if (fast) {
-            fast->Row(r, grid, false, [&](SweepContext& context, Corners& corners) { SweepSouthRow(context, r, corners); });
+            fast->Row(r, r < m ? r + 1 : FastPass::kNoRow, grid, false, [&](SweepContext& context, Corners& corners) { SweepSouthRow(context, r, corners); });
         } else {
             SweepSouthRow(straightforward, r, q);
         }
