@@ -663,9 +663,14 @@ public:
     static constexpr int kNoRow = std::numeric_limits<int>::min();
 
 private:
+    // The row read ahead starts from what the far row holds, as the near row read after the swap
+    // would, so that whatever the reading leaves as it was is the same too.
     void ReadAhead(int next) {
         if (next == kNoRow) return;
+        const TerrainState& terrain = engine_.terrain;
         if (!aheadRow_) aheadRow_ = std::make_unique<HeightRow>();
+        *aheadRow_ = *terrain.farRow;
+        aheadColours_ = terrain.farColours;
         AssembleRow(engine_, next, *aheadRow_, UsesColourRows(engine_) ? &aheadColours_ : nullptr);
         aheadRowNumber_ = next;
     }

@@ -188,6 +188,78 @@ TEST(FastRenderer, BandsOfUnequalWidthMeetWithoutASeam) {
     }
 }
 
+// The 50 m files of the fixture terrain with the LANDSAT colour picture beside each.
+const std::string& LandsatTerrain() {
+    static render_test::ScratchFolder folder("fast-landsat");
+    static const bool written = [] {
+        const double south = 35.84, north = 35.96, west = 138.42, east = 138.58;
+        render_test::WriteMemTerrain(folder.Path(), south, north, west, east, Landscape);
+        // Fields of colour a few hundred metres across, so that neighbouring nodes differ.
+        const fixtures::ColourFunction colour = [](double latitude, double longitude) {
+            return fixtures::Bgr{static_cast<std::uint8_t>(40 + 30 * std::sin(latitude * 900)),
+                                 static_cast<std::uint8_t>(120 + 60 * std::cos(longitude * 700)),
+                                 static_cast<std::uint8_t>(90 + 50 * std::sin((latitude + longitude) * 400))};
+        };
+        for (int a = static_cast<int>(std::floor(south * 1.5)); a <= static_cast<int>(std::floor(north * 1.5)); ++a)
+            for (int c = static_cast<int>(std::floor(west)) - 100; c <= static_cast<int>(std::floor(east)) - 100; ++c)
+                for (int R = 0; R < 8; ++R)
+                    for (int C = 0; C < 8; ++C) {
+                        const double meshSouth = a / 1.5 + R / 12.0, meshWest = 100 + c + C / 8.0;
+                        if (meshSouth > north || meshSouth + 1 / 12.0 < south) continue;
+                        if (meshWest > east || meshWest + 1 / 8.0 < west) continue;
+                        fixtures::WriteLandsatBmp(folder.Path(), a, c, R, C, colour);
+                    }
+        return true;
+    }();
+    (void)written;
+    static const std::string path = folder.Path();
+    return path;
+}
+
+// The LANDSAT scene takes each node's colour from the pictures beside the 50 m files, row by row as
+// the heights: the fast path, which reads the next row while the sweeps draw, gives the same bytes.
+TEST(FastRenderer, DrawsTheLandsatPictureByteForByte) {
+    const struct {
+        const char* what;
+        double bearing, pictureAngle, eyeHeight, turbidity;
+    } cases[] = {
+        {"facing north", 0, 60, 200, 1},
+        {"facing east, clear air", 90, 60, 200, 0},
+        {"wide, facing south-west", 220, 200, 200, 1},
+        {"eye just above a slope", 30, 100, 2, 1},
+    };
+    for (const auto& view : cases) {
+        SceneOptions options;
+        options.latitude = kLatitude;
+        options.longitude = kLongitude;
+        options.source = SourceKind::Mesh50;
+        options.scene = SceneKind::Landsat;
+        options.bearing = view.bearing;
+        options.pictureAngle = view.pictureAngle;
+        options.eyeHeight = view.eyeHeight;
+        options.turbidity = view.turbidity;
+        options.farthest = 6000;
+        options.W = 640;
+        options.H = 200;
+        const auto oracle = Draw(options, LandsatTerrain(), {RenderPath::Straightforward, 1});
+        ASSERT_GT(TerrainDots(*oracle, options), options.W * 4) << view.what << ": the view shows no terrain";
+        // The pictures' colours reach the drawing: not every terrain dot is the grey of a missing one.
+        int greenish = 0;
+        for (int y = 0; y < options.H; ++y)
+            for (int x = 0; x < options.W; ++x) {
+                const auto r = static_cast<std::size_t>(y), c = static_cast<std::size_t>(x);
+                greenish += !render_test::IsSky(*oracle, y, x) &&
+                            oracle->picture.green[r][c] > oracle->picture.blue[r][c] + 20;
+            }
+        ASSERT_GT(greenish, options.W) << view.what << ": the colour pictures were not read";
+        for (int threads : {1, 4}) {
+            const auto fast = Draw(options, LandsatTerrain(), {RenderPath::Fast, threads});
+            EXPECT_EQ(FirstDifference(*oracle, *fast, options.W, options.H), "")
+                << view.what << ", " << threads << " thread(s)";
+        }
+    }
+}
+
 // Mt Fuji from the south on the real 50 m and 250 m data, 1280 x 650 dots, when they are there.
 TEST(FastRenderer, DrawsTheRealTerrainByteForByte) {
     const std::filesystem::path real = std::filesystem::path(KESTAL_SOURCE_DIR) / ".." / "shared" / "realdem";
