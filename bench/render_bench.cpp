@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "core/depth_plane.h"
@@ -306,6 +307,40 @@ void BM_TerrainColour(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TerrainColour);
+
+// Stage: the sky of a 1280 x 650 picture facing east at the horizon, 60 degrees wide: every row
+// painted and the sky tables and the sun's light worked out, in colour with haze and at dawn.
+void BM_SetUpSky(benchmark::State& state) {
+    const auto mode = static_cast<DrawMode>(state.range(0));
+    Engine engine;
+    engine.view = std::make_unique<ViewSpec>();
+    ViewSpec& view = *engine.view;
+    view.height = 300;
+    view.centreElevation = 0;
+    view.viewDirection = 90;
+    view.passReferenceDirection = 0;
+    EngineSettings& settings = engine.settings;
+    settings.W = 1280;
+    settings.H = 650;
+    settings.Hs = settings.W * (180 / std::numbers::pi) / 60;
+    settings.Vs = settings.Hs;
+    settings.turbidity = 1;
+    settings.drawMode = mode;
+    settings.sourceKind = SourceKind::Gsi;
+    for (int y = 0; y < settings.H; ++y) {
+        engine.picture.blue[static_cast<std::size_t>(y)].assign(kPlaneRowBytes, 0);
+        engine.picture.green[static_cast<std::size_t>(y)].assign(kPlaneRowBytes, 0);
+        engine.picture.red[static_cast<std::size_t>(y)].assign(kPlaneRowBytes, 0);
+    }
+    for (auto _ : state) {
+        SetUpSky(engine);
+        benchmark::DoNotOptimize(engine.picture.blue[600][640]);
+    }
+}
+BENCHMARK(BM_SetUpSky)
+    ->Arg(static_cast<int>(DrawMode::Colour))
+    ->Arg(static_cast<int>(DrawMode::Dawn))
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace kestal
