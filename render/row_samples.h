@@ -38,6 +38,10 @@ public:
         return slot.row == r && slot.sampled ? &slot.sample : nullptr;
     }
 
+    // The columns that may be asked for during the pass.
+    int FirstColumn() const { return first_; }
+    int LastColumn() const { return first_ + static_cast<int>(near_.size()) - 1; }
+
 private:
     struct Slot {
         TerrainSample sample;

@@ -114,12 +114,76 @@ struct Corners {
 // the row's samples made beforehand, samples the few others into records of its own, and draws
 // only its band of the picture: one such sweep runs on each thread.
 struct SweepContext {
+    SweepContext(Engine& engineGiven, const PassConstants& passGiven, const RowSamples* rowsGiven = nullptr,
+                 const ColumnBand* bandGiven = nullptr)
+        : engine(engineGiven), pass(passGiven), rows(rowsGiven), band(bandGiven) {}
     Engine& engine;
     const PassConstants& pass;
     const RowSamples* rows = nullptr; // fast path
     const ColumnBand* band = nullptr; // fast path: the columns this sweep draws
     std::array<TerrainSample, 5> spare{};
+    // Fast path: the quads of the row between nodes j and j + 1 that the sweep may pass over, as
+    // runs: nextUp[j - first] is the first quad from j on that it must take, nextDown the last
+    // one up to j (kNone when there is none).
+    int first = 0;
+    std::vector<int> nextUp, nextDown;
 };
+
+constexpr int kNone = std::numeric_limits<int>::min() / 2;
+
+// Which quads of the row the band's sweep can pass over: a quad whose four nodes were sampled with
+// the row, whose near nodes lie within the farthest distance (so that the sweep takes it and does
+// not jump), and that lies wholly beside the band as Dispatch tests it. The sweep takes such a quad
+// to no effect, so passing over a run of them and taking up the sweep's corners after it leaves
+// the picture as it was.
+void PrepareRun(SweepContext& context, int r, int farRow) {
+    const RowSamples& rows = *context.rows;
+    const EngineSettings& settings = context.engine.settings;
+    const double bandLeft = settings.Xoff + context.band->first - 3, bandRight = settings.Xoff + context.band->last + 3;
+    const double farthest = context.pass.farthest;
+    context.first = rows.FirstColumn();
+    const int count = std::max(rows.LastColumn() - context.first, 0); // quads j = first .. last - 1
+    context.nextUp.assign(static_cast<std::size_t>(count), kNone);
+    context.nextDown.assign(static_cast<std::size_t>(count), kNone);
+    auto passable = [&](int j) {
+        const TerrainSample* nodes[] = {rows.Find(r, j, false), rows.Find(r, j + 1, false), rows.Find(farRow, j, true),
+                                        rows.Find(farRow, j + 1, true)};
+        for (const TerrainSample* node : nodes)
+            if (node == nullptr) return false;
+        if (!(nodes[0]->distance < farthest) || !(nodes[1]->distance < farthest)) return false;
+        bool left = true, right = true;
+        for (const TerrainSample* node : nodes) {
+            const double x = PictureX(settings, *node);
+            left = left && x < bandLeft;
+            right = right && x > bandRight;
+        }
+        return left || right;
+    };
+    int up = kNone;
+    for (int j = context.first + count - 1; j >= context.first; --j) {
+        if (!passable(j)) up = j;
+        context.nextUp[static_cast<std::size_t>(j - context.first)] = up;
+    }
+    int down = kNone;
+    for (int j = context.first; j < context.first + count; ++j) {
+        if (context.nextUp[static_cast<std::size_t>(j - context.first)] == j) down = j;
+        context.nextDown[static_cast<std::size_t>(j - context.first)] = down;
+    }
+}
+
+// The first quad from j on (upward) or the last one up to j (downward) that the sweep must take:
+// j itself when it is outside the row's quads or no runs were prepared.
+int NextQuadUp(const SweepContext& context, int j) {
+    const int at = j - context.first;
+    if (context.rows == nullptr || at < 0 || at >= static_cast<int>(context.nextUp.size())) return j;
+    const int next = context.nextUp[static_cast<std::size_t>(at)];
+    return next == kNone ? std::numeric_limits<int>::max() / 2 : next;
+}
+int NextQuadDown(const SweepContext& context, int j) {
+    const int at = j - context.first;
+    if (context.rows == nullptr || at < 0 || at >= static_cast<int>(context.nextDown.size())) return j;
+    return context.nextDown[static_cast<std::size_t>(at)];
+}
 
 // The corner sample of node (r, c), replacing the corner record replaced of q.
 TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, TerrainSample* replaced, const Corners& q) {
@@ -505,12 +569,20 @@ void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
     const TerrainState& terrain = engine.terrain;
     const int viewRow = terrain.viewRow, viewCol = terrain.viewCol;
     const int rowColumns = static_cast<int>(terrain.nearRow->size()) - 1;
+    if (context.rows != nullptr) PrepareRun(context, r, r + 1);
 
     // Left sweep: from the west toward the viewpoint's column.
     int c = r < viewRow ? std::max(viewCol - pass.marginColumns, 0) : 0;
     q.FR = Sample(context, r + 1, c, true, q.FR, q);
     q.NR = Sample(context, r, c, false, q.NR, q);
     while (c < viewCol) {
+        // The next quad lies between nodes c and c + 1.
+        if (const int next = NextQuadUp(context, c); next > c) {
+            c = std::min(next, viewCol);
+            q.FR = Sample(context, r + 1, c, true, q.FR, q);
+            q.NR = Sample(context, r, c, false, q.NR, q);
+            continue;
+        }
         ++c;
         std::swap(q.FL, q.FR);
         std::swap(q.NL, q.NR);
@@ -531,6 +603,13 @@ void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
     q.NL = Sample(context, r, c1, false, q.NL, q);
     c = c1 + 1;
     while (c > viewCol) {
+        // The next quad lies between nodes c - 2 and c - 1.
+        if (const int next = NextQuadDown(context, c - 2); next < c - 2) {
+            c = std::max(next + 2, viewCol);
+            q.FL = Sample(context, r + 1, c - 1, true, q.FL, q);
+            q.NL = Sample(context, r, c - 1, false, q.NL, q);
+            continue;
+        }
         --c;
         std::swap(q.FR, q.FL);
         std::swap(q.NR, q.NL);
@@ -549,6 +628,7 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
     Engine& engine = context.engine;
     const PassConstants& pass = context.pass;
     const int viewCol = engine.terrain.viewCol;
+    if (context.rows != nullptr) PrepareRun(context, r, r - 1);
 
     // East sweep (the picture's left part): from the grid's last column toward the viewer.
     const int eastLast = viewCol - 2;
@@ -556,6 +636,13 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
     q.FR = Sample(context, r - 1, c, true, q.FR, q);
     q.NR = Sample(context, r, c, false, q.NR, q);
     while (c > eastLast) {
+        // The next quad lies between nodes c - 1 and c.
+        if (const int next = NextQuadDown(context, c - 1); next < c - 1) {
+            c = std::max(next + 1, eastLast);
+            q.FR = Sample(context, r - 1, c, true, q.FR, q);
+            q.NR = Sample(context, r, c, false, q.NR, q);
+            continue;
+        }
         --c;
         std::swap(q.FL, q.FR);
         std::swap(q.NL, q.NR);
@@ -574,6 +661,13 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
     q.NL = Sample(context, r, 0, false, q.NL, q);
     c = -1;
     while (c < westLast) {
+        // The next quad lies between nodes c + 1 and c + 2.
+        if (const int next = NextQuadUp(context, c + 1); next > c + 1) {
+            c = std::min(next - 1, westLast);
+            q.FL = Sample(context, r - 1, c + 1, true, q.FL, q);
+            q.NL = Sample(context, r, c + 1, false, q.NL, q);
+            continue;
+        }
         ++c;
         std::swap(q.FR, q.FL);
         std::swap(q.NR, q.NL);
@@ -607,7 +701,7 @@ public:
         const int first = std::min(-2, terrain.viewCol - 2);
         const int last = std::max(pass.columns + 1, terrain.viewCol + 2);
         rows_.StartPass(engine, first, last);
-        for (int k = 0; k < bands; ++k) contexts_.push_back(std::make_unique<SweepContext>(SweepContext{engine, pass, &rows_, &bands_[static_cast<std::size_t>(k)]}));
+        for (int k = 0; k < bands; ++k) contexts_.push_back(std::make_unique<SweepContext>(engine, pass, &rows_, &bands_[static_cast<std::size_t>(k)]));
     }
 
     // Samples the near row r that the row assembly has just filled and, unless this is the pass's
