@@ -16,6 +16,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "core/depth_plane.h"
 #include "platform/screen_console.h"
@@ -128,16 +129,20 @@ SceneOptions WithMode(SceneOptions options, DrawMode mode) {
     return options;
 }
 
-// Each scene by the three ways of drawing it.
-void RegisterScene(const std::string& name, const SceneOptions& options, const std::string& folder) {
+// Each scene by the three ways of drawing it; with threadSteps also by the fast path on 2, 4 and 8
+// threads, to show how the drawing scales with the cores.
+void RegisterScene(const std::string& name, const SceneOptions& options, const std::string& folder,
+                   bool threadSteps = false) {
     struct Way {
-        const char* name;
+        std::string name;
         RenderPath path;
         int threads;
     };
-    const Way ways[] = {{"straightforward", RenderPath::Straightforward, 1},
-                        {"fast_1_thread", RenderPath::Fast, 1},
-                        {"fast_all_cores", RenderPath::Fast, 0}};
+    std::vector<Way> ways = {{"straightforward", RenderPath::Straightforward, 1},
+                             {"fast_1_thread", RenderPath::Fast, 1}};
+    if (threadSteps)
+        for (int threads : {2, 4, 8}) ways.push_back({"fast_" + std::to_string(threads) + "_threads", RenderPath::Fast, threads});
+    ways.push_back({"fast_all_cores", RenderPath::Fast, 0});
     for (const Way& way : ways) {
         benchmark::RegisterBenchmark((name + "/" + way.name).c_str(), [=](benchmark::State& state) {
             DrawScene(state, options, folder, way.path, way.threads);
@@ -238,7 +243,7 @@ const bool kScenesRegistered = [] {
         RegisterScene("Draw/fuji_250m_60km_lines", WithMode(FujiScene(SourceKind::Gsi), DrawMode::LineDrawing),
                       real + "/gsi250/");
         RegisterScene("Draw/fuji_50m_60km_colour", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::Colour),
-                      real + "/gsi50/");
+                      real + "/gsi50/", true);
         RegisterScene("Draw/fuji_50m_60km_lines", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::LineDrawing),
                       real + "/gsi50/");
     }
