@@ -49,9 +49,17 @@ void RowSamples::StartPass(const Engine& engine, int first, int last) {
     for (std::size_t i = 0; i < count; ++i) columns_[i] = ColumnGeometryOf(engine, first + static_cast<int>(i));
     near_.assign(count, Slot{});
     far_.assign(count, Slot{});
+    chosenFirst_ = farFirst_ = 0;
+    chosenLast_ = farLast_ = -1;
 }
 
-void RowSamples::Advance() { std::swap(near_, far_); }
+void RowSamples::Advance() {
+    std::swap(near_, far_);
+    farFirst_ = chosenFirst_;
+    farLast_ = chosenLast_;
+    chosenFirst_ = 0;
+    chosenLast_ = -1;
+}
 
 void RowSamples::ChooseNearColumns(const Engine& engine, int r, int first, int last, double reach) {
     nearRow_ = r;

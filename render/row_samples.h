@@ -38,6 +38,13 @@ public:
         return slot.row == r && slot.sampled ? &slot.sample : nullptr;
     }
 
+    // The columns sampled with the near and with the far row (first > last: none). Each of their
+    // nodes is found.
+    void SampledNear(int& first, int& last) const { first = chosenFirst_; last = chosenLast_; }
+    void SampledFar(int& first, int& last) const { first = farFirst_; last = farLast_; }
+    // The samples of a column sampled with the near or with the far row.
+    const TerrainSample& NearSample(int c) const { return near_[static_cast<std::size_t>(c - first_)].sample; }
+    const TerrainSample& FarSample(int c) const { return far_[static_cast<std::size_t>(c - first_)].sample; }
     // The columns that may be asked for during the pass.
     int FirstColumn() const { return first_; }
     int LastColumn() const { return first_ + static_cast<int>(near_.size()) - 1; }
@@ -50,6 +57,7 @@ private:
     };
     int first_ = 0;
     int nearRow_ = 0, chosenFirst_ = 0, chosenLast_ = -1;
+    int farFirst_ = 0, farLast_ = -1;
     RowGeometry nearGeometry_;
     std::vector<ColumnGeometry> columns_;
     std::vector<Slot> near_, far_;

@@ -123,9 +123,10 @@ struct SweepContext {
     const ColumnBand* band = nullptr; // fast path: the columns this sweep draws
     std::array<TerrainSample, 5> spare{};
     // Fast path: the quads of the row between nodes j and j + 1 that the sweep may pass over, as
-    // runs: nextUp[j - first] is the first quad from j on that it must take, nextDown the last
-    // one up to j (kNone when there is none).
+    // runs: for first <= j < first + size, nextUp[j - first] is the first quad from j on that it
+    // must take, nextDown the last one up to j (kNone when there is none).
     int first = 0;
+    std::vector<std::uint8_t> side; // of each node: 1 left of the band, 2 right of it, 0 neither
     std::vector<int> nextUp, nextDown;
 };
 
@@ -136,38 +137,43 @@ constexpr int kNone = std::numeric_limits<int>::min() / 2;
 // not jump), and that lies wholly beside the band as Dispatch tests it. The sweep takes such a quad
 // to no effect, so passing over a run of them and taking up the sweep's corners after it leaves
 // the picture as it was.
-void PrepareRun(SweepContext& context, int r, int farRow) {
+void PrepareRun(SweepContext& context) {
     const RowSamples& rows = *context.rows;
     const EngineSettings& settings = context.engine.settings;
     const double bandLeft = settings.Xoff + context.band->first - 3, bandRight = settings.Xoff + context.band->last + 3;
     const double farthest = context.pass.farthest;
-    context.first = rows.FirstColumn();
-    const int count = std::max(rows.LastColumn() - context.first, 0); // quads j = first .. last - 1
-    context.nextUp.assign(static_cast<std::size_t>(count), kNone);
-    context.nextDown.assign(static_cast<std::size_t>(count), kNone);
-    auto passable = [&](int j) {
-        const TerrainSample* nodes[] = {rows.Find(r, j, false), rows.Find(r, j + 1, false), rows.Find(farRow, j, true),
-                                        rows.Find(farRow, j + 1, true)};
-        for (const TerrainSample* node : nodes)
-            if (node == nullptr) return false;
-        if (!(nodes[0]->distance < farthest) || !(nodes[1]->distance < farthest)) return false;
-        bool left = true, right = true;
-        for (const TerrainSample* node : nodes) {
-            const double x = PictureX(settings, *node);
-            left = left && x < bandLeft;
-            right = right && x > bandRight;
+    int nearFirst = 0, nearLast = -1, farFirst = 0, farLast = -1;
+    rows.SampledNear(nearFirst, nearLast);
+    rows.SampledFar(farFirst, farLast);
+    const int first = std::max(nearFirst, farFirst), last = std::min(nearLast, farLast); // nodes of both rows
+    context.first = first;
+    const int nodes = std::max(last - first + 1, 0);
+    context.side.resize(static_cast<std::size_t>(nodes));
+    for (int j = first; j <= last; ++j) {
+        const TerrainSample& near = rows.NearSample(j);
+        const double xNear = PictureX(settings, near), xFar = PictureX(settings, rows.FarSample(j));
+        std::uint8_t side = 0;
+        // A quad's near nodes within the farthest distance: the sweep takes it without a jump.
+        if (near.distance < farthest) {
+            if (xNear < bandLeft && xFar < bandLeft) side = 1;
+            else if (xNear > bandRight && xFar > bandRight) side = 2;
         }
-        return left || right;
-    };
+        context.side[static_cast<std::size_t>(j - first)] = side;
+    }
+    const int quads = std::max(nodes - 1, 0); // j = first .. first + quads - 1
+    context.nextUp.resize(static_cast<std::size_t>(quads));
+    context.nextDown.resize(static_cast<std::size_t>(quads));
+    auto passable = [&](int at) { return context.side[static_cast<std::size_t>(at)] != 0 &&
+                                         context.side[static_cast<std::size_t>(at)] == context.side[static_cast<std::size_t>(at + 1)]; };
     int up = kNone;
-    for (int j = context.first + count - 1; j >= context.first; --j) {
-        if (!passable(j)) up = j;
-        context.nextUp[static_cast<std::size_t>(j - context.first)] = up;
+    for (int at = quads - 1; at >= 0; --at) {
+        if (!passable(at)) up = first + at;
+        context.nextUp[static_cast<std::size_t>(at)] = up;
     }
     int down = kNone;
-    for (int j = context.first; j < context.first + count; ++j) {
-        if (context.nextUp[static_cast<std::size_t>(j - context.first)] == j) down = j;
-        context.nextDown[static_cast<std::size_t>(j - context.first)] = down;
+    for (int at = 0; at < quads; ++at) {
+        if (!passable(at)) down = first + at;
+        context.nextDown[static_cast<std::size_t>(at)] = down;
     }
 }
 
@@ -569,7 +575,7 @@ void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
     const TerrainState& terrain = engine.terrain;
     const int viewRow = terrain.viewRow, viewCol = terrain.viewCol;
     const int rowColumns = static_cast<int>(terrain.nearRow->size()) - 1;
-    if (context.rows != nullptr) PrepareRun(context, r, r + 1);
+    if (context.rows != nullptr) PrepareRun(context);
 
     // Left sweep: from the west toward the viewpoint's column.
     int c = r < viewRow ? std::max(viewCol - pass.marginColumns, 0) : 0;
@@ -628,7 +634,7 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
     Engine& engine = context.engine;
     const PassConstants& pass = context.pass;
     const int viewCol = engine.terrain.viewCol;
-    if (context.rows != nullptr) PrepareRun(context, r, r - 1);
+    if (context.rows != nullptr) PrepareRun(context);
 
     // East sweep (the picture's left part): from the grid's last column toward the viewer.
     const int eastLast = viewCol - 2;
