@@ -99,32 +99,45 @@ void PutTriangleDot(Engine& engine, const Vertex& v0, const Vertex& v1, const Ve
                   colour.w0 * v0.distance + colour.w1 * v1.distance + colour.w2 * v2.distance);
 }
 
-// Narrows low..high, the dots of picture column x still passing, to those that pass the test of
-// the directed edge p -> q. An edge that is not near-vertical compares y with its height at x, so
-// its passing dots are one run, found by rounding that height up (y >= L) or down (y <= L); a
-// near-vertical edge passes the whole column or none of it.
-void NarrowToEdge(const Vertex& p, const Vertex& q, int x, double& low, double& high) {
-    double xP = p.x, yP = p.y, xQ = q.x, yQ = q.y;
-    if (xQ - xP > 0.001 || xP - xQ > 0.001) {
-        const double height = ((xQ - x) * yP + (x - xP) * yQ) / (xQ - xP);
+// One directed edge p -> q of a triangle, as the fill by runs tests it column by column. Narrow
+// narrows low..high, the dots of picture column x still passing, to those that pass the edge's
+// test. An edge that is not near-vertical compares y with its height at x, so its passing dots are
+// one run, found by rounding that height up (y >= L) or down (y <= L); a near-vertical edge passes
+// the whole column or none of it.
+class RunEdge {
+public:
+    RunEdge(const Vertex& p, const Vertex& q) : p_(p), q_(q), xP_(p.x), yP_(p.y), xQ_(q.x), yQ_(q.y) {
+        kind_ = xQ_ - xP_ > 0.001 ? Kind::Lower : xP_ - xQ_ > 0.001 ? Kind::Upper : Kind::NearVertical;
+    }
+    void Narrow(int x, double& low, double& high) const {
+        if (kind_ == Kind::NearVertical) {
+            if (!PassesEdge(p_, q_, x, 0)) high = low - 1;
+            return;
+        }
+        const double height = ((xQ_ - x) * yP_ + (x - xP_) * yQ_) / (xQ_ - xP_);
         // A height that is not a number passes no dot, as no comparison with it holds.
         if (std::isnan(height)) high = low - 1;
-        else if (xQ > xP) low = std::max(low, std::ceil(height));
+        else if (kind_ == Kind::Lower) low = std::max(low, std::ceil(height));
         else high = std::min(high, std::floor(height));
-    } else if (!PassesEdge(p, q, x, 0)) {
-        high = low - 1;
     }
-}
+
+private:
+    enum class Kind : std::uint8_t { Lower, Upper, NearVertical }; // y >= height, y <= height, whole column
+    const Vertex &p_, &q_;
+    double xP_, yP_, xQ_, yQ_;
+    Kind kind_;
+};
 
 // The triangle's dots column by column: each column's run of passing dots is worked out from the
 // three edges and only those dots are coloured. The same dots and colours as testing every dot.
 void PaintTriangleByRuns(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area,
                          int xmin, int xmax, int ymin, int ymax, bool keepDepth) {
+    const RunEdge e0(v0, v1), e1(v1, v2), e2(v2, v0);
     for (int x = xmin; x <= xmax; ++x) {
         double low = ymin, high = ymax;
-        NarrowToEdge(v0, v1, x, low, high);
-        NarrowToEdge(v1, v2, x, low, high);
-        NarrowToEdge(v2, v0, x, low, high);
+        e0.Narrow(x, low, high);
+        e1.Narrow(x, low, high);
+        e2.Narrow(x, low, high);
         if (low > high) continue;
         const int first = static_cast<int>(low), last = static_cast<int>(high);
         for (int y = first; y <= last; ++y) {
@@ -191,12 +204,13 @@ bool AnyDotPasses(const Vertex& v0, const Vertex& v1, const Vertex& v2, const Tr
     const double left = std::min({v0.x, v1.x, v2.x}), right = std::max({v0.x, v1.x, v2.x});
     const bool rowsBetween = std::max<double>(box.ymin, std::ceil(lowest - kMargin)) <=
                              std::min<double>(box.ymax, std::floor(highest + kMargin));
+    const RunEdge e0(v0, v1), e1(v1, v2), e2(v2, v0);
     for (int x = box.xmin; x <= box.xmax; ++x) {
         if (!rowsBetween && x >= left + kMargin && x <= right - kMargin) continue;
         double low = box.ymin, high = box.ymax;
-        NarrowToEdge(v0, v1, x, low, high);
-        NarrowToEdge(v1, v2, x, low, high);
-        NarrowToEdge(v2, v0, x, low, high);
+        e0.Narrow(x, low, high);
+        e1.Narrow(x, low, high);
+        e2.Narrow(x, low, high);
         if (low <= high) return true;
     }
     return false;
