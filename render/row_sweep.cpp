@@ -121,6 +121,7 @@ struct SweepContext {
     const PassConstants& pass;
     const RowSamples* rows = nullptr; // fast path
     const ColumnBand* band = nullptr; // fast path: the columns this sweep draws
+    ColumnBand ownBand;               // fast path: the band of this row's sweep, which band points to
     std::array<TerrainSample, 5> spare{};
     // Fast path: the quads of the row between nodes j and j + 1 that the sweep may pass over, as
     // runs: for first <= j < first + size, nextUp[j - first] is the first quad from j on that it
@@ -697,17 +698,17 @@ public:
           followLoad_(RenderThreadsFollowLoad(engine.render)) {
         const TerrainState& terrain = engine.terrain;
         const int W = std::max(engine.settings.W, 1);
-        const int bands = std::clamp(threads_, 1, W);
         // A line drawing's edges erase the ground below them; what each column is known to hold
         // from the bottom spares them erasing it again and again.
         if (engine.settings.drawMode == DrawMode::LineDrawing) backgroundRows_.assign(static_cast<std::size_t>(W), 0);
-        for (int k = 0; k < bands; ++k)
-            bands_.push_back({k * W / bands, (k + 1) * W / bands - 1,
-                              backgroundRows_.empty() ? nullptr : backgroundRows_.data()});
         const int first = std::min(-2, terrain.viewCol - 2);
         const int last = std::max(pass.columns + 1, terrain.viewCol + 2);
         rows_.StartPass(engine, first, last);
-        for (int k = 0; k < bands; ++k) contexts_.push_back(std::make_unique<SweepContext>(engine, pass, &rows_, &bands_[static_cast<std::size_t>(k)]));
+        const int bands = std::clamp(threads_, 1, W);
+        for (int k = 0; k < bands; ++k) {
+            contexts_.push_back(std::make_unique<SweepContext>(engine, pass, &rows_));
+            contexts_.back()->band = &contexts_.back()->ownBand;
+        }
     }
 
     // Samples the near row r that the row assembly has just filled and, unless this is the pass's
@@ -729,16 +730,21 @@ public:
         rows_.ChooseNearColumns(engine_, r, firstColumn, lastColumn, 3 * pass_.skipStep);
         if (engine_.console != nullptr)
             while (engine_.console->KeyPressed()) engine_.console->ReadKey();
-        const int bands = first ? 0 : static_cast<int>(contexts_.size());
         omp_set_dynamic(followLoad_ ? 1 : 0);
 #pragma omp parallel num_threads(threads_)
         {
-                rows_.SampleChosenColumns(engine_);
+            rows_.SampleChosenColumns(engine_);
 #pragma omp single nowait
             ReadAhead(next);
+            // One band per thread of the team: fewer threads than asked for (the load-following
+            // count) make fewer, wider bands. Any division into bands gives the same picture.
+            const int W = std::max(engine_.settings.W, 1);
+            const int bands = first ? 0 : std::clamp(omp_get_num_threads(), 1, static_cast<int>(contexts_.size()));
 #pragma omp for schedule(dynamic, 1)
             for (int k = 0; k < bands; ++k) {
                 SweepContext& context = *contexts_[static_cast<std::size_t>(k)];
+                context.ownBand = {k * W / bands, (k + 1) * W / bands - 1,
+                                   backgroundRows_.empty() ? nullptr : backgroundRows_.data()};
                 Corners q{&context.spare[0], &context.spare[1], &context.spare[2], &context.spare[3]};
                 sweepRow(context, q);
             }
@@ -782,7 +788,6 @@ private:
     bool followLoad_;
     RowSamples rows_;
     std::vector<int> backgroundRows_;
-    std::vector<ColumnBand> bands_;
     std::vector<std::unique_ptr<SweepContext>> contexts_;
     std::unique_ptr<HeightRow> aheadRow_;
     std::vector<std::uint8_t> aheadColours_;
