@@ -205,14 +205,25 @@ bool AnyDotPasses(const Vertex& v0, const Vertex& v1, const Vertex& v2, const Tr
     const bool rowsBetween = std::max<double>(box.ymin, std::ceil(lowest - kMargin)) <=
                              std::min<double>(box.ymax, std::floor(highest + kMargin));
     const RunEdge e0(v0, v1), e1(v1, v2), e2(v2, v0);
-    for (int x = box.xmin; x <= box.xmax; ++x) {
-        if (!rowsBetween && x >= left + kMargin && x <= right - kMargin) continue;
+    auto passes = [&](int x) {
         double low = box.ymin, high = box.ymax;
         e0.Narrow(x, low, high);
         e1.Narrow(x, low, high);
         e2.Narrow(x, low, high);
-        if (low <= high) return true;
+        return low <= high;
+    };
+    // The columns tried: all of them, or those before left + kMargin and those after right - kMargin.
+    int leftEnd = box.xmax, rightStart = box.xmax + 1;
+    if (!rowsBetween) {
+        // Both held to the box's columns (a place that is not a number leaves every column tried).
+        leftEnd = static_cast<int>(std::min<double>(box.xmax, std::ceil(left + kMargin) - 1));
+        rightStart = static_cast<int>(std::max<double>(
+            {static_cast<double>(box.xmin), std::floor(right - kMargin) + 1, leftEnd + 1.0}));
     }
+    for (int x = box.xmin; x <= leftEnd; ++x)
+        if (passes(x)) return true;
+    for (int x = rightStart; x <= box.xmax; ++x)
+        if (passes(x)) return true;
     return false;
 }
 
