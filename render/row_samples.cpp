@@ -108,7 +108,8 @@ void RowSamples::ChooseNearColumns(const Engine& engine, int r, int first, int l
 }
 
 void RowSamples::SampleChosenColumns(const Engine& engine) {
-#pragma omp for schedule(static)
+    // Shared out in pieces as the threads come, so that a thread busy elsewhere holds none up.
+#pragma omp for schedule(dynamic, 64)
     for (int c = chosenFirst_; c <= chosenLast_; ++c) {
         Slot& slot = near_[static_cast<std::size_t>(c - first_)];
         SampleRowNode(engine, nearGeometry_, columns_[static_cast<std::size_t>(c - first_)], nearRow_, c, false,

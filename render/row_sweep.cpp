@@ -716,7 +716,7 @@ public:
     // console is served before, on this thread only.
     //
     // next: the row the pass reads after r, or kNoRow. One thread reads it into a row of the pass's
-    // own while the others start sweeping: the sweeps read only the near and the far row.
+    // own while the others sample and sweep: they read only the near and the far row.
     template <typename SweepRow> void Row(int r, int next, Grid grid, bool first, SweepRow sweepRow) {
         if (!first) rows_.Advance();
         const TerrainState& terrain = engine_.terrain;
@@ -733,9 +733,10 @@ public:
         omp_set_dynamic(followLoad_ ? 1 : 0);
 #pragma omp parallel num_threads(threads_)
         {
-            rows_.SampleChosenColumns(engine_);
+            // One thread reads the next row while the others sample this one and sweep it.
 #pragma omp single nowait
             ReadAhead(next);
+            rows_.SampleChosenColumns(engine_);
             // One band per thread of the team: fewer threads than asked for (the load-following
             // count) make fewer, wider bands. Any division into bands gives the same picture.
             const int W = std::max(engine_.settings.W, 1);
@@ -769,13 +770,13 @@ public:
     static constexpr int kNoRow = std::numeric_limits<int>::min();
 
 private:
-    // The row read ahead starts from what the far row holds, as the near row read after the swap
-    // would, so that whatever the reading leaves as it was is the same too.
+    // The row assembly writes every column of a height row that the drawing reads. A colour row
+    // keeps the colours of the columns of meshes outside the data's codes as they were: the row
+    // read ahead starts from what the far row holds, as the near row read after the swap would.
     void ReadAhead(int next) {
         if (next == kNoRow) return;
         const TerrainState& terrain = engine_.terrain;
         if (!aheadRow_) aheadRow_ = std::make_unique<HeightRow>();
-        *aheadRow_ = *terrain.farRow;
         aheadColours_ = terrain.farColours;
         AssembleRow(engine_, next, *aheadRow_, UsesColourRows(engine_) ? &aheadColours_ : nullptr);
         aheadRowNumber_ = next;
