@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <omp.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +19,7 @@
 
 #include "core/depth_plane.h"
 #include "platform/screen_console.h"
+#include "render/row_samples.h"
 #include "render/row_sweep.h"
 #include "render/surface_fill.h"
 #include "render/terrain_colour.h"
@@ -120,7 +120,10 @@ void DrawScene(benchmark::State& state, const SceneOptions& options, const std::
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = peak;
-    state.counters["threads"] = path == RenderPath::Straightforward ? 1 : threads > 0 ? threads : omp_get_num_procs();
+    // The threads a pass takes (all cores: as many as the load leaves free, at the end of the run).
+    RenderState render;
+    render.threads = threads;
+    state.counters["threads"] = path == RenderPath::Straightforward ? 1 : PassThreads(render);
 }
 
 SceneOptions WithMode(SceneOptions options, DrawMode mode) {

@@ -26,6 +26,15 @@ bool RenderThreadsFollowLoad(const RenderState& render) {
     return render.threads <= 0 && (text == nullptr || *text == '\0');
 }
 
+int PassThreads(const RenderState& render) {
+    const int threads = RenderThreads(render);
+    if (!RenderThreadsFollowLoad(render)) return threads;
+    double load[1] = {0};
+    if (::getloadavg(load, 1) != 1) return threads;
+    const double free = omp_get_num_procs() - load[0];
+    return std::clamp(static_cast<int>(std::floor(free)), 1, threads);
+}
+
 void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
                    int r, int c, bool onFarRow, TerrainSample& sample) {
     const TerrainState& terrain = engine.terrain;

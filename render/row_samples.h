@@ -16,6 +16,9 @@ int RenderThreads(const RenderState& render);
 // Whether the count is every core by default: the drawing then takes fewer threads while other
 // programs keep the cores busy (threads that wait for a busy core slow every row down).
 bool RenderThreadsFollowLoad(const RenderState& render);
+// The threads of a pass: RenderThreads, but when that count follows the load, no more than the
+// cores that the load average of the last minute leaves free (at least 1).
+int PassThreads(const RenderState& render);
 
 class RowSamples {
 public:

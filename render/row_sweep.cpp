@@ -694,8 +694,7 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
 class FastPass {
 public:
     FastPass(Engine& engine, const PassConstants& pass, bool north)
-        : engine_(engine), pass_(pass), north_(north), threads_(RenderThreads(engine.render)),
-          followLoad_(RenderThreadsFollowLoad(engine.render)) {
+        : engine_(engine), pass_(pass), north_(north), threads_(PassThreads(engine.render)) {
         const TerrainState& terrain = engine.terrain;
         const int W = std::max(engine.settings.W, 1);
         // A line drawing's edges erase the ground below them; what each column is known to hold
@@ -730,15 +729,15 @@ public:
         rows_.ChooseNearColumns(engine_, r, firstColumn, lastColumn, 3 * pass_.skipStep);
         if (engine_.console != nullptr)
             while (engine_.console->KeyPressed()) engine_.console->ReadKey();
-        omp_set_dynamic(followLoad_ ? 1 : 0);
+        omp_set_dynamic(0);
 #pragma omp parallel num_threads(threads_)
         {
             // One thread reads the next row while the others sample this one and sweep it.
 #pragma omp single nowait
             ReadAhead(next);
             rows_.SampleChosenColumns(engine_);
-            // One band per thread of the team: fewer threads than asked for (the load-following
-            // count) make fewer, wider bands. Any division into bands gives the same picture.
+            // One band per thread of the team: a team of fewer threads than asked for makes fewer,
+            // wider bands. Any division into bands gives the same picture.
             const int W = std::max(engine_.settings.W, 1);
             const int bands = first ? 0 : std::clamp(omp_get_num_threads(), 1, static_cast<int>(contexts_.size()));
 #pragma omp for schedule(dynamic, 1)
@@ -786,7 +785,6 @@ private:
     const PassConstants& pass_;
     bool north_;
     int threads_;
-    bool followLoad_;
     RowSamples rows_;
     std::vector<int> backgroundRows_;
     std::vector<std::unique_ptr<SweepContext>> contexts_;
