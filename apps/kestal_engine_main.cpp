@@ -18,7 +18,7 @@
 #include "platform/cp932.h"
 #include "picture/text_raster.h"
 #include "platform/memory_budget.h"
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 
 namespace {
 

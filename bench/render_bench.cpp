@@ -25,7 +25,7 @@
 #include "render/terrain_colour.h"
 #include "render/view_geometry.h"
 #include "sky/sky_setup.h"
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 #include "tests/render_scene.h"
 
 namespace kestal {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/datum.h"
+#include "platform/block_file.h"
 #include "platform/engine_console.h"
 #include "platform/files.h"
 
@@ -104,40 +105,12 @@ struct TerrainSample {
     } transmission;
 };
 
-// The engine's block-buffered file (reading: terrain; writing: the picture).
-constexpr int kBlockSize = 4096;
-struct BlockFile {
-    std::string name;                        // as opened, at most 255 bytes
-    std::array<std::uint8_t, kBlockSize> buffer{};
-    std::FILE* file = nullptr;               // the open file, or null
-    std::int32_t position = 0;               // next byte in the buffer; the writer's fill count
-    std::int32_t block = 0;                  // block in the buffer; the writer's block count
-    std::int32_t blockTotal = 0;             // whole 4096-byte blocks in the file
-    std::int32_t byteSize = 0;               // length of the file in bytes
-    bool beyondEnd = false;                  // a seek went past the file: reads give no data
-    bool writeFailed = false;                // writing: a block or the final write did not reach the file
-    int systemError = 0;                     // writing: errno of the failed create or write
-
-    BlockFile() = default;
-    BlockFile(const BlockFile&) = delete;
-    BlockFile& operator=(const BlockFile&) = delete;
-    ~BlockFile() {
-        if (file != nullptr) std::fclose(file);
-    }
-};
-
 // A data file kept open while grid rows one after the other read it, with its row map (the record
 // of each of its rows, -1 for a row not stored) when it has one.
 struct KeptDataFile {
     BlockFile file;
     std::array<std::int16_t, 200> records{};
     int lastRow = 0; // the grid row that read it last
-};
-
-// Names of files that failed to open: a ring of 100 names cut to 31 bytes. Lives for the program.
-struct MissingFiles {
-    std::array<std::string, 100> entries;
-    int count = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include "engine/engine_params.h"
 #include "engine/run_engine.h"
 #include "platform/files.h"
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 #include "terrain/data_path.h"
 #include "terrain/row_assembly.h"
 

@@ -76,11 +76,7 @@ void EngineSetUp(Engine& engine) {
 
     s.drawMode = DrawMode::Colour;
     engine.view = std::make_unique<ViewSpec>();
-    if (terrain.blockFile.file != nullptr) std::fclose(terrain.blockFile.file);
-    terrain.blockFile.file = nullptr;
-    terrain.blockFile.position = 0;
-    terrain.blockFile.block = 0;
-    terrain.blockFile.beyondEnd = false;
+    ResetBlockFile(terrain.blockFile);
     InitViewSpec(*engine.view);
     engine.picture.outcome = PictureOutcome{};
 

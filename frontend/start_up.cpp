@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QTranslator>
 
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 
 namespace kestal {
 

@@ -146,54 +146,11 @@ std::string PictureFileName(const std::string& outputName) {
     return CutToCp932Bytes(name, 63);
 }
 
-int CreateBlockFile(BlockFile& file, const std::string& name) {
-    if (file.file != nullptr) std::fclose(file.file);
-    file.file = nullptr;
-    file.name = CutToCp932Bytes(name, 255);
-    file.position = 0;
-    file.block = 0;
-    file.writeFailed = false;
-    file.systemError = 0;
-    const int result = CreateForWriting(file.name, file.file, file.systemError);
-    if (result != kOpenOk) file.writeFailed = true;
-    return result;
-}
-
-void PutByte(BlockFile& file, std::uint8_t value) {
-    file.buffer[static_cast<std::size_t>(file.position)] = value;
-    ++file.position;
-    if (file.position < kBlockSize) return;
-    if (file.file != nullptr && std::fwrite(file.buffer.data(), 1, kBlockSize, file.file) != kBlockSize) {
-        file.writeFailed = true;
-        file.systemError = errno;
-    }
-    ++file.block;
-    file.position = 0;
-}
-
-void FinishBlockFile(BlockFile& file) {
-    if (file.file == nullptr) return;
-    // Only the bytes put reach the file, so it is exactly as long as what was written.
-    const auto pending = static_cast<std::size_t>(file.position);
-    if (pending > 0 && std::fwrite(file.buffer.data(), 1, pending, file.file) != pending) {
-        file.writeFailed = true;
-        file.systemError = errno;
-    }
-    if (std::fclose(file.file) != 0 && !file.writeFailed) {
-        file.writeFailed = true;
-        file.systemError = errno;
-    }
-    file.file = nullptr;
-}
-
 void WritePicture(Engine& engine) {
     if (engine.stopRequested != 0) return;
     BlockFile& file = engine.terrain.blockFile;
     const SourceKind source = engine.settings.sourceKind;
-    if (source == SourceKind::Usgs || source == SourceKind::Kashmir) {
-        if (file.file != nullptr) std::fclose(file.file);
-        file.file = nullptr;
-    }
+    if (source == SourceKind::Usgs || source == SourceKind::Kashmir) CloseBlockFile(file);
 
     std::string outputName = engine.settings.outputName;
     if (outputName.empty()) outputName = CutToCp932Bytes(engine.console->ReadLine(), 63);
@@ -237,8 +194,7 @@ void ReleaseEngineBuffers(Engine& engine) {
     terrain.nearRow.reset();
     terrain.farRow.reset();
     terrain.meshIndex = {};
-    if (terrain.blockFile.file != nullptr) std::fclose(terrain.blockFile.file);
-    terrain.blockFile.file = nullptr;
+    CloseBlockFile(terrain.blockFile);
     engine.view.reset();
 }
 

@@ -21,10 +21,4 @@ std::string PictureFileName(const std::string& outputName);
 int PictureRowBytes(DrawMode mode, int W);
 int PictureHeaderBytes(DrawMode mode);
 
-// The block-buffered output: CreateBlockFile returns the I/O result code (0 success); the file
-// holds exactly the bytes put once FinishBlockFile has run.
-int CreateBlockFile(BlockFile& file, const std::string& name);
-void PutByte(BlockFile& file, std::uint8_t value);
-void FinishBlockFile(BlockFile& file);
-
 } // namespace kestal

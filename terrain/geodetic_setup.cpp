@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "core/numbers.h"
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 #include "terrain/data_path.h"
 #include "terrain/mesh_reading.h"
 #include "terrain/row_assembly.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 #include "terrain/data_path.h"
 #include "terrain/mesh_reading.h"
 

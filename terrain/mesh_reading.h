@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/engine_state.h"
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 
 namespace kestal {
 

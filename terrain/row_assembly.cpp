@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 #include "terrain/gsi_mesh.h"
 #include "terrain/mesh_reading.h"
 

@@ -7,9 +7,9 @@
 #   engine                            the run sequence, the options, the data source, the report
 #   render                            view geometry, the sweep, the fill, colours, lines
 #   terrain  sky  picture             the stages below the renderer
-#   formats                           readers and writers of the file formats, the block file
+#   formats                           readers and writers of the file formats
 #   core                              the shared records, numbers, angles
-#   platform                          console, CP932, files, clock, memory
+#   platform                          console, CP932, files and the block file, clock, memory
 set(levels platform=0 core=1 formats=2 terrain=3 sky=3 picture=3 render=4 engine=5 frontend=6 apps=7)
 foreach(entry IN LISTS levels)
     string(REPLACE "=" ";" pair "${entry}")

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "picture/picture_writer.h"
+#include "platform/block_file.h"
 #include "platform/screen_console.h"
 #include "tests/fixtures/temp_folder.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <limits>
 
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 #include "terrain/row_assembly.h"
 #include "tests/terrain_test_support.h"
 

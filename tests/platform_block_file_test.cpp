@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 #include "tests/fixtures/temp_folder.h"
 
 namespace kestal {

@@ -1,8 +1,9 @@
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include "platform/cp932.h"
@@ -104,8 +105,56 @@ std::uint8_t GetByte(BlockFile& file) {
     return value;
 }
 
+BlockFile::~BlockFile() { CloseBlockFile(*this); }
+
 void CloseBlockFile(BlockFile& file) {
     if (file.file != nullptr) std::fclose(file.file);
+    file.file = nullptr;
+}
+
+void ResetBlockFile(BlockFile& file) {
+    CloseBlockFile(file);
+    file.position = 0;
+    file.block = 0;
+    file.beyondEnd = false;
+}
+
+int CreateBlockFile(BlockFile& file, const std::string& name) {
+    CloseBlockFile(file);
+    file.name = CutToCp932Bytes(name, 255);
+    file.position = 0;
+    file.block = 0;
+    file.writeFailed = false;
+    file.systemError = 0;
+    const int result = CreateForWriting(file.name, file.file, file.systemError);
+    if (result != kOpenOk) file.writeFailed = true;
+    return result;
+}
+
+void PutByte(BlockFile& file, std::uint8_t value) {
+    file.buffer[static_cast<std::size_t>(file.position)] = value;
+    ++file.position;
+    if (file.position < kBlockSize) return;
+    if (file.file != nullptr && std::fwrite(file.buffer.data(), 1, kBlockSize, file.file) != kBlockSize) {
+        file.writeFailed = true;
+        file.systemError = errno;
+    }
+    ++file.block;
+    file.position = 0;
+}
+
+void FinishBlockFile(BlockFile& file) {
+    if (file.file == nullptr) return;
+    // Only the bytes put reach the file, so it is exactly as long as what was written.
+    const auto pending = static_cast<std::size_t>(file.position);
+    if (pending > 0 && std::fwrite(file.buffer.data(), 1, pending, file.file) != pending) {
+        file.writeFailed = true;
+        file.systemError = errno;
+    }
+    if (std::fclose(file.file) != 0 && !file.writeFailed) {
+        file.writeFailed = true;
+        file.systemError = errno;
+    }
     file.file = nullptr;
 }
 
