@@ -7,8 +7,8 @@
 #include "engine/run_engine.h"
 #include "platform/files.h"
 #include "platform/block_file.h"
-#include "terrain/data_path.h"
-#include "terrain/row_assembly.h"
+#include "formats/data_path.h"
+#include "formats/usgs_dcw.h"
 
 namespace kestal {
 
@@ -36,7 +36,7 @@ bool TryOpen(Engine& engine, const std::string& name) {
 
 void UseDcwFile(Engine& engine, int tableRow) {
     engine.terrain.dcwFileIndex = tableRow;
-    engine.terrain.dcwRowBytes = 2 * kDcwFiles[static_cast<std::size_t>(tableRow)].columns;
+    engine.terrain.dcwRowBytes = DcwRowBytes(tableRow);
 }
 
 int DigitOf(char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }

@@ -40,7 +40,7 @@
 #include "frontend/tool_icons.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "terrain/row_assembly.h"
+#include "formats/usgs_dcw.h"
 #include "ui_Ryxunit1.h"
 
 namespace kestal {

@@ -85,6 +85,12 @@ void SeekBlockFile(BlockFile& file, std::int64_t p) {
     ReadBlock(file, file.block);
 }
 
+bool SeekRecord(BlockFile& file, std::int64_t position, std::int64_t length) {
+    if (file.file == nullptr || position < 0 || position + length > file.byteSize) return false;
+    SeekBlockFile(file, position);
+    return !file.beyondEnd;
+}
+
 std::uint8_t GetByte(BlockFile& file) {
     if (file.position >= kBlockSize) {
         file.position = 0;

@@ -50,6 +50,9 @@ constexpr int kKnownMissing = 15;
 int OpenBlockFile(BlockFile& file, MissingFiles& missing, const std::string& name, FolderIndex* folders = nullptr);
 void SeekBlockFile(BlockFile& file, std::int64_t position);
 std::uint8_t GetByte(BlockFile& file);
+// Positions the file at position when length bytes from there lie inside the file; a damaged or
+// truncated file gives false, and the caller reads no data instead.
+bool SeekRecord(BlockFile& file, std::int64_t position, std::int64_t length);
 // Closes the file if one is open (reading; a file being written is finished by FinishBlockFile).
 void CloseBlockFile(BlockFile& file);
 // Closes the file and forgets where it stood, ready for the next open.

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "core/angles.h"
-#include "terrain/row_assembly.h"
+#include "formats/usgs_dcw.h"
 
 namespace kestal {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 double RadiansOf(double degrees) { return degrees / 180 * kPi; }
 
 const DcwFileRow& DcwFileOfGrid(const TerrainState& terrain) {
-    return kDcwFiles[static_cast<std::size_t>(std::clamp(terrain.dcwFileIndex, 0, int(kDcwFiles.size()) - 1))];
+    return DcwFileRowOf(terrain.dcwFileIndex);
 }
 
 } // namespace

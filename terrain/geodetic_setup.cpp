@@ -6,8 +6,9 @@
 
 #include "core/numbers.h"
 #include "platform/block_file.h"
-#include "terrain/data_path.h"
+#include "formats/data_path.h"
 #include "terrain/mesh_reading.h"
+#include "formats/usgs_dcw.h"
 #include "terrain/row_assembly.h"
 
 namespace kestal {
@@ -21,9 +22,7 @@ constexpr int kMeshWidthMetres = 83000;
 // very far distances still keep the viewpoint inside the grid.
 constexpr int kMaxMeshesAside = 14;
 
-const DcwFileRow& DcwRowOf(const TerrainState& terrain) {
-    return kDcwFiles[static_cast<std::size_t>(std::clamp(terrain.dcwFileIndex, 0, 6))];
-}
+const DcwFileRow& DcwRowOf(const TerrainState& terrain) { return DcwFileRowOf(terrain.dcwFileIndex); }
 
 } // namespace
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/block_file.h"
-#include "terrain/data_path.h"
+#include "formats/data_path.h"
 #include "terrain/mesh_reading.h"
 
 namespace kestal {

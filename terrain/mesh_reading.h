@@ -1,10 +1,10 @@
 #pragma once
-// Small pieces shared by the terrain readers: columns of a height row, height fields and row maps
-// of the GSI files, and positioned reads that never go past the end of a file.
+// Small pieces shared by the terrain readers: height fields and row maps of the GSI files.
 
 #include <cstdint>
 
 #include "core/engine_state.h"
+#include "core/height_columns.h"
 #include "platform/block_file.h"
 
 namespace kestal {
@@ -12,23 +12,6 @@ namespace kestal {
 // Every GSI mesh file starts with a 1020-byte header; the row map lies at offset 225.
 constexpr int kMeshHeaderBytes = 1020;
 constexpr int kRowMapOffset = 225;
-
-// Column c of a height row is element c + 1; columns outside the row are ignored.
-inline void SetColumn(HeightRow& row, int column, float height) {
-    if (column >= 0 && column + 1 < kHeightRowSize) row[static_cast<std::size_t>(column + 1)] = height;
-}
-inline float Column(const HeightRow& row, int column) {
-    if (column >= 0 && column + 1 < kHeightRowSize) return row[static_cast<std::size_t>(column + 1)];
-    return kNoData;
-}
-
-// Positions the file at position when length bytes from there lie inside the file; a damaged or
-// truncated file gives false, and the caller reads no data instead.
-inline bool SeekRecord(BlockFile& file, std::int64_t position, std::int64_t length) {
-    if (file.file == nullptr || position < 0 || position + length > file.byteSize) return false;
-    SeekBlockFile(file, position);
-    return !file.beyondEnd;
-}
 
 // A 5-character height field: "-" first is no data; otherwise d1 d2 d3 d4 d5 give
 // d1 * 1000 + d2 * 100 + d3 * 10 + d4 + d5 / 10 metres (each digit its character code - 48).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/usgs_dcw.h"
 #include "platform/block_file.h"
 #include "terrain/gsi_mesh.h"
 #include "terrain/mesh_reading.h"
@@ -31,26 +32,6 @@ void CorrectHeight(const TerrainState& terrain, int r, HeightRow& row) {
 void RaiseToSeaLevel(float seaLevel, int columns, HeightRow& row) {
     for (int column = 0; column < columns; ++column)
         if (Column(row, column) < seaLevel) SetColumn(row, column, seaLevel);
-}
-
-void ReadDcwRow(Engine& engine, int r, int columns, HeightRow& row) {
-    const TerrainState& terrain = engine.terrain;
-    BlockFile& file = engine.terrain.blockFile;
-    const bool signedTerrain =
-        engine.settings.sceneKind == SceneKind::Mars || engine.settings.sceneKind == SceneKind::Canyon;
-    const std::int64_t start = static_cast<std::int64_t>(terrain.T - 1 - r) * terrain.dcwRowBytes;
-    // A truncated file gives what it holds of the row; the rest is no data.
-    int readable = 0;
-    if (file.file != nullptr && start >= 0 && start < file.byteSize)
-        readable = static_cast<int>(std::min<std::int64_t>(columns, (file.byteSize - start) / 2));
-    if (readable > 0 && !SeekRecord(file, start, 2LL * readable)) readable = 0;
-    for (int j = 0; j < readable; ++j) {
-        const int high = GetByte(file);
-        const int low = GetByte(file);
-        const auto feet = static_cast<std::int16_t>(static_cast<std::uint16_t>((high << 8) | low));
-        SetColumn(row, j, (feet <= 0 && !signedTerrain) ? kNoData : static_cast<float>(feet * 0.3048));
-    }
-    for (int j = readable; j < columns; ++j) SetColumn(row, j, kNoData);
 }
 
 } // namespace
@@ -120,7 +101,9 @@ void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t
             FillAll(row, columns, seaLevel);
             return;
         }
-        ReadDcwRow(engine, r, columns, row);
+        ReadDcwRow(engine.terrain.blockFile, terrain.T, terrain.dcwRowBytes, r, columns,
+                   engine.settings.sceneKind == SceneKind::Mars || engine.settings.sceneKind == SceneKind::Canyon,
+                   row);
         break;
     case SourceKind::NoTerrain:
     default:
@@ -128,23 +111,6 @@ void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t
         return;
     }
     RaiseToSeaLevel(seaLevel, columns, row);
-}
-
-int DcwFileOf(const std::string& name, bool enabled) {
-    int result = 5;
-    if (!enabled || name.size() <= 5) return result;
-    switch (name[name.size() - 5]) {
-    case '1': result = 0; break;
-    case '2': result = 1; break;
-    case '3': result = 2; break;
-    case '4': result = 3; break;
-    case 'I': case 'i': result = 4; break;
-    case 'M': case 'm': result = 5; break;
-    case 'S': case 's': result = 6; break;
-    default: break;
-    }
-    if (name[name.size() - 6] == 'P' || name[name.size() - 6] == 'p') result = 0;
-    return result;
 }
 
 } // namespace kestal

@@ -12,7 +12,7 @@
 
 #include "engine/data_source.h"
 #include "platform/screen_console.h"
-#include "terrain/row_assembly.h"
+#include "formats/usgs_dcw.h"
 #include "tests/fixtures/format_writers.h"
 #include "tests/fixtures/temp_folder.h"
 

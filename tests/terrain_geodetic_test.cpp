@@ -8,7 +8,7 @@
 
 #include "engine/run_report.h"
 #include "terrain/geodetic_setup.h"
-#include "terrain/row_assembly.h"
+#include "formats/usgs_dcw.h"
 #include "tests/terrain_test_support.h"
 
 namespace kestal::testing {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/block_file.h"
+#include "formats/usgs_dcw.h"
 #include "terrain/row_assembly.h"
 #include "tests/terrain_test_support.h"
 

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "terrain/gsi_mesh.h"
-#include "terrain/row_assembly.h"
+#include "formats/usgs_dcw.h"
 #include "tests/fixtures/format_writers.h"
 #include "tools/gsi_datum.h"
 #include "tools/parallel_jobs.h"

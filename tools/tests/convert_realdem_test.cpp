@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terrain/row_assembly.h"
+#include "formats/usgs_dcw.h"
 #include "tests/fixtures/temp_folder.h"
 
 namespace kestal::tools {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "terrain/gsi_mesh.h"
-#include "terrain/row_assembly.h"
+#include "formats/usgs_dcw.h"
 #include "tests/fixtures/temp_folder.h"
 #include "tools/tests/tool_test_support.h"
 
