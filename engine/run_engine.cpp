@@ -8,6 +8,7 @@
 #include "engine/engine_params.h"
 #include "engine/peak_marking.h"
 #include "engine/run_report.h"
+#include "formats/kashmir_mesh.h"
 #include "picture/picture_writer.h"
 #include "platform/memory_budget.h"
 #include "platform/screen_console.h"
@@ -87,7 +88,7 @@ void EngineSetUp(Engine& engine) {
     s.drawMode = DrawMode::Colour;
     s.sunOption = 0;
 
-    terrain.meshIndex.assign(kLatCodes, std::vector<std::uint16_t>(kLonCodes * 8 * 8, 0));
+    ClearKashmirIndex(terrain.meshIndex);
     for (auto& column : terrain.meshFileStatus) column.fill(0);
     terrain.absentFiles.clear();
     terrain.keptFiles.clear();

@@ -8,6 +8,7 @@
 #include "platform/block_file.h"
 #include "formats/data_path.h"
 #include "terrain/mesh_reading.h"
+#include "formats/kashmir_mesh.h"
 #include "formats/usgs_dcw.h"
 #include "terrain/row_assembly.h"
 
@@ -160,8 +161,8 @@ bool GeodeticSetUp(Engine& engine) {
         terrain.N = (terrain.E - terrain.L + 1) * 320;
         terrain.viewCol = column - (terrain.L - 37) * 320;
         if (source == SourceKind::Kashmir &&
-            OpenBlockFile(terrain.blockFile, engine.missingFiles,
-                          DataFilePath(settings.dataFolder, settings.referenceName)) != 0) {
+            OpenKashmirData(terrain.blockFile, engine.missingFiles,
+                            DataFilePath(settings.dataFolder, settings.referenceName)) != 0) {
             engine.runGoesOn = 0;
             return false;
         }

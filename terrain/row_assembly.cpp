@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/kashmir_mesh.h"
 #include "formats/usgs_dcw.h"
 #include "platform/block_file.h"
 #include "terrain/gsi_mesh.h"
@@ -10,8 +11,6 @@
 namespace kestal {
 
 namespace {
-
-constexpr int kKashmirHeader = 3, kKashmirRecord = 2400, kKashmirRowBytes = 60;
 
 // The one height correction the engine knows: the 250 m cell at 36°20'15" N, 137°39'00" E
 // (southern and western edges) is 3180 m whatever the file holds.
@@ -36,38 +35,6 @@ void RaiseToSeaLevel(float seaLevel, int columns, HeightRow& row) {
 
 } // namespace
 
-void ReadKashmirRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
-    const TerrainState& terrain = engine.terrain;
-    BlockFile& file = engine.terrain.blockFile;
-    const int base = (c - L) * 320;
-    const int R = ((r + 16000) % 320) / 40; // second-level row digit
-    const int u = (r + 16000) % 40;         // row inside the second-level mesh, from the south
-    for (int C = 0; C < 8; ++C) {
-        const int b = base + 40 * C;
-        int record = 0;
-        if (c >= kLonCodeFirst && c <= kLonCodeLast && a >= kLatCodeFirst && a <= kLatCodeLast && R >= 0 && u >= 0) {
-            const auto& table = terrain.meshIndex;
-            const auto latitude = static_cast<std::size_t>(a - kLatCodeFirst);
-            const auto entry = static_cast<std::size_t>(((c - kLonCodeFirst) * 8 + R) * 8 + C);
-            if (latitude < table.size() && entry < table[latitude].size()) record = table[latitude][entry];
-        }
-        const std::int64_t position =
-            kKashmirHeader + static_cast<std::int64_t>(kKashmirRecord) * (record - 1) + kKashmirRowBytes * u;
-        if (record <= 0 || !SeekRecord(file, position, kKashmirRowBytes)) {
-            for (int j = 0; j < 40; ++j) SetColumn(row, b + j, kNoData);
-            continue;
-        }
-        // 40 heights of 12 bits packed in pairs into 3 bytes; a stored value s is s - 1 metres.
-        for (int g = 0; g < 20; ++g) {
-            const int x = GetByte(file), y = GetByte(file), z = GetByte(file);
-            const int first = x + 256 * (y % 16) - 1;
-            const int second = 16 * z + y / 16 - 1;
-            SetColumn(row, b + 2 * g, first == -1 ? kNoData : static_cast<float>(first));
-            SetColumn(row, b + 2 * g + 1, second == -1 ? kNoData : static_cast<float>(second));
-        }
-    }
-}
-
 void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t>* colourRow) {
     const TerrainState& terrain = engine.terrain;
     const int columns = ColumnCount(terrain);
@@ -84,7 +51,7 @@ void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t
     }
     case SourceKind::Kashmir: {
         const int a = (r + 16000) / 320 + 1;
-        for (int c = terrain.L; c <= lastGsiCode; ++c) ReadKashmirRow(engine, r, a, c, terrain.L, row);
+        for (int c = terrain.L; c <= lastGsiCode; ++c) ReadKashmirRow(engine.terrain.blockFile, terrain.meshIndex, r, a, c, terrain.L, row);
         CorrectHeight(terrain, r, row);
         break;
     }

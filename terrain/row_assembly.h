@@ -11,8 +11,5 @@ namespace kestal {
 // Fills columns 0..N-1 of row with grid row r (the grid description of engine.terrain); for the
 // LANDSAT scene also the colour row, when one is given (3 bytes per column: blue, green, red).
 void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t>* colourRow = nullptr);
-// Fills the 320 columns of first-level mesh (a, c) from the Kashmir data file, which is open in
-// the engine's block file.
-void ReadKashmirRow(Engine& engine, int r, int a, int c, int L, HeightRow& row);
 
 } // namespace kestal

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/block_file.h"
+#include "formats/kashmir_mesh.h"
 #include "formats/usgs_dcw.h"
 #include "terrain/row_assembly.h"
 #include "tests/terrain_test_support.h"
@@ -67,7 +68,7 @@ TEST(ReadKashmirRow, UnpacksTwelveBitPairs) {
         ASSERT_EQ(OpenBlockFile(rig.engine.terrain.blockFile, rig.engine.missingFiles, path), 0);
         rig.engine.terrain.meshIndex[53 - 30][((39 - 22) * 8 + 0) * 8 + 0] = 1;
         // Row u = 0 of second-level mesh 533900 is 250 m grid row (53 - 51) * 320.
-        ReadKashmirRow(rig.engine, 640, 53, 39, 39, *rig.row);
+        ReadKashmirRow(rig.engine.terrain.blockFile, rig.engine.terrain.meshIndex, 640, 53, 39, 39, *rig.row);
         EXPECT_EQ(rig.At(0), c.first) << c.what;
         EXPECT_EQ(rig.At(1), c.second) << c.what;
     }
@@ -110,10 +111,10 @@ TEST(ReadKashmirRow, ACutFileGivesNoDataWhereItEnds) {
     CutFile(files.data, 3 + 60 * 10 + 30); // ten rows and half of the eleventh
     ASSERT_EQ(OpenBlockFile(rig.engine.terrain.blockFile, rig.engine.missingFiles, files.data), 0);
     rig.engine.terrain.meshIndex[53 - 30][((39 - 22) * 8 + 0) * 8 + 0] = 1;
-    ReadKashmirRow(rig.engine, 640 + 9, 53, 39, 39, *rig.row);
+    ReadKashmirRow(rig.engine.terrain.blockFile, rig.engine.terrain.meshIndex, 640 + 9, 53, 39, 39, *rig.row);
     EXPECT_NEAR(rig.At(5), std::round(Slope(Node250Latitude(649), Node250Longitude(39, 5))), 0.51);
     for (int u : {10, 39}) {
-        ReadKashmirRow(rig.engine, 640 + u, 53, 39, 39, *rig.row);
+        ReadKashmirRow(rig.engine.terrain.blockFile, rig.engine.terrain.meshIndex, 640 + u, 53, 39, 39, *rig.row);
         EXPECT_EQ(rig.At(5), kNoData) << "u = " << u;
     }
 }

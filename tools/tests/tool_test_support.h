@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/engine_state.h"
+#include "formats/kashmir_mesh.h"
 #include "platform/screen_console.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/temp_folder.h"
@@ -24,7 +25,7 @@ struct ReaderRig {
         engine.console = &console;
         engine.view = std::make_unique<ViewSpec>();
         engine.settings.dataFolder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-        engine.terrain.meshIndex.assign(kLatCodes, std::vector<std::uint16_t>(kLonCodes * 8 * 8, 0));
+        ClearKashmirIndex(engine.terrain.meshIndex);
     }
     // Heights of 250 m grid row r in mesh (a, c), as the engine reads them (-0.001: no data).
     std::vector<float> Sem(int r, int a, int c) {
