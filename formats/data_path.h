@@ -1,5 +1,5 @@
 #pragma once
-// The name of a data file in the data folder.
+// The names of data files in a folder.
 
 #include <string>
 
@@ -10,6 +10,13 @@ namespace kestal {
 inline std::string DataFilePath(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder == "\\") return name;
     return folder + name;
+}
+
+// The name of a file a writer makes in folder, which ends without a separator or with "/".
+inline std::string WrittenFilePath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
 }
 
 } // namespace kestal

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "core/height_columns.h"
+#include "formats/data_path.h"
+#include "formats/gsi_mesh_file.h"
 #include "platform/files.h"
 
 namespace kestal {
@@ -63,12 +65,6 @@ void ReadIndexLines(KashmirIndex& index, std::FILE* file) {
 
 std::string WithExtension(const std::string& name, const char* extension) {
     return name.substr(0, name.size() >= 3 ? name.size() - 3 : 0) + extension;
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '/') return folder + name;
-    return folder + "/" + name;
 }
 
 } // namespace
@@ -136,8 +132,7 @@ KashmirFiles WriteKashmirFiles(const std::string& folder, const std::string& dat
             for (int j = 0; j < 40; j += 2) {
                 unsigned stored[2];
                 for (int half = 0; half < 2; ++half) {
-                    const double longitude = 100.0 + c + (40 * C + j + half + 0.5) / 320.0;
-                    const double h = height(latitude, longitude);
+                    const double h = height(latitude, Grid250Longitude(c, 40 * C + j + half));
                     stored[half] = std::isnan(h) ? 0u : static_cast<unsigned>(std::clamp(std::lround(h) + 1, 1L, 4095L));
                 }
                 data += static_cast<char>(stored[0] & 0xFF);
@@ -148,9 +143,9 @@ KashmirFiles WriteKashmirFiles(const std::string& folder, const std::string& dat
         index += code + "\r\n";
     }
     KashmirFiles files;
-    files.data = Join(folder, dataName);
+    files.data = WrittenFilePath(folder, dataName);
     const std::size_t dot = dataName.rfind('.');
-    files.index = Join(folder, (dot == std::string::npos ? dataName : dataName.substr(0, dot)) + ".IDX");
+    files.index = WrittenFilePath(folder, (dot == std::string::npos ? dataName : dataName.substr(0, dot)) + ".IDX");
     std::ofstream(files.data, std::ios::binary | std::ios::trunc) << data;
     std::ofstream(files.index, std::ios::binary | std::ios::trunc) << index;
     return files;

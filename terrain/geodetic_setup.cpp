@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/height_columns.h"
 #include "core/numbers.h"
 #include "platform/block_file.h"
 #include "formats/data_path.h"
-#include "terrain/mesh_reading.h"
 #include "formats/kashmir_mesh.h"
 #include "formats/usgs_dcw.h"
 #include "terrain/row_assembly.h"

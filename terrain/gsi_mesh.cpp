@@ -1,12 +1,12 @@
 #include "terrain/gsi_mesh.h"
 
 #include <array>
-#include <cstdio>
 #include <string_view>
 
 #include "platform/block_file.h"
+#include "core/height_columns.h"
 #include "formats/data_path.h"
-#include "terrain/mesh_reading.h"
+#include "formats/gsi_mesh_file.h"
 
 namespace kestal {
 
@@ -55,17 +55,6 @@ constexpr std::array<std::string_view, kLonCodes> kGsiMeshMap{{
 // What is known of a first-level mesh's files.
 enum MeshStatus : std::uint8_t { kNotLookedFor = 0, kSemOpen = 2, kTemOpen = 3, kAvTemOpen = 4, kNoFile = 5 };
 
-constexpr int kSemRecord = 1611, kTemRecord = 411, kMemRecord = 1011;
-constexpr int kSemRows = 320, kTemRows = 80, kMemRows = 200;
-
-std::string TwoDigits(int code) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", code);
-    return text;
-}
-
-std::string MeshCode(int a, int c) { return TwoDigits(a) + TwoDigits(c); }
-
 void FillNoData(HeightRow& row, int first, int count) {
     for (int column = first; column < first + count; ++column) SetColumn(row, column, kNoData);
 }
@@ -108,7 +97,7 @@ void ReadKmRow(Engine& engine, int k, bool compact, int slotIndex, int a, int c,
         }
     }
     BlockFile& file = engine.terrain.blockFile;
-    if (SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kTemRecord) * record, 5 * kTemRows)) {
+    if (SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kTemRecordBytes) * record, 5 * kTemRows)) {
         for (int i = 0; i < kTemRows; ++i) buffer[static_cast<std::size_t>(i + 1)] = ReadHeightField(file);
     } else {
         for (int i = 0; i < kTemRows; ++i) buffer[static_cast<std::size_t>(i + 1)] = kNoData;
@@ -187,7 +176,7 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
         int record = t;
         if (compact && open) record = CompactRecord(engine, slotIndex, a, kSemRows, t);
         if (!open || record == -1 ||
-            !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kSemRecord) * record, 5 * kSemRows)) {
+            !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kSemRecordBytes) * record, 5 * kSemRows)) {
             FillNoData(row, base, kSemRows);
         } else {
             for (int j = 0; j < kSemRows; ++j) SetColumn(row, base + j, ReadHeightField(file));
@@ -299,7 +288,8 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
         MemFile picture(engine, DataFilePath(currentFolder, name + ".BMP"), r, false);
         if (!picture.Open()) return false;
         BlockFile& file = picture.File();
-        const bool whole = SeekRecord(file, 54 + 600LL * u, 600);
+        const bool whole =
+            SeekRecord(file, kLandsatPixelOffset + static_cast<std::int64_t>(kLandsatRowBytes) * u, kLandsatRowBytes);
         for (int j = 0; j < 200; ++j) {
             const std::size_t at = 3 * static_cast<std::size_t>(b + j);
             for (std::size_t k = 0; k < 3; ++k) {
@@ -337,7 +327,7 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
             BlockFile& file = heights->File();
             const int record = heights->Record(kMemRows - 1 - u);
             if (record == -1 ||
-                !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kMemRecord) * record, 5 * kMemRows)) {
+                !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kMemRecordBytes) * record, 5 * kMemRows)) {
                 FillNoData(row, b, kMemRows);
             } else {
                 for (int j = 0; j < kMemRows; ++j) SetColumn(row, b + j, ReadHeightField(file));

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "core/height_columns.h"
 #include "formats/kashmir_mesh.h"
 #include "formats/usgs_dcw.h"
 #include "platform/block_file.h"
 #include "terrain/gsi_mesh.h"
-#include "terrain/mesh_reading.h"
 
 namespace kestal {
 

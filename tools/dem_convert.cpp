@@ -11,7 +11,7 @@
 
 #include "terrain/gsi_mesh.h"
 #include "formats/usgs_dcw.h"
-#include "tests/fixtures/format_writers.h"
+#include "formats/gsi_mesh_file.h"
 #include "tools/gsi_datum.h"
 #include "tools/parallel_jobs.h"
 
@@ -54,7 +54,7 @@ bool InGsiRange(int a, int c) {
 
 // The source as the GSI files see it: their node (latitude, longitude) on the Tokyo-datum grid
 // shows the WGS84 position shifted by the engine's fixed shift.
-fixtures::HeightFunction OnTokyoGrid(const HeightSource& source) {
+HeightFunction OnTokyoGrid(const HeightSource& source) {
     return [&source](double latitude, double longitude) {
         return source.height(latitude + kGsiLatitudeShift, longitude + kGsiLongitudeShift);
     };
@@ -145,15 +145,15 @@ ConversionResult ConvertToSem(const HeightSource& source, const std::string& fol
                        BoxText(source.extent) + ")";
         return result;
     }
-    const fixtures::HeightFunction height = OnTokyoGrid(source);
+    const HeightFunction height = OnTokyoGrid(source);
     auto make = [&](const Mesh& m) -> std::string {
         bool any = false;
         for (int t = 0; t < 320 && !any; ++t)
             for (int j = 0; j < 320 && !any; ++j)
-                any = !std::isnan(height(fixtures::Grid250Latitude(m.a, t), fixtures::Grid250Longitude(m.c, j)));
+                any = !std::isnan(height(Grid250Latitude(m.a, t), Grid250Longitude(m.c, j)));
         if (!any) return {};
-        const auto form = GsiMeshForm(m.a, m.c) == 2 ? fixtures::MeshForm::Full : fixtures::MeshForm::Compact;
-        return fixtures::WriteSemFile(folder, m.a, m.c, form, height);
+        const auto form = GsiMeshForm(m.a, m.c) == 2 ? MeshForm::Full : MeshForm::Compact;
+        return WriteSemFile(folder, m.a, m.c, form, height);
     };
     ConversionResult written = WriteMeshes(source, meshes, make, progress);
     written.notes.insert(written.notes.begin(), result.notes.begin(), result.notes.end());
@@ -184,14 +184,14 @@ ConversionResult ConvertToMem(const HeightSource& source, const std::string& fol
                        kGsiRange + ")";
         return result;
     }
-    const fixtures::HeightFunction height = OnTokyoGrid(source);
+    const HeightFunction height = OnTokyoGrid(source);
     auto make = [&](const Mesh& m) -> std::string {
         bool any = false;
         for (int u = 0; u < 200 && !any; ++u)
             for (int j = 0; j < 200 && !any; ++j)
-                any = !std::isnan(height(fixtures::Grid50Latitude(m.a, m.R, u), fixtures::Grid50Longitude(m.c, m.C, j)));
+                any = !std::isnan(height(Grid50Latitude(m.a, m.R, u), Grid50Longitude(m.c, m.C, j)));
         if (!any) return {};
-        return fixtures::WriteMemFile(folder, m.a, m.c, m.R, m.C, height);
+        return WriteMemFile(folder, m.a, m.c, m.R, m.C, height);
     };
     result = WriteMeshes(source, meshes, make, progress);
     if (result.error.empty() && result.written.empty()) {
@@ -216,7 +216,7 @@ ConversionResult ConvertToDcw(const HeightSource& source, int tableRow, const st
         return result;
     }
     const std::string path = (fs::path(folder) / file.name).string();
-    fixtures::WriteDcwFile(path, tableRow, source.height, fixtures::DcwWindow{window.south, window.north, window.west, window.east});
+    WriteDcwFile(path, tableRow, source.height, DcwWindow{window.south, window.north, window.west, window.east});
     std::error_code error;
     const std::uintmax_t expected = 2ULL * static_cast<std::uintmax_t>(file.columns) * static_cast<std::uintmax_t>(file.rows);
     if (fs::file_size(path, error) != expected || error) {

@@ -10,7 +10,7 @@
 
 #include "platform/cp932.h"
 #include "terrain/gsi_mesh.h"
-#include "tests/fixtures/format_writers.h"
+#include "formats/gsi_mesh_file.h"
 #include "tools/parallel_jobs.h"
 #include "tools/gsi_datum.h"
 #include "tools/sample_landscape.h"
@@ -199,7 +199,7 @@ std::string WriteSampleTerrain(const std::string& folder) {
     fs::remove(marker, error);
 
     const SampleLandscape landscape;
-    const fixtures::HeightFunction height = [&landscape](double latitude, double longitude) {
+    const HeightFunction height = [&landscape](double latitude, double longitude) {
         return SampleHeightOnTokyoGrid(landscape, latitude, longitude);
     };
     const std::vector<MeshCode> sem = SampleSemMeshes();
@@ -211,12 +211,12 @@ std::string WriteSampleTerrain(const std::string& folder) {
         std::string path;
         if (i < sem.size()) {
             const MeshCode& m = sem[i];
-            const auto form = GsiMeshForm(m.latitudeCode, m.longitudeCode) == 2 ? fixtures::MeshForm::Full
-                                                                                 : fixtures::MeshForm::Compact;
-            path = fixtures::WriteSemFile(folder, m.latitudeCode, m.longitudeCode, form, height);
+            const auto form = GsiMeshForm(m.latitudeCode, m.longitudeCode) == 2 ? MeshForm::Full
+                                                                                 : MeshForm::Compact;
+            path = WriteSemFile(folder, m.latitudeCode, m.longitudeCode, form, height);
         } else {
             const MeshCode& m = mem[i - sem.size()];
-            path = fixtures::WriteMemFile(folder, m.latitudeCode, m.longitudeCode, m.row, m.column, height);
+            path = WriteMemFile(folder, m.latitudeCode, m.longitudeCode, m.row, m.column, height);
         }
         std::error_code sizeError;
         if (fs::file_size(path, sizeError) < kHeaderBytes || sizeError) {

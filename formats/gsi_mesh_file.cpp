@@ -1,0 +1,152 @@
+#include "formats/gsi_mesh_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "core/engine_state.h"
+#include "formats/data_path.h"
+
+namespace kestal {
+
+namespace {
+
+// The five characters of a height field: tenths of metres, or "-9999" for no data.
+void PutHeightField(std::string& out, double height) {
+    if (std::isnan(height)) {
+        out += "-9999";
+        return;
+    }
+    const long tenths = std::clamp(std::lround(height * 10.0), 0L, 99999L);
+    char text[8];
+    std::snprintf(text, sizeof text, "%05ld", tenths);
+    out += text;
+}
+
+// rows[k] holds the values of mesh row k from the north (NaN: no data).
+void WriteMeshFile(const std::string& path, const std::vector<std::vector<double>>& rows, int recordBytes,
+                   bool compact) {
+    const int rowCount = static_cast<int>(rows.size());
+    std::string header(kMeshHeaderBytes, ' ');
+    header.replace(0, 8, "KESTAL  ");
+    std::string body;
+    for (int k = 0; k < rowCount; ++k) {
+        const bool hasData = std::any_of(rows[k].begin(), rows[k].end(), [](double h) { return !std::isnan(h); });
+        const bool stored = !compact || hasData;
+        header[static_cast<std::size_t>(kRowMapOffset + k)] = stored ? '1' : '0';
+        if (!stored) continue;
+        std::string record;
+        for (double h : rows[k]) PutHeightField(record, h);
+        record.resize(static_cast<std::size_t>(recordBytes), ' ');
+        record[record.size() - 2] = '\r';
+        record[record.size() - 1] = '\n';
+        body += record;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << header << body;
+}
+
+std::string SecondLevelName(int a, int c, int R, int C, const char* extension) {
+    return MeshCode(a, c) + std::to_string(R) + std::to_string(C) + extension;
+}
+
+} // namespace
+
+std::string TwoDigits(int code) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", code);
+    return text;
+}
+
+std::string MeshCode(int a, int c) { return TwoDigits(a) + TwoDigits(c); }
+
+std::string MeshFileName(int a, int c, const std::string& extension) { return MeshCode(a, c) + extension; }
+
+float ReadHeightField(BlockFile& file) {
+    int digits[5];
+    for (int& d : digits) d = GetByte(file);
+    if (digits[0] == '-') return kNoData;
+    for (int& d : digits) d -= 48;
+    const double metres = digits[0] * 1000.0 + digits[1] * 100.0 + digits[2] * 10.0 + digits[3] + digits[4] / 10.0;
+    return static_cast<float>(metres);
+}
+
+void ReadRowMap(BlockFile& file, int rows, std::int16_t* records) {
+    if (!SeekRecord(file, kRowMapOffset, rows)) {
+        for (int k = 0; k < rows; ++k) records[k] = -1;
+        return;
+    }
+    std::int16_t next = 0;
+    for (int k = 0; k < rows; ++k) records[k] = (GetByte(file) == '0') ? std::int16_t{-1} : next++;
+}
+
+double Grid250Latitude(int a, int t) { return a / 1.5 + (319.5 - t) / 480.0; }
+double Grid250Longitude(int c, int j) { return 100.0 + c + (j + 0.5) / 320.0; }
+double Grid50Latitude(int a, int R, int u) { return a / 1.5 + (200.0 * R + u + 0.5) / 2400.0; }
+double Grid50Longitude(int c, int C, int j) { return 100.0 + c + (200.0 * C + j + 0.5) / 1600.0; }
+double Grid1kmLatitude(int a, int k) { return a / 1.5 + (318.0 - 4.0 * k) / 480.0; }
+double Grid1kmLongitude(int c, int i) { return 100.0 + c + (4.0 * i + 2.0) / 320.0; }
+
+std::string WriteSemFile(const std::string& folder, int a, int c, MeshForm form, const HeightFunction& height) {
+    std::vector<std::vector<double>> rows(kSemRows, std::vector<double>(kSemRows));
+    for (int t = 0; t < kSemRows; ++t)
+        for (int j = 0; j < kSemRows; ++j) rows[t][j] = height(Grid250Latitude(a, t), Grid250Longitude(c, j));
+    const std::string path = WrittenFilePath(folder, MeshFileName(a, c, ".SEM"));
+    WriteMeshFile(path, rows, kSemRecordBytes, form == MeshForm::Compact);
+    return path;
+}
+
+std::string WriteTemFile(const std::string& folder, int a, int c, MeshForm form, bool average,
+                         const HeightFunction& height) {
+    std::vector<std::vector<double>> rows(kTemRows, std::vector<double>(kTemRows));
+    for (int k = 0; k < kTemRows; ++k)
+        for (int i = 0; i < kTemRows; ++i) rows[k][i] = height(Grid1kmLatitude(a, k), Grid1kmLongitude(c, i));
+    const std::string path = WrittenFilePath(folder, MeshFileName(a, c, average ? "AV.TEM" : ".TEM"));
+    WriteMeshFile(path, rows, kTemRecordBytes, form == MeshForm::Compact);
+    return path;
+}
+
+std::string WriteMemFile(const std::string& folder, int a, int c, int R, int C, const HeightFunction& height) {
+    // Records run from the north: record row k is u = 199 - k.
+    std::vector<std::vector<double>> rows(kMemRows, std::vector<double>(kMemRows));
+    for (int k = 0; k < kMemRows; ++k)
+        for (int j = 0; j < kMemRows; ++j)
+            rows[k][j] = height(Grid50Latitude(a, R, kMemRows - 1 - k), Grid50Longitude(c, C, j));
+    const std::string path = WrittenFilePath(folder, SecondLevelName(a, c, R, C, ".MEM"));
+    WriteMeshFile(path, rows, kMemRecordBytes, true);
+    return path;
+}
+
+std::string WriteLandsatBmp(const std::string& folder, int a, int c, int R, int C, const ColourFunction& colour) {
+    constexpr int side = kMemRows;
+    std::string file(static_cast<std::size_t>(kLandsatPixelOffset + kLandsatRowBytes * side), '\0');
+    auto put32 = [&file](std::size_t at, std::uint32_t v) {
+        for (int b = 0; b < 4; ++b) file[at + static_cast<std::size_t>(b)] = static_cast<char>((v >> (8 * b)) & 0xFF);
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, kLandsatPixelOffset);
+    put32(14, 40);
+    put32(18, side);
+    put32(22, side);
+    file[26] = 1;
+    file[28] = 24;
+    put32(34, kLandsatRowBytes * side);
+    for (int u = 0; u < side; ++u)
+        for (int j = 0; j < side; ++j) {
+            const Bgr p = colour(Grid50Latitude(a, R, u), Grid50Longitude(c, C, j));
+            const std::size_t at = static_cast<std::size_t>(kLandsatPixelOffset + kLandsatRowBytes * u + 3 * j);
+            file[at] = static_cast<char>(p.blue);
+            file[at + 1] = static_cast<char>(p.green);
+            file[at + 2] = static_cast<char>(p.red);
+        }
+    const std::string path = WrittenFilePath(folder, SecondLevelName(a, c, R, C, ".BMP"));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << file;
+    return path;
+}
+
+} // namespace kestal
