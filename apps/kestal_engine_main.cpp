@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/engine_state.h"
+#include "core/version.h"
 #include "engine/peak_marking.h"
 #include "engine/run_engine.h"
 #include "platform/command_line_console.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::cout << kProgram << " 1.71 (build 401)\n";
+        std::cout << kProgram << " " << kestal::kVersionText << " (build " << kestal::kVersionBuildText << ")\n";
         return 0;
     }
     // Leading options of this program; the slots follow them.

@@ -5,6 +5,7 @@
 #include "core/angles.h"
 #include "core/depth_plane.h"
 #include "core/numbers.h"
+#include "core/version.h"
 #include "engine/engine_params.h"
 #include "engine/peak_marking.h"
 #include "engine/run_report.h"
@@ -25,14 +26,13 @@ constexpr long long kPlanes = 3;
 
 void WriteBanner(EngineConsole& console) {
     console.Write("Ryx Engine Version ");
-    console.Write(" 1");
-    console.Write(".");
-    console.Write("71");
+    console.Write(" ");
+    console.Write(kVersionText);
     console.Write(" (Build ");
-    console.Write("401");
+    console.Write(kVersionBuildText);
     console.Write(")");
     console.EndLine();
-    console.WriteLine("  Released on 12 Oct., 1997");
+    console.WriteLine(std::string("  Released on ") + kReleaseDate);
     console.EndLine();
 }
 
@@ -82,8 +82,8 @@ void EngineSetUp(Engine& engine) {
     engine.picture.outcome = PictureOutcome{};
 
     s.outputName.clear();
-    s.W = 640;
-    s.H = 160;
+    s.W = kStartWidth;
+    s.H = kStartHeight;
     s.turbidity = 1.0;
     s.drawMode = DrawMode::Colour;
     s.sunOption = 0;

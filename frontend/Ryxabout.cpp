@@ -10,6 +10,7 @@
 #include <chrono>
 #include <random>
 
+#include "core/version.h"
 #include "ui_Ryxabout.h"
 
 namespace kestal {
@@ -53,6 +54,11 @@ QPixmap ProgramIconPixmap() {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::AboutBox>()) {
     ui->setupUi(this);
+    // The about box writes the two digits of the minor version apart: "Version 1.7.1".
+    ui->Version->setText(QStringLiteral("Version %1.%2.%3")
+                             .arg(kVersionMajor)
+                             .arg(kVersionMinor / 10)
+                             .arg(kVersionMinor % 10));
     setFixedSize(317, 170);
     setModal(false);
     ui->ProgramIcon->setPixmap(ProgramIconPixmap());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "tools/dem_convert.h"
 #include "tools/dem_gdal.h"
 
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--version") {
-            std::puts("kestal-convert-dem 1.71.401");
+            std::printf("kestal-convert-dem %d.%d.%d\n", kestal::kVersionMajor, kestal::kVersionMinor, kestal::kVersionBuild);
             return 0;
         } else if (arg == "--sem") {
             sem = true;
