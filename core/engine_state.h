@@ -115,8 +115,9 @@ struct KeptDataFile {
 
 // ---------------------------------------------------------------------------------------------
 // Engine settings written by the options (most are set again for every drawing).
+constexpr int kStartWidth = 640, kStartHeight = 160; // the picture size every drawing starts from
 struct EngineSettings {
-    int W = 640, H = 160;     // picture size in dots
+    int W = kStartWidth, H = kStartHeight; // picture size in dots
     double aspect = 1.0;      // vertical dots per horizontal dot
     double Hs = 0, Vs = 0;    // dots per radian, horizontal and vertical
     int Xoff = 0, Yoff = 0;   // column offset of the current pass, row offset of the picture

@@ -6,6 +6,7 @@
 
 #include "core/angles.h"
 #include "core/numbers.h"
+#include "core/scene_snow_lines.h"
 #include "engine/data_source.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
@@ -45,7 +46,6 @@ constexpr SceneName kSceneNames[] = {
 };
 
 // Snow line of each scene, metres, in SceneKind order (auto .. landsat).
-constexpr float kSnowLines[] = {2900, 3900, 1, 2400, 3900, 2900, 1400, 32000, 32000, 3900, 1};
 
 // Focal lengths of a 35 mm film camera (mm) and their horizontal picture angles (degrees).
 struct FocalLength {
@@ -337,13 +337,13 @@ void ParseEngineParams(Engine& engine) {
     ReadSceneName(engine);
 
     if (s.sourceKind == SourceKind::Usgs) UseDcwGeometry(view);
-    s.snowLine = kSnowLines[static_cast<std::size_t>(s.sceneKind)];
+    s.snowLine = SnowLineOf(s.sceneKind);
     s.seaLevel = static_cast<float>(-0.001 / 2);
     s.aspect = 1.0;
     s.latitudeValue = DegreesOfDefault(view.latitude);
     s.longitudeValue = DegreesOfDefault(view.longitude);
-    s.W = 640;
-    s.H = 160;
+    s.W = kStartWidth;
+    s.H = kStartHeight;
 
     for (int i = 1; i <= kSlotCount; ++i) {
         std::string& slot = engine.params.slot[static_cast<std::size_t>(i)];

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "core/numbers.h"
+#include "core/scene_snow_lines.h"
 #include "engine/engine_params.h"
 #include "engine/peak_marking.h"
 #include "engine/run_engine.h"
@@ -47,16 +48,17 @@ namespace kestal {
 
 namespace {
 
-// The default snow line of each scene, metres; any other scene name has 2900.
+// The scenes of the scene box whose snow line is not the automatic scene's; any other scene name
+// has the automatic scene's.
 struct SceneSnowLine {
     const char* scene;
-    int snowLine;
+    SceneKind kind;
 };
 constexpr SceneSnowLine kSceneSnowLines[] = {
-    {"SNOW", 1}, {"SPRING", 2400}, {"WINTER", 1400}, {"CANYON", 32000}, {"MARS", 32000},
-    {"AERO", 3900}, {"PHOTO", 3900}, {"SUMMER", 3900},
+    {"SNOW", SceneKind::Snow},     {"SPRING", SceneKind::Spring}, {"WINTER", SceneKind::Winter},
+    {"CANYON", SceneKind::Canyon}, {"MARS", SceneKind::Mars},     {"AERO", SceneKind::Aero},
+    {"PHOTO", SceneKind::Photo},   {"SUMMER", SceneKind::Summer},
 };
-constexpr int kDefaultSnowLine = 2900;
 
 // Days of each month for the month combo; February always has 28.
 constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -499,9 +501,9 @@ void TForm1::FULLCOLORChange() {
 
 void TForm1::AUTOChange() {
     const QString scene = ui->AUTO->currentText();
-    int snowLine = kDefaultSnowLine;
+    int snowLine = static_cast<int>(SnowLineOf(SceneKind::Auto));
     for (const SceneSnowLine& row : kSceneSnowLines)
-        if (scene == QLatin1String(row.scene)) snowLine = row.snowLine;
+        if (scene == QLatin1String(row.scene)) snowLine = static_cast<int>(SnowLineOf(row.kind));
     ui->Edit14->setText(QString::number(snowLine));
 }
 

@@ -93,7 +93,7 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
     }
 
     int xs = NearestInt(std::min(xP, xQ)), xe = NearestInt(std::max(xP, xQ));
-    if (sideLimited && Q.distance < 20000) {
+    if (sideLimited && Q.distance < kSideLimitDistance) {
         double leftLimit = PictureXOfAzimuth(settings, -std::numbers::pi / 2);
         double rightLimit = PictureXOfAzimuth(settings, std::numbers::pi / 2);
         if (xs < leftLimit) xs = NearestInt(leftLimit);

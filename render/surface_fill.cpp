@@ -14,7 +14,6 @@ namespace kestal {
 namespace {
 
 constexpr double kHalfPi = std::numbers::pi / 2;
-constexpr double kSideLimitDistance = 20000; // metres: nearer triangles are cut at azimuth +-90 deg
 
 // Flat quads at these heights are lakes (the data give a lake surface as a flat patch of land).
 // Columns: height of the far-left corner (m), the extra condition, its limit (degrees).

@@ -6,6 +6,10 @@
 
 namespace kestal {
 
+// Metres: ground nearer than this is drawn only within 90 degrees of azimuth to either side of the
+// pass's reference direction.
+constexpr double kSideLimitDistance = 20000;
+
 // Fills every field of sample except colour for grid node (row, column) of the drawing's grid,
 // whose height is the height row's value. Lets the console serve its waiting input first.
 void SampleTerrain(Engine& engine, int row, int column, double height, TerrainSample& sample);

@@ -16,6 +16,7 @@
 #include "core/angles.h"
 #include "core/engine_state.h"
 #include "core/numbers.h"
+#include "terrain/geodetic_setup.h"
 #include "terrain/gsi_mesh.h"
 #include "terrain/row_assembly.h"
 #include "tests/fixtures/format_writers.h"
@@ -157,18 +158,7 @@ inline void SetUpScene(Engine& engine, const SceneOptions& options, const std::s
                                : (*terrain.nearRow)[static_cast<std::size_t>(terrain.viewCol + 1)];
     view.height = static_cast<float>(options.eyeHeight + terrain.groundHeight);
 
-    // The Earth-centred frame of the eye.
-    double phi = view.latitude + view.latitudeShift, lambda = view.longitude + view.longitudeShift;
-    view.primeVerticalRadius =
-        view.semiMajorAxis / std::sqrt(1 - view.eccentricitySquared * std::sin(phi) * std::sin(phi));
-    double outward = view.primeVerticalRadius + view.height + view.heightShift;
-    view.positionX = outward * std::cos(phi) * std::cos(lambda);
-    view.positionY = outward * std::cos(phi) * std::sin(lambda);
-    view.positionZ =
-        (view.primeVerticalRadius * (1 - view.eccentricitySquared) + view.height + view.heightShift) * std::sin(phi);
-    view.up = {std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi)};
-    view.north = {-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda), std::cos(phi)};
-    view.east = {-std::sin(lambda), std::cos(lambda)};
+    SetViewpointFrame(view);
 
     for (int y = 0; y < options.H; ++y) {
         auto row = static_cast<std::size_t>(y);
