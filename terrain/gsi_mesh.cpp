@@ -55,6 +55,19 @@ constexpr std::array<std::string_view, kLonCodes> kGsiMeshMap{{
 // What is known of a first-level mesh's files.
 enum MeshStatus : std::uint8_t { kNotLookedFor = 0, kSemOpen = 2, kTemOpen = 3, kAvTemOpen = 4, kNoFile = 5 };
 
+// The files of a first-level mesh, in the order they are looked for: the 250 m file, then the
+// 1 km file and the 1 km average file.
+struct MeshFileKind {
+    const char* extension;
+    MeshStatus status; // what is remembered once it is found
+    int rows;          // mesh rows of its row map
+};
+constexpr MeshFileKind kMeshFiles[] = {
+    {".SEM", kSemOpen, kSemRows},
+    {".TEM", kTemOpen, kTemRows},
+    {"AV.TEM", kAvTemOpen, kTemRows},
+};
+
 void FillNoData(HeightRow& row, int first, int count) {
     for (int column = first; column < first + count; ++column) SetColumn(row, column, kNoData);
 }
@@ -162,15 +175,21 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
     const std::string& folder = engine.settings.dataFolder;
     const std::string code = MeshCode(a, c);
 
+    // The files of a mesh are looked for once, in the order of the table; the one found is
+    // remembered, and opened again for each row.
     bool open = false;
     if (status == kNotLookedFor) {
-        if (OpenData(engine, DataFilePath(folder, code + ".SEM"))) {
-            status = kSemOpen;
+        status = kNoFile;
+        for (const MeshFileKind& kind : kMeshFiles) {
+            if (!OpenData(engine, DataFilePath(folder, code + kind.extension))) continue;
+            status = kind.status;
             open = true;
-            if (compact) FillRowMapSlot(engine, slotIndex, a, kSemRows);
+            if (compact) FillRowMapSlot(engine, slotIndex, a, kind.rows);
+            break;
         }
-    } else if (status == kSemOpen) {
-        open = OpenData(engine, DataFilePath(folder, code + ".SEM"));
+    } else {
+        for (const MeshFileKind& kind : kMeshFiles)
+            if (status == kind.status) open = OpenData(engine, DataFilePath(folder, code + kind.extension));
     }
     if (status == kSemOpen) {
         int record = t;
@@ -184,29 +203,7 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
         CloseBlockFile(file);
         return;
     }
-
-    // The 1 km fallback.
-    open = false;
-    if (status == kNotLookedFor) {
-        if (OpenData(engine, DataFilePath(folder, code + ".TEM"))) {
-            status = kTemOpen;
-            open = true;
-            if (compact) FillRowMapSlot(engine, slotIndex, a, kTemRows);
-        }
-    } else if (status == kTemOpen) {
-        open = OpenData(engine, DataFilePath(folder, code + ".TEM"));
-    }
-    if (status == kNotLookedFor) {
-        if (OpenData(engine, DataFilePath(folder, code + "AV.TEM"))) {
-            status = kAvTemOpen;
-            open = true;
-            if (compact) FillRowMapSlot(engine, slotIndex, a, kTemRows);
-        } else {
-            status = kNoFile;
-        }
-    } else if (status == kAvTemOpen) {
-        open = OpenData(engine, DataFilePath(folder, code + "AV.TEM"));
-    }
+    // The 1 km files are interpolated to the 250 m grid.
     if (status == kNoFile || !open) {
         // A file found earlier that no longer opens reads as no data, like a missing one.
         FillNoData(row, base, kSemRows);
