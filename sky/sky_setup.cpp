@@ -152,19 +152,29 @@ Rgb ScaledSky(const std::array<double, 3>& sums) {
     return {NearestInt(255 * sums[kRed]), NearestInt(255 * sums[kGreen]), NearestInt(255 * sums[kBlue])};
 }
 
+// A drawing at a given time at night: the row is black, or grey by the moon's light, and the light
+// on the terrain is the row's. False by day, at twilight and for drawings without a time.
+bool NightRow(const SkyConditions& sky, bool timed, std::array<float, 3>& sunLight, Rgb& colour) {
+    if (!timed) return false;
+    if (sky.state == SkyState::DarkNight) {
+        sunLight = {0.0f, 0.0f, 0.0f};
+        colour = {0, 0, 0};
+        return true;
+    }
+    if (sky.state == SkyState::MoonlitNight) {
+        const int grey = NearestInt(sky.moonLight);
+        sunLight.fill(static_cast<float>(grey / 255.0));
+        colour = {grey, grey, grey};
+        return true;
+    }
+    return false;
+}
+
 // The sky of a plain row (turbidity below 0.999): a flat colour, or the night's.
 Rgb PlainRow(Engine& engine, double& turbidity, const SkyConditions& sky) {
     EngineSettings& settings = engine.settings;
     if (turbidity == 0) turbidity = -4;
-    if (settings.sunOption != 0 && sky.state == SkyState::DarkNight) {
-        engine.sky.sunLight = {0.0f, 0.0f, 0.0f};
-        return {0, 0, 0};
-    }
-    if (settings.sunOption != 0 && sky.state == SkyState::MoonlitNight) {
-        const int grey = NearestInt(sky.moonLight);
-        engine.sky.sunLight.fill(static_cast<float>(grey / 255.0));
-        return {grey, grey, grey};
-    }
+    if (Rgb night{}; NightRow(sky, settings.sunOption != 0, engine.sky.sunLight, night)) return night;
     if (settings.sunOption != 0) settings.drawMode = sky.state == SkyState::Day ? DrawMode::Colour : DrawMode::Dawn;
     if (settings.drawMode == DrawMode::Dawn) {
         return {NearestInt(-104 * turbidity), NearestInt(-48 * turbidity), NearestInt(-16 * turbidity)};
@@ -181,15 +191,7 @@ Rgb ScatteredRow(Engine& engine, const SkyConditions& sky, const std::array<doub
     std::array<float, 3>& sunLight = engine.sky.sunLight;
     const bool timed = settings.sunOption != 0;
 
-    if (timed && sky.state == SkyState::DarkNight) {
-        sunLight = {0.0f, 0.0f, 0.0f};
-        return {0, 0, 0};
-    }
-    if (timed && sky.state == SkyState::MoonlitNight) {
-        const int grey = NearestInt(sky.moonLight);
-        sunLight.fill(static_cast<float>(grey / 255.0));
-        return {grey, grey, grey};
-    }
+    if (Rgb night{}; NightRow(sky, timed, sunLight, night)) return night;
     if (settings.drawMode == DrawMode::Dawn) {
         return ScaledSky(DawnSkyIntegral(air, zenithAngle, coefficients, sunLight));
     }
