@@ -640,8 +640,25 @@ void TForm1::FillSourceSlots(bool byOwnDialogs) {
     }
 }
 
+void TForm1::DrawWithSlots(const std::function<void()>& fillSlots) {
+    RefreshDrawButtons(false);
+    for (std::string& slot : engine_.params.slot) slot.clear();
+    fillSlots();
+    startdraw();
+    RefreshDrawButtons(true);
+}
+
+void TForm1::DrawFromFile(const OpenDialog& dialog, const char* sourceOption) {
+    DrawWithSlots([&] {
+        SetSlot(18, "/R" + dialog.fileName);
+        SetSlot(19, sourceOption);
+    });
+}
+
+bool TForm1::EngineIdle() const { return engine_.stopRequested == 1 && !engineRunning_; }
+
 void TForm1::DrawStartClick() {
-    if (engine_.stopRequested != 1 || engineRunning_) return;
+    if (!EngineIdle()) return;
     RefreshDrawButtons(false);
     if (ui->N50bV1->isChecked()) {
         Button10Click();
@@ -651,52 +668,27 @@ void TForm1::DrawStartClick() {
         Button9Click();
         return;
     }
-    for (std::string& slot : engine_.params.slot) slot.clear();
-    FillSourceSlots(false);
-    startdraw();
-    RefreshDrawButtons(true);
+    DrawWithSlots([this] { FillSourceSlots(false); });
 }
 
 void TForm1::Button1Click() {
-    if (engine_.stopRequested != 1 || engineRunning_) return;
-    RefreshDrawButtons(false);
-    for (std::string& slot : engine_.params.slot) slot.clear();
-    FillSourceSlots(true);
-    startdraw();
-    RefreshDrawButtons(true);
+    if (EngineIdle()) DrawWithSlots([this] { FillSourceSlots(true); });
 }
 
 void TForm1::Button10Click() {
-    if (engine_.stopRequested != 1 || engineRunning_) return;
-    RefreshDrawButtons(false);
-    for (std::string& slot : engine_.params.slot) slot.clear();
-    SetSlot(18, "/R" + OpenDialog5.fileName);
-    SetSlot(19, "/*MEM");
-    startdraw();
-    RefreshDrawButtons(true);
+    if (EngineIdle()) DrawFromFile(OpenDialog5, "/*MEM");
 }
 
 void TForm1::SpeedButton9Click() {
-    if (engine_.stopRequested != 1 || engineRunning_) return;
-    RefreshDrawButtons(false);
-    for (std::string& slot : engine_.params.slot) slot.clear();
-    SetSlot(18, "/R" + OpenDialog6.fileName);
-    SetSlot(19, "/*STEM");
-    startdraw();
-    RefreshDrawButtons(true);
+    if (EngineIdle()) DrawFromFile(OpenDialog6, "/*STEM");
 }
 
 void TForm1::Button9Click() {
-    if (engine_.stopRequested != 1 || engineRunning_) return;
+    if (!EngineIdle()) return;
     // Without a USGS file the user is asked for one; the drawing goes on with whatever the dialog
     // then holds.
     if (OpenDialog3.fileName.isEmpty()) RunDialog(OpenDialog3);
-    RefreshDrawButtons(false);
-    for (std::string& slot : engine_.params.slot) slot.clear();
-    SetSlot(18, "/R" + OpenDialog3.fileName);
-    SetSlot(19, "/*USGS");
-    startdraw();
-    RefreshDrawButtons(true);
+    DrawFromFile(OpenDialog3, "/*USGS");
 }
 
 void TForm1::PadZero(QLineEdit* edit) {

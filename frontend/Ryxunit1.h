@@ -47,9 +47,9 @@ public:
     ~TForm1() override;
 
     // Hemisphere and height reference.
-    void Button6Click();
-    void Button7Click();
-    void Button8Click();
+    void Button6Click(); // the button 北緯: north or south latitude
+    void Button7Click(); // the button 東経: east or west longitude
+    void Button8Click(); // the button 海抜: height above sea level or above the ground
     void RefineButton();
     void Edit3Change();
     void Edit4Change();
@@ -83,18 +83,19 @@ public:
     void Edit12Change();
     void FULLCOLORChange();
     void AUTOChange();
-    void nm1Click();
-    void WGS841Click();
-    void nv1Click();
-    void I4Click();
-    void tC1Click();
-    void I5Click();
+    // Menu items, each named after the item it serves.
+    void nm1Click();    // 特殊設定をＯＮ
+    void WGS841Click(); // datum WGS84
+    void nv1Click();    // datum ﾍﾞｯｾﾙ(Tokyo)
+    void I4Click();     // 終了時の設定を保存
+    void tC1Click();    // 設定ファイルを自動作成
+    void I5Click();     // 描画終了時に表示
     // Data source items.
-    void F2Click();
-    void ln1Click();
-    void N50bV1Click();
-    void lnf3Click();
-    void lnf1Click();
+    void F2Click();     // 自動認識
+    void ln1Click();    // 250mメッシュ数値地図
+    void N50bV1Click(); // 50mメッシュ数値地図
+    void lnf3Click();   // USGS地形データ (the item USGSnf1)
+    void lnf1Click();   // カシミールメッシュ (the item JV1)
 
     // Compass and date page.
     void PaintBox1Paint(QImage& canvas);
@@ -107,20 +108,30 @@ public:
     void datetimesh(bool enable);
     void ComboBox2Change();
 
-    // Drawing.
+    // Drawing. Each handler returns at once while the engine draws.
+    // 描画実行 and the tool button 現在の設定で描画: the source checked in the menu.
     void DrawStartClick();
+    // Draws with the source checked, each from the file of its own dialog.
     void Button1Click();
+    // The tool button 50mﾒｯｼｭで描画 (and a double click on the 50 m file's box): the 50 m mesh.
     void Button10Click();
+    // The tool button 250mﾒｯｼｭで描画: the 250 m mesh of the 250 m dialog's folder.
     void SpeedButton9Click();
+    // The tool button USGSﾃﾞｰﾀで描画: the USGS file, asked for when none is chosen yet.
     void Button9Click();
+    // Clears the option slots, lets fillSlots fill them and draws, the draw buttons off meanwhile.
+    void DrawWithSlots(const std::function<void()>& fillSlots);
+    // Draws the source option with the dialog's file as its reference name.
+    void DrawFromFile(const OpenDialog& dialog, const char* sourceOption);
+    bool EngineIdle() const;
     void startdraw();
     void RefreshDrawButtons(bool enable);
     void ShowSourceMap();
-    void N5Click();
-    void D1Click();
+    void N5Click(); // 描画中止 and the tool button 描画中断
+    void D1Click(); // the menu 描画 about to open
     void OpenWithShell(const QString& file);
 
-    // Exit command: saves the start-up settings when asked to, then ends the program.
+    // Exit command (終了 and the tool button Kestalを終了): saves the start-up settings when asked to, then ends the program.
     void Button3Click();
     // Reads a settings file into the form; false only when the file cannot be opened. A file whose
     // line 42 is "ON" draws at once and ends the program (see EndStatus).
@@ -132,12 +143,12 @@ public:
     // The lines WriteSettings writes, as UTF-8 text.
     std::vector<std::string> SettingsLines();
     // Load and save commands.
-    void Button4Click();
-    void Button5Click();
+    void Button4Click(); // Ryx設定読込 and the tool button 以前に記録した設定を読む
+    void Button5Click(); // Ryx設定保存 and the tool button 設定を保存する
 
     // Peak list (main_form_peaks.cpp): the list, the combo and the open command.
     void LoadPeakList(const QString& fileNames);
-    void f1Click();
+    void f1Click(); // みねかごデータ
     void ComboBox1Click();
     void ComboBox1Change(int index);
     // At start-up: the list the settings name (OpenDialog1); with none named and no default list in
@@ -147,7 +158,7 @@ public:
     bool PeakComboFilled = false;
 
     // The trouble shooter, opened from the help menu.
-    void gu1Click();
+    void gu1Click(); // トラブル発見
     TFormTrouble* FormTrouble = nullptr;
 
 
@@ -155,11 +166,11 @@ public:
     // proportion to it; then the form is shown.
     void FitControlsToFont();
     // Help: the contents, the topic of the picture settings, and a help context.
-    void Button2Click();
+    void Button2Click(); // 目次
     void AUTODblClick();
     void ShowHelpContext(int context);
     HelpWindow* Help() const { return help_.get(); }
-    void About1Click();
+    void About1Click(); // バージョン情報
     void SetAboutBox(TAboutBox* about) { aboutBox_ = about; }
 
     // The program's end: the status it ends with (0 a picture was written by a drawing from a
