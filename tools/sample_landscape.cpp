@@ -100,9 +100,9 @@ double Ridged(double x, double y, std::uint32_t seed, int octaves) {
 
 // Landmarks of the model.
 constexpr Point kDefaultViewpoint{0.0, 0.0}; // 35° N 138° E, the engine's default view
-// The main form's design view, 35°40′17″ N 138°14′31″ E: a summit of the high range.
+// The main form's starting view, 35°40′17″ N 138°14′31″ E: a summit of the high range.
 const Point kSummit = ToModel(35.0 + 40.0 / 60 + 17.0 / 3600, 138.0 + 14.0 / 60 + 31.0 / 3600);
-constexpr double kSummitHeight = 3150; // metres, just below the design view's eye at 3192 m
+constexpr double kSummitHeight = 3150; // metres, just below the starting view's eye at 3192 m
 constexpr double kHillHeight = 980;     // metres, the default viewpoint's hill
 const Point kBasinCentre{1.0, 8.0};     // a basin just north of the default viewpoint
 constexpr double kBasinRadius = 12.0;   // kilometres
@@ -169,7 +169,7 @@ double SampleLandscape::Height(double latitude, double longitude) const {
 
     const double fromSummit = Distance(p, kSummit);
     height += summitCorrection_ * std::exp(-(fromSummit / 2.5) * (fromSummit / 2.5));
-    // Nothing near the summit rises above it, so that the design view's eye sees over the range.
+    // Nothing near the summit rises above it, so that the starting view's eye sees over the range.
     const double beyond = std::max(0.0, fromSummit - 2.5);
     height = std::min(height, kSummitHeight - 45.0 * fromSummit + 300.0 * beyond * beyond);
     // The default viewpoint stands on a hill at the southern rim of a basin, so that its view

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // 141° E), the five meshes of the default view's grid and the rows its passes read.
 constexpr int kSemSouthCode = 51, kSemNorthCode = 55, kSemWestCode = 36, kSemEastCode = 40;
 // 50 m meshes: second-level rows from 35°20′ to 36°20′ N and columns from 137°30′ to 139° E,
-// around the design view and as far north as its 50 km reach.
+// around the main form's starting view and as far north as its 50 km reach.
 constexpr int kMemSouthRow = 53 * 8, kMemNorthRow = 54 * 8 + 3; // second-level rows counted from 0° N
 constexpr int kMemWestColumn = 37 * 8 + 4, kMemEastColumn = 38 * 8 + 7; // columns from 100° E
 
@@ -37,15 +37,15 @@ constexpr std::uintmax_t kHeaderBytes = 1020;
 constexpr double kScanSouth = 34.70, kScanNorth = 36.40, kScanWest = 136.05, kScanEast = 140.95, kScanStep = 0.01;
 constexpr double kSummitSpacing = 6.0; // kilometres
 constexpr std::size_t kSummitCount = 16;
-// Invented names, given to the other summits from the highest down; the volcano and the design
+// Invented names, given to the other summits from the highest down; the volcano and the starting
 // view's summit have their own.
 constexpr const char* kVolcanoName = "見本富士";
-constexpr const char* kDesignSummitName = "見本岳";
+constexpr const char* kStartingViewSummitName = "見本岳";
 constexpr const char* kSummitNames[] = {
     "見本槍", "見本剣", "見本白峰", "見本黒岳", "見本赤岳", "見本青岳", "見本鷲岳", "見本鷹岳",
     "見本熊岳", "見本鹿岳", "見本丸山", "見本三ツ岳", "見本雪岳", "見本霧岳",
 };
-constexpr double kDesignLatitude = 35.0 + 40.0 / 60 + 17.0 / 3600, kDesignLongitude = 138.0 + 14.0 / 60 + 31.0 / 3600;
+constexpr double kStartingViewLatitude = 35.0 + 40.0 / 60 + 17.0 / 3600, kStartingViewLongitude = 138.0 + 14.0 / 60 + 31.0 / 3600;
 constexpr double kVolcanoLatitude = 35.38, kVolcanoLongitude = 137.95;
 
 double KmBetween(double latitude1, double longitude1, double latitude2, double longitude2) {
@@ -142,16 +142,16 @@ std::vector<SampleSummit> SampleSummits() {
             if (top) tops.push_back({kScanSouth + i * kScanStep, kScanWest + j * kScanStep, h});
         }
     // The two landmarks are tops wherever the scan's grid falls.
-    tops.push_back({kDesignLatitude, kDesignLongitude, landscape.Height(kDesignLatitude, kDesignLongitude)});
+    tops.push_back({kStartingViewLatitude, kStartingViewLongitude, landscape.Height(kStartingViewLatitude, kStartingViewLongitude)});
     tops.push_back({kVolcanoLatitude, kVolcanoLongitude, landscape.Height(kVolcanoLatitude, kVolcanoLongitude)});
-    // The design view's summit keeps its own position and the model's height there, drawn 39 m
+    // The starting view's summit keeps its own position and the model's height there, drawn 39 m
     // higher on WGS84 like every height of the files.
     for (std::size_t t = 0; t + 2 < tops.size(); ++t) ClimbToGridTop(landscape, tops[t].latitude, tops[t].longitude, tops[t].height);
     ClimbToGridTop(landscape, tops.back().latitude, tops.back().longitude, tops.back().height);
 
     // The two landmarks are kept first; the other tops are kept from the highest down.
     std::vector<SampleSummit> summits = {
-        {kDesignSummitName, tops[tops.size() - 2].latitude, tops[tops.size() - 2].longitude,
+        {kStartingViewSummitName, tops[tops.size() - 2].latitude, tops[tops.size() - 2].longitude,
          static_cast<int>(std::lround(tops[tops.size() - 2].height + kGsiHeightShift))},
         {kVolcanoName, tops.back().latitude, tops.back().longitude, static_cast<int>(std::lround(tops.back().height))},
     };

@@ -1,7 +1,7 @@
 #pragma once
 // The synthetic sample terrain in the engine's own formats: 250 m mesh files (".SEM", in the form
 // the engine's mesh map gives each mesh) and 50 m mesh files (".MEM"), covering the engine's
-// default view (35° N 138° E facing north, 150 km) and the main form's design view
+// default view (35° N 138° E facing north, 150 km) and the main form's starting view
 // (35°40′17″ N 138°14′31″ E facing north, 50 km). All files lie in one folder.
 
 #include <string>
@@ -24,11 +24,11 @@ std::vector<MeshCode> SampleMemMeshes();
 struct SampleSummit {
     const char* name;   // UTF-8; every name is invented
     double latitude;    // degrees on WGS84, where the engine draws the summit (as the main form's
-    double longitude;   // design view 35°40′17″ N 138°14′31″ E)
+    double longitude;   // starting view 35°40′17″ N 138°14′31″ E)
     int height;         // metres: the top of the 250 m grid as the engine draws it on WGS84 (the
-                        // design view's summit: the landscape's own height there)
+                        // starting view's summit: the landscape's own height there)
 };
-// The summits of the sample, highest first: the design view's summit, the volcano and the highest
+// The summits of the sample, highest first: the starting view's summit, the volcano and the highest
 // other tops of the landscape, each at least 6 km from the others.
 std::vector<SampleSummit> SampleSummits();
 // The name of the sample's peak list in its folder; started in that folder, or in the project

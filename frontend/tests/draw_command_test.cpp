@@ -220,11 +220,11 @@ private slots:
         QTest::newRow("before the zero") << "1999-12-31 21:00" << QList<int>{22} << QStringList{"/#    -1.00000"};
         QTest::newRow("empty minutes are not padded")
             << "latitude 35,,7" << QList<int>{3} << QStringList{"/B35.07"};
-        QTest::newRow("north and east as designed")
-            << "design" << QList<int>{1, 2, 3, 6, 9, 14, 18, 19} << QStringList{"AUTO", "/A3192", "/B35.4017",
+        QTest::newRow("north and east as the form starts")
+            << "starting view" << QList<int>{1, 2, 3, 6, 9, 14, 18, 19} << QStringList{"AUTO", "/A3192", "/B35.4017",
                                                                       "/L138.1431", "/Q1", "/V3", "/R", "/*"};
         QTest::newRow("west longitude") << "west" << QList<int>{6} << QStringList{"/L-138.1431"};
-        QTest::newRow("no date: WGS84 alone") << "design" << QList<int>{23} << QStringList{"/WGS84"};
+        QTest::newRow("no date: WGS84 alone") << "starting view" << QList<int>{23} << QStringList{"/WGS84"};
         QTest::newRow("a date: both words") << "now" << QList<int>{23} << QStringList{"/PRECISE /WGS84"};
         QTest::newRow("both boxes off") << "boxes off" << QList<int>{23} << QStringList{""};
         QTest::newRow("the series with a WGS84 viewpoint")

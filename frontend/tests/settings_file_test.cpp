@@ -99,7 +99,7 @@ private:
         return Path(name);
     }
 
-    // A settings file whose every line differs from the form's design values, each written as
+    // A settings file whose every line differs from the main form's starting values, each written as
     // the form writes it.
     QStringList FullFile() {
         return {"FUJI", "200", "35.2133", "138.4405", "2500", " -2.5", "  45.0", "1.5", "3", " -30.0", "800", "300",
@@ -291,7 +291,7 @@ private slots:
         QTRY_COMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains("'35.4O17'"), qPrintable(messages[0]));
         QCOMPARE(Edit("Edit1")->text(), QString("FUJI"));   // read before the bad line
-        QCOMPARE(Edit("Edit3")->text(), QString("35"));     // the design value, untouched
+        QCOMPARE(Edit("Edit3")->text(), QString("35"));     // the starting value, untouched
         QCOMPARE(Edit("Edit17")->text(), QString("40"));
         QCOMPARE(Edit("Edit4")->text(), QString("138"));    // after it: not read
         QCOMPARE(Edit("Edit5")->text(), QString("3192"));
@@ -372,13 +372,13 @@ private slots:
     void windowPlaceIsAppliedOnlyAtStartUp() {
         QFETCH(bool, applyGeometry);
         const QPoint before = form->pos();
-        const QSize designSize = form->size();
+        const QSize startingSize = form->size();
         QStringList file = FullFile();
         file[20] = QString::number(before.y() + 17);
         file[21] = QString::number(before.x() + 23);
         QVERIFY(form->ReadSettings(WriteLines("PLACE.RXD", file), applyGeometry));
         QCOMPARE(form->pos(), applyGeometry ? before + QPoint(23, 17) : before);
-        QCOMPARE(form->size(), designSize); // the form keeps its design size
+        QCOMPARE(form->size(), startingSize); // the form keeps its starting size
     }
 
     void drawAtOnceDrawsAndEnds_data() {

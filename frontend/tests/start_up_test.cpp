@@ -128,7 +128,7 @@ private slots:
             Control<QLineEdit>(program->Form1.get(), "Edit1")->setText("NEXT");
             Control<QLineEdit>(program->Form1.get(), "Edit5")->setText("1234");
             QVERIFY(!QFile::exists("KESTAL.INI"));
-            program->Form1->close(); // "終了時の設定を保存" is checked by design
+            program->Form1->close(); // "終了時の設定を保存" is checked as the form starts
             QCOMPARE(endings, QList<int>{0});
             QVERIFY(QFile::exists("KESTAL.INI"));
         }

@@ -94,7 +94,7 @@ private slots:
         folder.reset();
     }
 
-    void theWindowAsDesigned() {
+    void theWindowAsItStarts() {
         QCOMPARE(trouble->windowTitle(), QString("Ryx Trouble Shooter"));
         QCOMPARE(trouble->size(), QSize(504, 491));
         QCOMPARE(Enabled(1, 18), QList<int>{});

@@ -123,7 +123,7 @@ struct Landmark {
 
 constexpr Landmark landmarks[] = {
     {"the default viewpoint stands on land", 35.0, 138.0, 200, 2000},
-    {"the design view's summit lies below its eye at 3192 m", 35 + 40 / 60.0 + 17 / 3600.0, 138 + 14 / 60.0 + 31 / 3600.0,
+    {"the starting view's summit lies below its eye at 3192 m", 35 + 40 / 60.0 + 17 / 3600.0, 138 + 14 / 60.0 + 31 / 3600.0,
      2800, 3191},
     {"the volcano rises far above the ranges", 35.38, 137.95, 3500, 3999},
 };
@@ -205,7 +205,7 @@ TEST_F(SampleTerrain, ListsItsOwnSummitsUnderInventedNames) {
     EXPECT_NE(text.find("; 見本地形は合成された架空の地形です。山名はすべて架空のもので"), std::string::npos);
 
     const SampleLandscape landscape;
-    bool designSummit = false;
+    bool startingViewSummit = false;
     for (std::size_t i = 0; i < peaks.size(); ++i) {
         const Peak& peak = peaks[i];
         EXPECT_EQ(peak.name, summits[i].name);
@@ -220,12 +220,12 @@ TEST_F(SampleTerrain, ListsItsOwnSummitsUnderInventedNames) {
         for (const double dy : {-7.5, 0.0, 7.5})
             for (const double dx : {-11.25, 0.0, 11.25})
                 top = std::max(top, Height250(latitude + dy / 3600, longitude + dx / 3600));
-        const bool design = peak.latitudeText == "35.4017" && peak.longitudeText == "138.1431";
+        const bool startingView = peak.latitudeText == "35.4017" && peak.longitudeText == "138.1431";
         // On WGS84, as the positions are, the files' heights are drawn 39 m higher.
         top += 39;
         EXPECT_GE(*peak.height, top - 0.5) << peak.name;
-        if (design) {
-            designSummit = true;
+        if (startingView) {
+            startingViewSummit = true;
             EXPECT_NEAR(*peak.height, landscape.Height(latitude, longitude) + 39, 0.5);
         } else {
             EXPECT_NEAR(*peak.height, top, 0.5) << peak.name;
@@ -234,7 +234,7 @@ TEST_F(SampleTerrain, ListsItsOwnSummitsUnderInventedNames) {
             EXPECT_LE(*peak.height, *peaks[i - 1].height) << "highest first";
         }
     }
-    EXPECT_TRUE(designSummit) << "the main form's design view stands on a listed summit";
+    EXPECT_TRUE(startingViewSummit) << "the main form's starting view stands on a listed summit";
 }
 
 TEST(SampleTerrainCommand, WritesTheSameBytesEveryTime) {
