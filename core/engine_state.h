@@ -121,20 +121,25 @@ struct EngineSettings {
     double aspect = 1.0;      // vertical dots per horizontal dot
     double Hs = 0, Vs = 0;    // dots per radian, horizontal and vertical
     int Xoff = 0, Yoff = 0;   // column offset of the current pass, row offset of the picture
+    // The "Q" option: the haze of the air, 1 clear and more for hazier air; below 0.999 the sky is
+    // painted flat, its colours scaled by -turbidity (0 reads as 4).
     double turbidity = 1.0;
     double seaLevelHeight = 0; // metres above sea level of the "A" option; persists
-    float seaLevel = -0.0005f; // heights below it are raised to it
-    float snowLine = 2900;
+    // metres ("@" option plus -0.0005): heights below it are raised to it, and the empty scene is at it
+    float seaLevel = -0.0005f;
+    float snowLine = 2900;     // metres above sea level: the scene's (core/scene_snow_lines.h) or the "$" option's
     std::string outputName;    // at most 63 bytes
     std::string referenceName; // at most 63 bytes, without folder; persists
     std::string dataFolder;    // at most 255 bytes, ending in "\" or empty
-    std::uint8_t sunOption = 0;
+    std::uint8_t sunOption = 0; // 1 when the drawing has a date and time ("+" or "NOW"): sun, moon and night sky
     double dayNumber = 0;      // days since 2000-01-01 12:00 UT; persists
     double spareValue = 0;     // the "U" option; persists
     SourceKind sourceKind = SourceKind::Automatic; // persists when the scene name is short
     SceneKind sceneKind = SceneKind::Auto;         // persists when the scene name matches nothing
     DrawMode drawMode = DrawMode::Colour;
-    double latitudeValue = 35.0;  // DD.MMSS as written while parsing; decimal degrees after set-up
+    // Two meanings over a drawing: DD.MMSS as written while the options are read, decimal degrees on
+    // the data's grid after the geodetic set-up (a "/WGS84" viewpoint is moved onto the grid).
+    double latitudeValue = 35.0;
     double longitudeValue = 138.0;
     bool preciseSky = false;     // "/PRECISE": the sky from the ephemerides (set for every drawing)
     bool wgs84Viewpoint = false; // "/WGS84": the viewpoint is given on WGS84 (set for every drawing)
@@ -269,7 +274,7 @@ struct Engine {
     EngineConsole* console = nullptr; // not owned
     EngineParams params;
     std::uint8_t stopRequested = 1;   // 1 idle or stop, 0 drawing
-    std::uint8_t runGoesOn = 1;
+    std::uint8_t runGoesOn = 1;       // 0 once a stage gave up (no data source, file not found): the run ends
     EngineSettings settings;
     std::unique_ptr<ViewSpec> view;
     TerrainState terrain;

@@ -5,9 +5,13 @@
 
 namespace kestal {
 
-// Set-up, terrain, picture file, release; engine.console must be set (a run without one writes
-// its console text nowhere).
+// The run sequence, the one place that calls the stages in order: options and data source, the
+// memory rule, geodetic set-up and run report, sky, terrain, peaks, picture file, release. A run
+// that gave up (runGoesOn 0) draws and writes nothing; a requested stop ends each stage early and
+// no picture is written. Without engine.console the console text goes nowhere.
 void RunEngine(Engine& engine);
+// The first part of the run: the engine's starting state, the options and data source, the memory
+// rule and the picture rows, the geodetic set-up, the run report and the sky.
 void EngineSetUp(Engine& engine);
 void InitViewSpec(ViewSpec& view);
 // The run gives up: nothing is drawn or written after the set-up.

@@ -12,6 +12,8 @@ namespace kestal {
 // grey, 24-bit colour); returns at once when a stop is requested. The outcome is left in
 // engine.picture.outcome.
 void WritePicture(Engine& engine);
+// Frees the picture planes, the height and colour rows, the samples and the Kashmir index, closes
+// the block file and drops the view: what persists between drawings stays.
 void ReleaseEngineBuffers(Engine& engine);
 
 // The name WritePicture creates: the output name with ".BMP" appended when it has no ".", cut to

@@ -83,7 +83,7 @@ bool GeodeticSetUp(Engine& engine) {
     EngineSettings& settings = engine.settings;
     const SourceKind source = settings.sourceKind;
 
-    // 1. The grid's row count and width.
+    // The grid's row count and width; the USGS file is opened for the rows.
     if (source == SourceKind::Usgs) {
         // The file was tested by the data-source resolution; a failure here reads as no data.
         OpenBlockFile(terrain.blockFile, engine.missingFiles, DataFilePath(settings.dataFolder, settings.referenceName));
@@ -98,7 +98,7 @@ bool GeodeticSetUp(Engine& engine) {
         terrain.T = kGsiRowCount;
     }
 
-    // 2. Decimal degrees. The empty scene has always read the DD.MMSS numbers as degrees; the
+    // The viewpoint in decimal degrees. The empty scene has always read the DD.MMSS numbers as degrees; the
     // precise sky and a WGS84 viewpoint need the place as written.
     const bool convert = source != SourceKind::NoTerrain || settings.preciseSky || settings.wgs84Viewpoint;
     if (convert) {
@@ -115,10 +115,11 @@ bool GeodeticSetUp(Engine& engine) {
     }
     const double phi = settings.latitudeValue, lambda = settings.longitudeValue;
 
-    // 3. The USGS range is checked twice, here and below.
+    // A USGS viewpoint is checked against its file's range here, before it is placed, and again
+    // below with every source.
     if (source == SourceKind::Usgs) CheckViewpointRange(engine, phi, lambda);
 
-    // 4. and 5. The viewpoint in radians and on the grid.
+    // The viewpoint in radians and its node on the grid.
     if (convert) {
         view.latitude = phi * std::numbers::pi / 180.0;
         view.longitude = lambda * std::numbers::pi / 180.0;
@@ -151,7 +152,8 @@ bool GeodeticSetUp(Engine& engine) {
     terrain.viewRow = row;
     terrain.viewCol = column;
 
-    // 6. and 7. The grid's meshes.
+    // The first-level meshes the grid spans to the west and east of the viewpoint, enough for the
+    // farthest distance; the Kashmir data file is opened, and the run ends without it.
     if (source == SourceKind::Gsi || source == SourceKind::Kashmir || source == SourceKind::Automatic) {
         const int code = (column + 6400) / 320 + 17;
         const int k = std::min(NearestInt(view.farthestDistance) / kMeshWidthMetres + 1, kMaxMeshesAside);
@@ -174,11 +176,11 @@ bool GeodeticSetUp(Engine& engine) {
         terrain.viewCol = column - (terrain.L - 37) * 1600;
     }
 
-    // 8. and 9.
+    // A viewpoint outside the data's range stops the drawing.
     CheckViewpointRange(engine, phi, lambda);
     if (engine.stopRequested != 0) return false;
 
-    // 10. The ground under the viewpoint.
+    // The viewpoint's row of heights, and the ground under the viewpoint.
     if (!terrain.nearRow) terrain.nearRow = std::make_unique<HeightRow>();
     HeightRow& viewRow = *terrain.nearRow;
     if (source == SourceKind::NoTerrain) {
@@ -190,7 +192,7 @@ bool GeodeticSetUp(Engine& engine) {
         terrain.groundHeight = Column(viewRow, terrain.viewCol);
     }
 
-    // 11. The eye above sea level.
+    // The eye above sea level, and its Earth-centred frame.
     // A WGS84 height above sea level is the height the earth model gives: its height shift comes off.
     if (view.height < 0)
         view.height =
