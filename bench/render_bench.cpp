@@ -309,7 +309,7 @@ void BM_TerrainColour(benchmark::State& state) {
     sample.distance = 42000;
     double slope = 3;
     for (auto _ : state) {
-        TerrainRgb colour = TerrainColour(settings, sky, false, false, false, sample, slope, 1.0, 300);
+        TerrainRgb colour = TerrainColour(settings, sky, GroundKind{}, sample, slope, 1.0, 300);
         benchmark::DoNotOptimize(colour);
         slope += 0.001;
     }

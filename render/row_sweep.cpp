@@ -877,13 +877,6 @@ void DrawSouthPass(Engine& engine) {
     DrawNearGround(engine, ground, false);
 }
 
-int MarginColumns(const ViewSpec& view) { return NearestInt(16500 / view.gridSpacing); }
-
-bool CutAtTheSeam(const Engine& engine, int c) {
-    const int viewCol = engine.terrain.viewCol, margin = MarginColumns(*engine.view);
-    return engine.view->passFlag == 0 || (c >= viewCol - margin && c + 1 <= viewCol + margin);
-}
-
 void DrawTerrain(Engine& engine) {
     ViewSpec& view = *engine.view;
     EngineSettings& settings = engine.settings;

@@ -6,7 +6,6 @@
 
 #include "core/depth_plane.h"
 #include "core/numbers.h"
-#include "render/row_sweep.h"
 #include "render/terrain_colour.h"
 #include "render/view_geometry.h"
 
@@ -277,6 +276,14 @@ void PutPixel(Engine& engine, int row, int column, int red, int green, int blue)
     }
 }
 
+EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, double hLeft, double hRight) {
+    if (!southPass)
+        return {c <= 1 ? hRight - hLeft : (hRight - At(row, c - 2)) / 2,
+                c >= N - 1 ? hRight - hLeft : (At(row, c + 1) - hLeft) / 2};
+    return {c >= N - 2 ? hLeft - hRight : (At(row, c + 2) - hRight) / 2,
+            c <= 0 ? hLeft - hRight : (hLeft - At(row, c - 1)) / 2};
+}
+
 bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
                    const TerrainSample& NR) {
     double roughness = Nearest(std::abs(double(FL.height) - FR.height) + std::abs(double(NL.height) - NR.height) +
@@ -298,23 +305,12 @@ bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const Terra
 void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
               const TerrainSample& NR, const ColumnBand* band) {
     if (!QuadReachesThePicture(engine.settings, FL, FR, NL, NR)) return;
-    const HeightRow& far = *engine.terrain.farRow;
-    const HeightRow& near = *engine.terrain.nearRow;
-    const double hFL = FL.height, hFR = FR.height, hNL = NL.height, hNR = NR.height;
     const int N = GridColumnCount(engine.terrain);
-    double sFL, sNL, sFR, sNR;
-    if (engine.view->passFlag == 0) {
-        sFL = c <= 1 ? hFR - hFL : (hFR - At(far, c - 2)) / 2;
-        sNL = c <= 1 ? hNR - hNL : (hNR - At(near, c - 2)) / 2;
-        sFR = c >= N - 1 ? hFR - hFL : (At(far, c + 1) - hFL) / 2;
-        sNR = c >= N - 1 ? hNR - hNL : (At(near, c + 1) - hNL) / 2;
-    } else {
-        sFL = c >= N - 2 ? hFL - hFR : (At(far, c + 2) - hFR) / 2;
-        sNL = c >= N - 2 ? hNL - hNR : (At(near, c + 2) - hNR) / 2;
-        sFR = c <= 0 ? hFL - hFR : (hFL - At(far, c - 1)) / 2;
-        sNR = c <= 0 ? hNL - hNR : (hNL - At(near, c - 1)) / 2;
-    }
-    PaintQuad(engine, FL, FR, NL, NR, {sFL, sFR, sNL, sNR}, CutAtTheSeam(engine, c), band);
+    const bool southPass = engine.view->passFlag != 0;
+    const EdgeSlopes farSlopes = SlopesAlong(*engine.terrain.farRow, c, N, southPass, FL.height, FR.height);
+    const EdgeSlopes nearSlopes = SlopesAlong(*engine.terrain.nearRow, c, N, southPass, NL.height, NR.height);
+    PaintQuad(engine, FL, FR, NL, NR, {farSlopes.left, farSlopes.right, nearSlopes.left, nearSlopes.right},
+              CutAtTheSeam(engine, c), band);
 }
 
 void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
@@ -336,8 +332,8 @@ void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR,
     const bool landsat = settings.sceneKind == SceneKind::Landsat;
     bool lake = false;
     auto colourOf = [&](const TerrainSample& corner, double slope, float y) {
-        return TerrainColour(settings, engine.sky, landsat, corner.height <= settings.seaLevel, lake, corner, slope,
-                             settings.turbidity, NearestInt(y - settings.Yoff));
+        const GroundKind kind{.landsat = landsat, .water = corner.height <= settings.seaLevel, .lake = lake};
+        return TerrainColour(settings, engine.sky, kind, corner, slope, settings.turbidity, NearestInt(y - settings.Yoff));
     };
     Vertex vFL{xFL, yFL, {}, FL.distance};
     Vertex vFR{xFR, yFR, {}, FR.distance};
@@ -384,19 +380,10 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
     if (yA <= settings.Yoff - 1 && yB <= settings.Yoff - 1) return;
     if (std::abs(xA - xB) <= 1.0) return;
 
-    const HeightRow& near = *engine.terrain.nearRow;
     const int N = GridColumnCount(engine.terrain);
-    const double hA = A.height, hB = B.height;
-    double sA, sB;
-    if (engine.view->passFlag == 0) {
-        sA = c <= 1 ? hB - hA : (hB - At(near, c - 2)) / 2;
-        sB = c >= N - 1 ? hB - hA : (At(near, c + 1) - hA) / 2;
-    } else {
-        sA = c >= N - 2 ? hA - hB : (At(near, c + 2) - hB) / 2;
-        sB = c <= 0 ? hA - hB : (hA - At(near, c - 1)) / 2;
-    }
-    sA /= engine.view->shadeDepth;
-    sB /= engine.view->shadeDepth;
+    const EdgeSlopes slopes =
+        SlopesAlong(*engine.terrain.nearRow, c, N, engine.view->passFlag != 0, A.height, B.height);
+    const double sA = slopes.left / engine.view->shadeDepth, sB = slopes.right / engine.view->shadeDepth;
 
     const bool water = A.height <= settings.seaLevel;
     const bool landsat = settings.sceneKind == SceneKind::Landsat;
@@ -411,10 +398,9 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
         // An edge above the picture's top hides the whole column: the ground below it fills it.
         y = std::min(y, settings.Yoff + settings.H - 1);
         if (x < settings.Xoff || x > settings.Xoff + settings.W - 1) continue;
-        TerrainRgb cA = TerrainColour(settings, engine.sky, landsat, water, false, A, sA, settings.turbidity,
-                                      y - settings.Yoff);
-        TerrainRgb cB = TerrainColour(settings, engine.sky, landsat, water, false, B, sB, settings.turbidity,
-                                      y - settings.Yoff);
+        const GroundKind kind{.landsat = landsat, .water = water, .lake = false};
+        TerrainRgb cA = TerrainColour(settings, engine.sky, kind, A, sA, settings.turbidity, y - settings.Yoff);
+        TerrainRgb cB = TerrainColour(settings, engine.sky, kind, B, sB, settings.turbidity, y - settings.Yoff);
         auto mix = [&](int a, int b) { return NearestInt(((xB - x) * a + (x - xA) * b) / (xB - xA)); };
         int red = mix(cA.red, cB.red), green = mix(cA.green, cB.green), blue = mix(cA.blue, cB.blue);
         for (int row = 0; row <= y - settings.Yoff; ++row) PutPixel(engine, row, x - settings.Xoff, red, green, blue);

@@ -14,6 +14,12 @@ void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSampl
 // Slopes of a quad's corners, as the colours take them before the shade depth: the rise of the
 // ground toward the east over one grid step, metres.
 struct CornerSlopes { double FL, FR, NL, NR; };
+// The slopes at the left and right corners (heights hLeft, hRight) of quad column c along a height
+// row of N columns: half the rise over the columns either side of each corner, or the quad's own
+// rise at the grid's edges. The two passes take a quad's neighbours differently (a south-pass
+// quad spans columns c and c + 1).
+struct EdgeSlopes { double left, right; };
+EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, double hLeft, double hRight);
 // Paints a quad whose corner slopes are known, cut at the pass's +-90 degrees near the viewer when
 // sideLimited is set; FillQuad works out the slopes from the sweep's height rows and calls it.
 void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,

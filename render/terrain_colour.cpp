@@ -90,13 +90,13 @@ TerrainSample::Transmission AirTransmission(const EngineSettings& settings, doub
     return air;
 }
 
-TerrainRgb TerrainColour(const EngineSettings& settings, const SkyTables& sky, bool landsat, bool water,
-                         bool lake, const TerrainSample& sample, double slope, double turbidity, int row) {
+TerrainRgb TerrainColour(const EngineSettings& settings, const SkyTables& sky, const GroundKind& kind,
+                         const TerrainSample& sample, double slope, double turbidity, int row) {
     row = std::clamp(row, 0, 649);
     double d = sample.distance;
     if (settings.sceneKind == SceneKind::Mars) return Mars(slope, turbidity, d);
 
-    TerrainRgb ground = GroundColour(settings, landsat, water, lake, sample);
+    TerrainRgb ground = GroundColour(settings, kind.landsat, kind.water, kind.lake, sample);
 
     const TerrainSample::Transmission air =
         sample.transmission.known ? sample.transmission : AirTransmission(settings, turbidity, d);

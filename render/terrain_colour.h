@@ -14,11 +14,17 @@ struct TerrainRgb {
 // less), for the drawing's colour mode.
 TerrainSample::Transmission AirTransmission(const EngineSettings& settings, double turbidity, double distance);
 
-// landsat: the scene is LANDSAT; water: the sample's height is at or below the sea level; lake:
-// the quad is a recognised lake surface. slope: east-west slope over the shade depth; row: the
-// sample's picture row (held to 0..649). A sample whose transmission is known brings it along
-// (worked out with the drawing's turbidity); otherwise it is worked out here. Reads the draw mode, scene, snow line and the sky tables.
-TerrainRgb TerrainColour(const EngineSettings& settings, const SkyTables& sky, bool landsat, bool water,
-                         bool lake, const TerrainSample& sample, double slope, double turbidity, int row);
+// What kind of ground a sample is.
+struct GroundKind {
+    bool landsat = false; // the scene is LANDSAT: the sample brings its own colour
+    bool water = false;   // the sample's height is at or below the sea level
+    bool lake = false;    // the quad is a recognised lake surface
+};
+
+// slope: east-west slope over the shade depth; row: the sample's picture row (held to 0..649). A
+// sample whose transmission is known brings it along (worked out with the drawing's turbidity);
+// otherwise it is worked out here. Reads the draw mode, scene, snow line and the sky tables.
+TerrainRgb TerrainColour(const EngineSettings& settings, const SkyTables& sky, const GroundKind& ground,
+                         const TerrainSample& sample, double slope, double turbidity, int row);
 
 } // namespace kestal

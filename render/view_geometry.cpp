@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/angles.h"
+#include "core/numbers.h"
 #include "formats/usgs_dcw.h"
 
 namespace kestal {
@@ -193,6 +194,13 @@ void DirectionFromViewpoint(TerrainSample& sample, const ViewSpec& view, bool fa
         sample.elevation = -kPi / 2;
     }
     sample.elevation += view.refractionCoefficient * sample.distance / (sample.N + view.primeVerticalRadius);
+}
+
+int MarginColumns(const ViewSpec& view) { return NearestInt(16500 / view.gridSpacing); }
+
+bool CutAtTheSeam(const Engine& engine, int c) {
+    const int viewCol = engine.terrain.viewCol, margin = MarginColumns(*engine.view);
+    return engine.view->passFlag == 0 || (c >= viewCol - margin && c + 1 <= viewCol + margin);
 }
 
 } // namespace kestal

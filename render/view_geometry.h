@@ -62,5 +62,14 @@ inline double PictureXOfAzimuth(const EngineSettings& settings, double azimuth) 
 
 // Columns the renderer may use on a height row: the grid's N, but never more than the row holds.
 int GridColumnCount(const TerrainState& terrain);
+// Columns either side of the viewpoint's column that the north pass sweeps in its rows south of the
+// viewpoint (16.5 km of grid spacing).
+int MarginColumns(const ViewSpec& view);
+// Whether the quad of column c (the south pass's quads span columns c and c + 1) is cut at the
+// azimuths +-90 degrees of its pass when it lies near the viewer. The north pass sweeps its rows
+// south of the viewpoint only within the margin columns, so a south-pass quad reaching beyond them
+// is drawn whole: cut, its part beyond the seam would be drawn by neither pass (a notch at the
+// centre of a view facing east or west).
+bool CutAtTheSeam(const Engine& engine, int c);
 
 } // namespace kestal

@@ -72,7 +72,7 @@ TEST(TerrainColour, GroundColourByRule) {
     for (const GroundCase& c : groundCases) {
         EngineSettings settings = SettingsFor(c.scene, c.snowLine);
         TerrainRgb colour =
-            TerrainColour(settings, sky, c.landsat, c.water, c.lake, SampleAt(c.height, 0), 0.0, 0.0, 100);
+            TerrainColour(settings, sky, {c.landsat, c.water, c.lake}, SampleAt(c.height, 0), 0.0, 0.0, 100);
         EXPECT_EQ(colour.red, c.expected.red) << c.what;
         EXPECT_EQ(colour.green, c.expected.green) << c.what;
         EXPECT_EQ(colour.blue, c.expected.blue) << c.what;
@@ -82,7 +82,7 @@ TEST(TerrainColour, GroundColourByRule) {
 TEST(TerrainColour, SnowLineItselfIsNotSnow) {
     const SkyTables sky = PlainSky(0, 0, 0);
     EngineSettings settings = SettingsFor(SceneKind::Auto, 2900);
-    TerrainRgb at = TerrainColour(settings, sky, false, false, false, SampleAt(2900.0f, 0), 0.0, 0.0, 10);
+    TerrainRgb at = TerrainColour(settings, sky, GroundKind{}, SampleAt(2900.0f, 0), 0.0, 0.0, 10);
     EXPECT_FALSE(at.red == 210 && at.green == 210 && at.blue == 210);
 }
 
@@ -92,7 +92,7 @@ TEST(TerrainColour, LandsatUsesItsOwnColoursEvenForSnowAndWater) {
     TerrainSample sample = SampleAt(3000.0f, 0);
     sample.colour = {12, 34, 56};
     for (bool water : {false, true}) {
-        TerrainRgb colour = TerrainColour(settings, sky, true, water, water, sample, 0.0, 0.0, 10);
+        TerrainRgb colour = TerrainColour(settings, sky, {true, water, water}, sample, 0.0, 0.0, 10);
         EXPECT_EQ(colour.red, 12) << "water " << water;
         EXPECT_EQ(colour.green, 34) << "water " << water;
         EXPECT_EQ(colour.blue, 56) << "water " << water;
@@ -103,12 +103,12 @@ TEST(TerrainColour, MarsHasItsOwnColoursWithoutSky) {
     const SkyTables bright = PlainSky(255, 255, 255);
     EngineSettings settings = SettingsFor(SceneKind::Mars, 32000);
     // With T = 1 the added terms nearest(0.00008), nearest(0.00018), nearest(0.00044) are 0.
-    TerrainRgb near = TerrainColour(settings, bright, false, true, true, SampleAt(100.0f, 0), 0.0, 1.0, 10);
+    TerrainRgb near = TerrainColour(settings, bright, {false, true, true}, SampleAt(100.0f, 0), 0.0, 1.0, 10);
     EXPECT_EQ(near.red, 172);
     EXPECT_EQ(near.green, 79);
     EXPECT_EQ(near.blue, 55);
     // At 100 km the colour darkens with distance instead of turning toward the (white) sky.
-    TerrainRgb far = TerrainColour(settings, bright, false, false, false, SampleAt(100.0f, 100000), 0.0, 1.0, 10);
+    TerrainRgb far = TerrainColour(settings, bright, GroundKind{}, SampleAt(100.0f, 100000), 0.0, 1.0, 10);
     EXPECT_EQ(far.red, 172 - 6);
     EXPECT_EQ(far.green, 79 - 9);
     EXPECT_EQ(far.blue, 55 - 13);
@@ -118,7 +118,7 @@ TEST(TerrainColour, SlopeRisingEastDarkensRedMostBlueLeast) {
     const SkyTables sky = PlainSky(0, 0, 0);
     EngineSettings settings = SettingsFor(SceneKind::Photo, 3900);
     // Photo land at 3000 m is (44, 101, 87); a slope of 10 takes 12, 10 and 8 from it.
-    TerrainRgb colour = TerrainColour(settings, sky, false, false, false, SampleAt(3000.0f, 0), 10.0, 1.0, 10);
+    TerrainRgb colour = TerrainColour(settings, sky, GroundKind{}, SampleAt(3000.0f, 0), 10.0, 1.0, 10);
     EXPECT_EQ(colour.red, 44 - 12);
     EXPECT_EQ(colour.green, 101 - 10);
     EXPECT_EQ(colour.blue, 87 - 8);
@@ -132,8 +132,8 @@ HazeFractions HazeAt(DrawMode mode, double distance, double turbidity) {
     const SkyTables black = PlainSky(0, 0, 0);
     EngineSettings settings = SettingsFor(SceneKind::Photo, 3900, mode);
     TerrainSample sample = SampleAt(3000.0f, distance); // ground (44, 101, 87)
-    TerrainRgb toWhite = TerrainColour(settings, white, false, false, false, sample, 0.0, turbidity, 10);
-    TerrainRgb toBlack = TerrainColour(settings, black, false, false, false, sample, 0.0, turbidity, 10);
+    TerrainRgb toWhite = TerrainColour(settings, white, GroundKind{}, sample, 0.0, turbidity, 10);
+    TerrainRgb toBlack = TerrainColour(settings, black, GroundKind{}, sample, 0.0, turbidity, 10);
     // The sky adds 255 (1 - t) on top of the faded ground: the difference of the two is that part.
     return {(toWhite.red - toBlack.red) / 255.0, (toWhite.green - toBlack.green) / 255.0,
             (toWhite.blue - toBlack.blue) / 255.0};
@@ -171,7 +171,7 @@ TEST(TerrainColour, PictureRowsBeyondTheTableUseTheTopRow) {
     sky.blue[649] = 250;
     EngineSettings settings = SettingsFor(SceneKind::Photo, 3900);
     TerrainSample sample = SampleAt(3000.0f, 80000);
-    auto at = [&](int row) { return TerrainColour(settings, sky, false, false, false, sample, 0.0, 1.0, row); };
+    auto at = [&](int row) { return TerrainColour(settings, sky, GroundKind{}, sample, 0.0, 1.0, row); };
     TerrainRgb top = at(649), beyond = at(700), lower = at(600), below = at(-5), bottom = at(0);
     EXPECT_EQ(beyond.blue, top.blue);
     EXPECT_EQ(beyond.green, top.green);
