@@ -7,7 +7,6 @@
 #include "core/angles.h"
 #include "core/numbers.h"
 #include "core/scene_snow_lines.h"
-#include "engine/data_source.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 
@@ -358,7 +357,6 @@ void ParseEngineParams(Engine& engine) {
     s.Xoff = NearestInt(s.W / view.horizontalAngle * view.passReferenceDirection);
     s.Yoff = NearestInt(s.W / view.horizontalAngle * s.aspect * view.centreElevation);
     if (view.shadeDepth == 0) view.shadeDepth = 2.0;
-    ResolveDataSource(engine);
     s.Hs = s.W * (180 / kPi) / view.horizontalAngle;
     s.Vs = s.Hs * s.aspect;
 }

@@ -9,8 +9,7 @@ namespace kestal {
 
 // Reads the option slots of engine.params into engine.view (which starts as the engine's starting
 // view) and engine.settings: the scene name of slot 1, then each slot that starts with "/" or "-".
-// Ends by resolving the data source (which opens the data files to test them; a named USGS file
-// that does not exist ends the run, runGoesOn 0). Unknown options are ignored.
+// Opens no file: the run sequence resolves the data source next. Unknown options are ignored.
 void ParseEngineParams(Engine& engine);
 // Reads the number after the option letter; deletes every blank of the slot first.
 double ParseOptionNumber(std::string& slot);

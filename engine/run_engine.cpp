@@ -6,6 +6,7 @@
 #include "core/depth_plane.h"
 #include "core/numbers.h"
 #include "core/version.h"
+#include "engine/data_source.h"
 #include "engine/engine_params.h"
 #include "engine/peak_marking.h"
 #include "engine/run_report.h"
@@ -94,6 +95,7 @@ void EngineSetUp(Engine& engine) {
     terrain.keptFiles.clear();
 
     ParseEngineParams(engine);
+    ResolveDataSource(engine);
     if (engine.runGoesOn == 0) return;
 
     terrain.nearRow = std::make_unique<HeightRow>();

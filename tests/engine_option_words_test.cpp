@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data_source.h"
 #include "engine/engine_params.h"
 #include "engine/run_engine.h"
 #include "platform/screen_console.h"
@@ -107,6 +108,7 @@ TEST_F(OptionWords, AreReadBeforeTheLettersInAnyCase) {
         InitViewSpec(*engine_.view);
         engine_.terrain.meshIndex.assign(kLatCodes, std::vector<std::uint16_t>(kLonCodes * 64, 0));
         ParseEngineParams(engine_);
+        ResolveDataSource(engine_);
         EXPECT_EQ(engine_.settings.preciseSky, c.precise) << c.what;
         EXPECT_EQ(engine_.settings.wgs84Viewpoint, c.wgs84) << c.what;
         EXPECT_DOUBLE_EQ(engine_.view->viewDirection, c.viewDirection) << c.what;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/angles.h"
+#include "engine/data_source.h"
 #include "engine/engine_params.h"
 #include "engine/run_engine.h"
 #include "platform/screen_console.h"
@@ -45,6 +46,7 @@ protected:
         engine_.terrain.meshIndex.assign(kLatCodes, std::vector<std::uint16_t>(kLonCodes * 64, 0));
         engine_.runGoesOn = 1;
         ParseEngineParams(engine_);
+        ResolveDataSource(engine_);
         return engine_;
     }
 
@@ -72,6 +74,22 @@ struct OptionCase {
 };
 
 double Direction(const Engine& e) { return e.view->viewDirection; }
+
+// Reading the options opens no file: a named USGS file that is not there ends the run only when
+// the data source is resolved, as the run sequence does next.
+TEST_F(OptionParsing, OpensNoFileTheDataSourceDoes) {
+    engine_.params = EngineParams{};
+    engine_.params.slot[1] = "AUTO";
+    engine_.params.slot[2] = "/RNOSUCH.BIL";
+    engine_.params.slot[3] = "/*USGS";
+    engine_.view = std::make_unique<ViewSpec>();
+    engine_.runGoesOn = 1;
+    ParseEngineParams(engine_);
+    EXPECT_EQ(engine_.runGoesOn, 1);
+    EXPECT_EQ(engine_.settings.sourceKind, SourceKind::Usgs);
+    ResolveDataSource(engine_);
+    EXPECT_EQ(engine_.runGoesOn, 0);
+}
 
 TEST_F(OptionParsing, EachOptionLetterSetsItsValue) {
     const OptionCase cases[] = {
