@@ -193,6 +193,7 @@ int RunCommandLineEngine(const std::string& options) {
     std::istringstream in(options);
     for (std::string word; in >> word;) words.push_back(word);
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t child = ::fork();

@@ -33,7 +33,7 @@ struct OpenCase {
 
 TEST(OpenReadOnly, GivesTheResultCodesOfTheOldPlatform) {
     fixtures::TempFolder folder;
-    const std::string top = folder.Path();
+    const std::string& top = folder.Path();
     WriteFile(top + "/SEM.IDX", "5339461234\n");
     folder.SubFolder("dem");
     const OpenCase cases[] = {
@@ -68,7 +68,7 @@ TEST(OpenReadOnly, MatchesDataFileNamesWithoutRegardToCase) {
     const std::string dem = folder.SubFolder("Dem");
     WriteFile(dem + "/JN_DEM.BIL", "heights");
     WriteFile(folder.Path() + "/sem.idx", "index");
-    const std::string top = folder.Path();
+    const std::string& top = folder.Path();
     const OpenCase cases[] = {
         {top + "/Dem/JN_DEM.BIL", kOpenOk, "as written"},
         {top + "/dem/jn_dem.bil", kOpenOk, "every part in another case"},

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -300,7 +302,7 @@ TEST(FastRenderer, DrawsTheRealTerrainByteForByte) {
 
 // ---------------------------------------------------------------------------------------------
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 TEST(SampleFromTables, GivesEverySampleItsBits) {
     struct GridCase {

@@ -185,7 +185,7 @@ TEST(FillQuad, ColoursBlendBetweenTheCorners) {
     int middle = picture.Red(20, 30);
     EXPECT_GT(middle, 140);
     EXPECT_LT(middle, 210);
-    EXPECT_NEAR(middle, (140 + 210) / 2, 2);
+    EXPECT_NEAR(middle, (140 + 210) / 2.0, 2);
 }
 
 struct ModeCase {

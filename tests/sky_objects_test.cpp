@@ -255,13 +255,14 @@ TEST(PaintSkyObjects, LightsTheMoonByItsAge) {
     EXPECT_EQ(full.lit, disc) << "full moon: the whole disc";
     EXPECT_EQ(PaintMoon(0).lit, 0) << "new moon: nothing";
 
+    const int halfDisc = disc / 2, tenthOfDisc = disc / 10; // dots, whole
     // In the south the waxing moon is lit on its west side, which is the picture's right.
     const MoonPhase waxing = PaintMoon(kHalfSynodicMonth / 2);
     EXPECT_EQ(waxing.litLeft, 0);
-    EXPECT_NEAR(waxing.lit, disc / 2, disc / 10);
+    EXPECT_NEAR(waxing.lit, halfDisc, tenthOfDisc);
     const MoonPhase waning = PaintMoon(kHalfSynodicMonth * 1.5);
     EXPECT_EQ(waning.litRight, 0);
-    EXPECT_NEAR(waning.lit, disc / 2, disc / 10);
+    EXPECT_NEAR(waning.lit, halfDisc, tenthOfDisc);
 
     const MoonPhase crescent = PaintMoon(3);
     EXPECT_GT(crescent.lit, 0);

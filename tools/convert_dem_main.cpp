@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -54,7 +55,7 @@ public:
         : what_(std::move(what)), terminal_(isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now()) {}
     void Show(double fraction, const std::string& name) {
         if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
-        const int percent = static_cast<int>(fraction * 100.0 + 0.5);
+        const int percent = static_cast<int>(std::lround(fraction * 100.0));
         if (terminal_) {
             std::fprintf(stderr, "\r%s: %3d%% %-12s", what_.c_str(), percent, name.c_str());
             shown_ = true;
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
         } else if (input.empty()) {
             input = arg;
         } else {
-            return UsageError("more than one input: " + input + " and " + arg);
+            return UsageError(std::string("more than one input: ").append(input).append(" and ").append(arg));
         }
     }
     if (input.empty()) return UsageError("no input file");

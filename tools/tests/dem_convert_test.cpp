@@ -56,6 +56,7 @@ std::string NameOf(const std::string& path) { return fs::path(path).filename().s
 
 std::vector<std::string> Names(const std::vector<std::string>& paths) {
     std::vector<std::string> names;
+    names.reserve(paths.size());
     for (const std::string& p : paths) names.push_back(NameOf(p));
     std::sort(names.begin(), names.end());
     return names;
