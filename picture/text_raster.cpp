@@ -22,15 +22,21 @@ constexpr const char* kDebianFontFiles[] = {
     "/usr/share/fonts/truetype/noto/NotoSansCJK-Regular.ttc",
 };
 
+// A configuration of its own, destroyed after the question, so that no font list stays behind
+// in the process (fontconfig's shared configuration lives until the program ends).
 FontLocation AskFontconfig() {
     FontLocation location;
-    if (FcInit() == FcFalse) return location;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) return location;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Noto Sans CJK JP:style=Regular:lang=ja"));
-    if (pattern == nullptr) return location;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    if (pattern == nullptr) {
+        FcConfigDestroy(config);
+        return location;
+    }
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     if (match != nullptr) {
         FcChar8* family = nullptr;
         FcChar8* file = nullptr;
@@ -46,6 +52,7 @@ FontLocation AskFontconfig() {
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return location;
 }
 
