@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -136,12 +138,21 @@ int OpenReadOnly(const std::string& name, std::FILE*& file, FolderIndex* index) 
     file = nullptr;
     const std::string path = ResolveDataPath(name, index);
     if (path.empty()) return kFileNotFound;
-    std::FILE* opened = std::fopen(path.c_str(), "rb");
-    if (opened == nullptr) return OpenResultOf(errno, path);
+    // Opened without waiting, so that a FIFO or a device in place of a data file cannot block the
+    // open; only a regular file is then read, and it is read with waiting again.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) return OpenResultOf(errno, path);
     struct stat info {};
-    if (::fstat(::fileno(opened), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(opened);
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(descriptor);
         return kAccessDenied;
+    }
+    std::FILE* opened = ::fdopen(descriptor, "rb");
+    if (opened == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        return OpenResultOf(error, path);
     }
     file = opened;
     return kOpenOk;
