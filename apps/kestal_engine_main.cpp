@@ -50,6 +50,27 @@ void PrintUsage(std::ostream& out) {
         << "Exit status: 0 a picture file was written, 1 none was, 2 usage error.\n";
 }
 
+// Why a run wrote no picture, in one line.
+std::string NoPictureText(const kestal::Engine& engine) {
+    const kestal::PictureOutcome& outcome = engine.picture.outcome;
+    const kestal::EngineSettings& settings = engine.settings;
+    using kestal::NoPictureReason;
+    switch (outcome.reason) {
+    case NoPictureReason::PictureSize:
+        return "the picture must be at least 1 dot wide and 1 dot high (width " + std::to_string(settings.W) +
+               ", height " + std::to_string(settings.H) + " given)";
+    case NoPictureReason::Memory: return "there is not enough memory for the picture (see KESTAL_MEMORY)";
+    case NoPictureReason::OutOfRange: return "the viewpoint lies outside the range of the data";
+    case NoPictureReason::MissingUsgsFile:
+        return "the USGS DCW file \"" + outcome.missingFile + "\" cannot be opened";
+    case NoPictureReason::MissingKashmirFile:
+        return "the Kashmir data file \"" + outcome.missingFile + "\" cannot be opened";
+    case NoPictureReason::Stopped: return "the drawing was stopped";
+    case NoPictureReason::None: break;
+    }
+    return "the run ended before the picture was written";
+}
+
 int UsageError(const std::string& problem) {
     std::cerr << kProgram << ": " << problem << "\n"
               << "Try '" << kProgram << " --help'.\n";
@@ -138,6 +159,8 @@ int main(int argc, char** argv) {
         const char* reason = outcome.systemError != 0 ? std::strerror(outcome.systemError) : "write failed";
         std::cerr << kProgram << ": the picture file \"" << outcome.fileName << "\" could not be "
                   << (outcome.createResult == 0 ? "written" : "created") << ": " << reason << "\n";
+    } else {
+        std::cerr << kProgram << ": no picture was drawn: " << NoPictureText(engine) << "\n";
     }
     return 1;
 }

@@ -221,7 +221,13 @@ struct RenderState {
 constexpr int kMaxWidth = 1280, kMaxHeight = 650, kPlaneRowBytes = 1281;
 // What the last WritePicture did, for the programs that run the engine (the engine itself
 // reports nothing about the file).
+// Why a run wrote no picture.
+enum class NoPictureReason : std::uint8_t {
+    None, PictureSize, Memory, OutOfRange, MissingUsgsFile, MissingKashmirFile, Stopped
+};
 struct PictureOutcome {
+    NoPictureReason reason = NoPictureReason::None;
+    std::string missingFile; // the data file that could not be opened, for the missing-file reasons
     std::string fileName;  // the name the file was created under; empty when none was attempted
     int createResult = -1; // result code of creating it (0 success)
     int systemError = 0;   // errno of the failed create or write, 0 none

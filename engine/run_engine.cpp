@@ -97,6 +97,14 @@ void EngineSetUp(Engine& engine) {
     ParseEngineParams(engine);
     ResolveDataSource(engine);
     if (engine.runGoesOn == 0) return;
+    // A picture has at least one dot each way; a width or height below that draws nothing.
+    if (s.W < 1 || s.H < 1) {
+        console.WriteLine("描画サイズの指定値が範囲を超えています");
+        engine.picture.outcome.reason = NoPictureReason::PictureSize;
+        engine.stopRequested = 1;
+        AbortRun(engine);
+        return;
+    }
 
     terrain.nearRow = std::make_unique<HeightRow>();
     terrain.farRow = std::make_unique<HeightRow>();
@@ -106,6 +114,7 @@ void EngineSetUp(Engine& engine) {
     s.H = HeightForMemory(console, s.H, budget);
     if (s.H < 1) {
         console.WriteLine("メモリを増やしてください");
+        engine.picture.outcome.reason = NoPictureReason::Memory;
         engine.stopRequested = 1;
         AbortRun(engine);
     }

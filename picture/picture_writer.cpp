@@ -147,7 +147,11 @@ std::string PictureFileName(const std::string& outputName) {
 }
 
 void WritePicture(Engine& engine) {
-    if (engine.stopRequested != 0) return;
+    if (engine.stopRequested != 0) {
+        if (engine.picture.outcome.reason == NoPictureReason::None)
+            engine.picture.outcome.reason = NoPictureReason::Stopped;
+        return;
+    }
     BlockFile& file = engine.terrain.blockFile;
     const SourceKind source = engine.settings.sourceKind;
     if (source == SourceKind::Usgs || source == SourceKind::Kashmir) CloseBlockFile(file);

@@ -56,6 +56,7 @@ void CheckViewpointRange(Engine& engine, double latitudeDegrees, double longitud
     }
     if (inside) return;
     if (engine.console != nullptr) engine.console->WriteLine("経緯度の指定値が範囲を超えています");
+    engine.picture.outcome.reason = NoPictureReason::OutOfRange;
     engine.stopRequested = 1;
 }
 
@@ -165,6 +166,8 @@ bool GeodeticSetUp(Engine& engine) {
         if (source == SourceKind::Kashmir &&
             OpenKashmirData(terrain.blockFile, engine.missingFiles,
                             DataFilePath(settings.dataFolder, settings.referenceName)) != 0) {
+            engine.picture.outcome.reason = NoPictureReason::MissingKashmirFile;
+            engine.picture.outcome.missingFile = DataFilePath(settings.dataFolder, settings.referenceName);
             engine.runGoesOn = 0;
             return false;
         }

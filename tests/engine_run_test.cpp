@@ -132,13 +132,34 @@ TEST_F(EngineRun, TheMemoryRuleFitsThePictureIntoTheBudget) {
     }
 }
 
-TEST_F(EngineRun, HeightZeroAsksForMoreMemoryAndWritesNoPicture) {
-    Run({"ZERO", "/Y0"});
-    EXPECT_FALSE(Shows("メモリ－が足りません")) << "the memory rule itself passes";
-    EXPECT_TRUE(Shows("メモリを増やしてください"));
-    EXPECT_FALSE(std::ifstream(Path("ZERO.BMP")).good());
-    EXPECT_FALSE(engine_.picture.outcome.written);
-    EXPECT_EQ(engine_.stopRequested, 1);
+// A width or height below 1 dot used to write a file no decoder reads (or start one of gigabytes);
+// it is refused before the memory rule. The memory rule itself can still leave no row.
+TEST_F(EngineRun, APictureOfNoRowsOrColumnsIsRefusedAndWritesNothing) {
+    struct Case {
+        std::vector<std::string> slots;
+        long long budget;
+        const char* line;
+        NoPictureReason reason;
+    };
+    const Case cases[] = {
+        {{"ZERO", "/Y0"}, 1LL << 40, "描画サイズの指定値が範囲を超えています", NoPictureReason::PictureSize},
+        {{"ZERO", "/X0"}, 1LL << 40, "描画サイズの指定値が範囲を超えています", NoPictureReason::PictureSize},
+        {{"ZERO", "/X-5"}, 1LL << 40, "描画サイズの指定値が範囲を超えています", NoPictureReason::PictureSize},
+        {{"ZERO", "/X-999999999", "/Y-999999999"}, 1LL << 40, "描画サイズの指定値が範囲を超えています",
+         NoPictureReason::PictureSize},
+        {{"ZERO"}, 4000, "メモリを増やしてください", NoPictureReason::Memory},
+    };
+    for (const Case& c : cases) {
+        console_.Clear();
+        Run(c.slots, c.budget);
+        const std::string what = c.slots.back();
+        EXPECT_TRUE(Shows(c.line)) << what;
+        EXPECT_FALSE(Shows("メモリ－が足りません") && c.reason == NoPictureReason::PictureSize) << what;
+        EXPECT_FALSE(std::ifstream(Path("ZERO.BMP")).good()) << what;
+        EXPECT_FALSE(engine_.picture.outcome.written) << what;
+        EXPECT_EQ(engine_.picture.outcome.reason, c.reason) << what;
+        EXPECT_EQ(engine_.stopRequested, 1) << what;
+    }
 }
 
 TEST_F(EngineRun, AMissingUsgsFileEndsTheRunBeforeTheMemoryRule) {
