@@ -65,10 +65,15 @@ void ReadSceneName(Engine& engine) {
     const std::string& first = engine.params.slot[1];
     std::string scene = CutToCp932Bytes(first, kNameBytes);
     if (!first.empty() && (first[0] == '/' || first[0] == '-')) scene = "AUTO.BMP";
-    if (scene.find('.') == std::string::npos) scene += ".BMP";
+    // A folder in front of the name ("sub/view", "../view") is kept as written: the extension is
+    // looked for in the name only, and only the name is upper-cased, since on this system
+    // "sub/VIEW.BMP" and "SUB/VIEW.BMP" are different folders.
+    std::size_t folderEnd = scene.find_last_of("/\\");
+    if (scene.find('.', folderEnd == std::string::npos ? 0 : folderEnd + 1) == std::string::npos) scene += ".BMP";
     if (Cp932Length(scene) <= 3) return;
-    for (char& c : scene)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    folderEnd = scene.find_last_of("/\\");
+    for (std::size_t i = folderEnd == std::string::npos ? 0 : folderEnd + 1; i < scene.size(); ++i)
+        if (scene[i] >= 'a' && scene[i] <= 'z') scene[i] = static_cast<char>(scene[i] - 'a' + 'A');
     s.sourceKind = SourceKind::Automatic;
     for (const SceneName& entry : kSceneNames) {
         if (scene != entry.name) continue;

@@ -142,7 +142,9 @@ int PictureHeaderBytes(DrawMode mode) {
 
 std::string PictureFileName(const std::string& outputName) {
     std::string name = outputName;
-    if (name.find('.') == std::string::npos) name += ".BMP";
+    // The extension is looked for in the file's name, not in a folder in front of it ("../view").
+    const std::size_t folderEnd = name.find_last_of("/\\");
+    if (name.find('.', folderEnd == std::string::npos ? 0 : folderEnd + 1) == std::string::npos) name += ".BMP";
     return CutToCp932Bytes(name, 63);
 }
 

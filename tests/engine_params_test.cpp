@@ -232,6 +232,26 @@ TEST_F(OptionParsing, NamesAreTakenFromTheirSlots) {
     }
 }
 
+// A scene name with a folder was upper-cased whole, so "sub/view" drew into "SUB/VIEW.BMP", a
+// folder that does not exist on a case-sensitive system.
+TEST_F(OptionParsing, ASceneNameWithAFolderKeepsTheFolderAsWritten) {
+    const struct {
+        const char* slot1;
+        const char* outputName;
+    } cases[] = {
+        {"sub/view", "sub/VIEW.BMP"},
+        {"sub\\view", "sub\\VIEW.BMP"},
+        {"a/b/spring", "a/b/SPRING.BMP"},
+        {"../up/view", "../up/VIEW.BMP"},
+        {"my.dir/view", "my.dir/VIEW.BMP"},
+        {"Sub/Dir/x.bmp", "Sub/Dir/X.BMP"},
+    };
+    for (const auto& c : cases) {
+        const Engine& e = Parse({c.slot1});
+        EXPECT_EQ(e.settings.outputName, c.outputName) << c.slot1;
+    }
+}
+
 struct SceneCase {
     std::string slot1;
     std::string outputName;

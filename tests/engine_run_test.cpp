@@ -171,6 +171,13 @@ TEST_F(EngineRun, AMissingUsgsFileEndsTheRunBeforeTheMemoryRule) {
     EXPECT_TRUE(engine_.picture.blue[0].empty()) << "no picture rows were allocated";
 }
 
+TEST_F(EngineRun, ASceneNameWithAFolderDrawsIntoThatFolder) {
+    folder_.SubFolder("sub");
+    Run({"sub/view", "/X8", "/Y2"});
+    EXPECT_TRUE(engine_.picture.outcome.written);
+    EXPECT_EQ(ReadFile(Path("sub/VIEW.BMP")).size(), 54u + 24u * 2);
+}
+
 TEST_F(EngineRun, WithoutAPictureNameTheNameIsReadFromTheConsole) {
     console_.QueueLine("ASKED");
     Run({"a.b", "/X8", "/Y2"});
