@@ -39,6 +39,10 @@ void EnterIndexLine(KashmirIndex& index, const std::string& line, int lineNumber
         static_cast<std::uint16_t>(lineNumber);
 }
 
+// The index is read in blocks, and only as far as its 16-bit record numbers reach: a line beyond
+// line 65535 could not be stored, so an index of gigabytes is not read to its end.
+constexpr int kMaxIndexLines = 65535; // the largest record number an index entry holds
+
 void ReadIndexLines(KashmirIndex& index, std::FILE* file) {
     index.resize(kLatCodes);
     for (auto& table : index) table.resize(kKashmirIndexEntries, 0);
@@ -51,16 +55,22 @@ void ReadIndexLines(KashmirIndex& index, std::FILE* file) {
         line.clear();
     };
     bool pending = false;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-        if (c == '\n') {
-            endLine();
-            pending = false;
-            continue;
+    std::vector<char> block(1 << 16);
+    while (lineNumber < kMaxIndexLines) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), file);
+        if (got == 0) break;
+        for (std::size_t i = 0; i < got && lineNumber < kMaxIndexLines; ++i) {
+            const char c = block[i];
+            if (c == '\n') {
+                endLine();
+                pending = false;
+                continue;
+            }
+            pending = true;
+            if (line.size() < kIndexLineBytes + 1) line.push_back(c);
         }
-        pending = true;
-        if (line.size() < kIndexLineBytes + 1) line.push_back(static_cast<char>(c));
     }
-    if (pending) endLine();
+    if (pending && lineNumber < kMaxIndexLines) endLine();
 }
 
 std::string WithExtension(const std::string& name, const char* extension) {

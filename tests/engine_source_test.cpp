@@ -143,6 +143,22 @@ TEST(ResolveDataSource, TheKashmirIndexNamesTheRecordOfEachMesh) {
         EXPECT_EQ(rig.Entry(k.a, k.c, k.R, k.C), k.record) << k.a << k.c << k.R << k.C;
 }
 
+// Record numbers are 16 bits: a line past 65535 used to wrap around and point a mesh at the data
+// of another one (line 65537 read as record 1), after reading a huge index byte by byte to its end.
+TEST(ResolveDataSource, AKashmirIndexIsReadOnlyAsFarAsItsRecordNumbersReach) {
+    SourceRig rig(SourceKind::Automatic, "");
+    std::string index;
+    for (int line = 1; line < 65535; ++line) index += "\r\n";
+    index += "523900 the last line that can be stored\r\n";         // line 65535
+    index += "523901 beyond it\r\n\r\n533902 wraps to 2\r\n";   // lines 65536 to 65538
+    rig.WriteIndex("SEM.IDX", index);
+    ResolveDataSource(rig.engine);
+    EXPECT_EQ(rig.engine.settings.sourceKind, SourceKind::Kashmir);
+    EXPECT_EQ(rig.Entry(52, 39, 0, 0), 65535);
+    EXPECT_EQ(rig.Entry(52, 39, 0, 1), 0) << "line 65536 has no record number";
+    EXPECT_EQ(rig.Entry(53, 39, 0, 2), 0) << "line 65538 is not record 2";
+}
+
 TEST(ResolveDataSource, ANamedKashmirFileHasItsIndexBesideIt) {
     SourceRig rig(SourceKind::Kashmir, "kash.msh");
     rig.WriteIndex("kash.IDX", "533900\n533901\n");
