@@ -18,6 +18,7 @@
 #include "platform/command_line_console.h"
 #include "platform/cp932.h"
 #include "picture/text_raster.h"
+#include "platform/files.h"
 #include "platform/memory_budget.h"
 #include "platform/block_file.h"
 
@@ -137,6 +138,8 @@ int main(int argc, char** argv) {
     if (const char* budget = std::getenv("KESTAL_MEMORY"); budget != nullptr && !kestal::ParseMemoryBudget(budget))
         return UsageError(std::string("KESTAL_MEMORY must be a whole number of bytes, not \"") + budget + "\"");
 
+    // A picture being written when the program is interrupted leaves no partial file behind.
+    kestal::RemoveTemporaryFilesOnSignals();
     kestal::CommandLineConsole console(std::cout, std::cin, ::isatty(STDOUT_FILENO) == 1);
     kestal::Engine engine;
     engine.console = &console;

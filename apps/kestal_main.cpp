@@ -6,12 +6,15 @@
 #include <clocale>
 
 #include "frontend/start_up.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // The engine reads and writes numbers with a decimal point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     kestal::SpeakJapanese(application);
+    // A picture being written when the program is interrupted leaves no partial file behind.
+    kestal::RemoveTemporaryFilesOnSignals();
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

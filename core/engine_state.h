@@ -187,6 +187,9 @@ struct TerrainState {
     // file stays open while the rows that follow read it, and is closed after the first row that
     // does not.
     std::unordered_map<std::string, std::unique_ptr<KeptDataFile>> keptFiles;
+    // The row sweep reads every row the farthest distance allows, also beyond the data and the
+    // sea's horizon: the plain sweep, kept to check the bounded one against.
+    bool sweepEveryRow = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -219,12 +222,12 @@ struct RenderState {
 // ---------------------------------------------------------------------------------------------
 // The picture: blue, green and red planes of rows of 1281 bytes, row 0 at the bottom.
 constexpr int kMaxWidth = 1280, kMaxHeight = 650, kPlaneRowBytes = 1281;
-// What the last WritePicture did, for the programs that run the engine (the engine itself
-// reports nothing about the file).
 // Why a run wrote no picture.
 enum class NoPictureReason : std::uint8_t {
     None, PictureSize, Memory, OutOfRange, MissingUsgsFile, MissingKashmirFile, Stopped
 };
+// What the last WritePicture did, for the programs that run the engine (the engine itself
+// reports nothing about the file).
 struct PictureOutcome {
     NoPictureReason reason = NoPictureReason::None;
     std::string missingFile; // the data file that could not be opened, for the missing-file reasons

@@ -1,5 +1,6 @@
 #include "picture/picture_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -123,6 +124,7 @@ void PutRow(Engine& engine, Layout layout, int r, int W, int rowBytes) {
 } // namespace
 
 int PictureRowBytes(DrawMode mode, int W) {
+    W = std::clamp(W, 0, kMaxWidth); // no row is wider than a picture can be
     switch (LayoutOf(mode)) {
     case Layout::OneBit: return ((W - 1) / 32 + 1) * 4;
     case Layout::Grey:

@@ -111,7 +111,10 @@ std::uint8_t GetByte(BlockFile& file) {
     return value;
 }
 
-BlockFile::~BlockFile() { CloseBlockFile(*this); }
+BlockFile::~BlockFile() {
+    CloseBlockFile(*this);
+    if (!temporaryName.empty()) DiscardTemporary(temporaryName); // a write that never finished
+}
 
 void CloseBlockFile(BlockFile& file) {
     if (file.file != nullptr) std::fclose(file.file);
@@ -132,7 +135,9 @@ int CreateBlockFile(BlockFile& file, const std::string& name) {
     file.block = 0;
     file.writeFailed = false;
     file.systemError = 0;
-    const int result = CreateForWriting(file.name, file.file, file.systemError);
+    DiscardTemporary(file.temporaryName);
+    // The bytes go to a temporary file beside the picture, which replaces it only when complete.
+    const int result = CreateTemporaryBeside(file.name, file.file, file.temporaryName, file.systemError);
     if (result != kOpenOk) file.writeFailed = true;
     return result;
 }
@@ -157,11 +162,23 @@ void FinishBlockFile(BlockFile& file) {
         file.writeFailed = true;
         file.systemError = errno;
     }
+    if (std::fflush(file.file) != 0 && !file.writeFailed) {
+        file.writeFailed = true;
+        file.systemError = errno;
+    }
     if (std::fclose(file.file) != 0 && !file.writeFailed) {
         file.writeFailed = true;
         file.systemError = errno;
     }
     file.file = nullptr;
+    // A complete file replaces the earlier one of its name; an incomplete one is removed.
+    if (file.writeFailed) {
+        DiscardTemporary(file.temporaryName);
+    } else if (const int error = CommitTemporary(file.temporaryName, file.name); error != 0) {
+        file.writeFailed = true;
+        file.systemError = error;
+    }
+    file.temporaryName.clear();
 }
 
 } // namespace kestal

@@ -27,6 +27,7 @@ struct BlockFile {
     std::int32_t byteSize = 0;               // length of the file in bytes
     bool beyondEnd = false;                  // a seek went past the file: reads give no data
     bool writeFailed = false;                // writing: a block or the final write did not reach the file
+    std::string temporaryName;               // writing: the file being written, renamed to name when complete
     int systemError = 0;                     // writing: errno of the failed create or write
 
     BlockFile() = default;

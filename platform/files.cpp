@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 
 namespace kestal {
@@ -36,6 +40,39 @@ std::string ParentOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The temporary files being written, for the signal handlers: a slot is free (0), being filled (1)
+// or holds a path to remove (2). Handlers only read the slots and call unlink.
+constexpr std::size_t kTemporarySlots = 16, kTemporaryPathBytes = 4096;
+struct TemporarySlot {
+    std::atomic<int> state{0};
+    char path[kTemporaryPathBytes]{};
+};
+std::array<TemporarySlot, kTemporarySlots> temporaryFiles;
+std::atomic<unsigned> temporaryCounter{0};
+
+void RememberTemporary(const std::string& path) {
+    if (path.size() >= kTemporaryPathBytes) return;
+    for (TemporarySlot& slot : temporaryFiles) {
+        int expected = 0;
+        if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state.store(2);
+        return;
+    }
+}
+
+void ForgetTemporary(const std::string& path) {
+    for (TemporarySlot& slot : temporaryFiles)
+        if (slot.state.load() == 2 && path == slot.path) slot.state.store(0);
+}
+
+extern "C" void RemoveTemporariesAndEnd(int signalNumber) {
+    for (TemporarySlot& slot : temporaryFiles)
+        if (slot.state.load() == 2) ::unlink(slot.path);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
 }
 
 std::string WithSlashes(std::string name) {
@@ -173,6 +210,66 @@ int CreateForWriting(const std::string& name, std::FILE*& file, int& systemError
     }
     file = created;
     return kOpenOk;
+}
+
+int CreateTemporaryBeside(const std::string& name, std::FILE*& file, std::string& temporaryName, int& systemError) {
+    file = nullptr;
+    temporaryName.clear();
+    systemError = 0;
+    const std::string path = WithSlashes(name);
+    if (path.empty() || path.back() == '/') {
+        systemError = path.empty() ? ENOENT : EISDIR;
+        return path.empty() ? kFileNotFound : kAccessDenied;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = folder + "." + base + "." + std::to_string(::getpid()) + "." +
+                                      std::to_string(temporaryCounter.fetch_add(1)) + ".part";
+        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (descriptor < 0) {
+            if (errno == EEXIST) continue;
+            systemError = errno;
+            return OpenResultOf(systemError, candidate);
+        }
+        RememberTemporary(candidate);
+        file = ::fdopen(descriptor, "wb");
+        if (file == nullptr) {
+            systemError = errno;
+            ::close(descriptor);
+            DiscardTemporary(candidate);
+            return kAccessDenied;
+        }
+        temporaryName = candidate;
+        return kOpenOk;
+    }
+    systemError = EEXIST;
+    return kAccessDenied;
+}
+
+int CommitTemporary(const std::string& temporaryName, const std::string& name) {
+    if (std::rename(temporaryName.c_str(), WithSlashes(name).c_str()) == 0) {
+        ForgetTemporary(temporaryName);
+        return 0;
+    }
+    const int error = errno;
+    DiscardTemporary(temporaryName);
+    return error;
+}
+
+void DiscardTemporary(const std::string& temporaryName) {
+    if (temporaryName.empty()) return;
+    ::unlink(temporaryName.c_str());
+    ForgetTemporary(temporaryName);
+}
+
+void RemoveTemporaryFilesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 } // namespace kestal

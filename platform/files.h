@@ -45,6 +45,21 @@ int OpenReadOnly(const std::string& name, std::FILE*& file, FolderIndex* index =
 // Creates (or truncates) a file for writing in binary mode; "\" is a folder separator, the name is
 // otherwise used as written. Returns 0 or one of the codes above; systemError receives errno.
 int CreateForWriting(const std::string& name, std::FILE*& file, int& systemError);
+// Writing a file whole or not at all: the bytes go to a new temporary file beside name (in the same
+// folder), which replaces name only when it is complete. An earlier file of that name survives a
+// failed write, and two writers of one name leave one of their files, never a mixture. The
+// temporary name is removed by DiscardTemporary, and by SIGINT and SIGTERM once
+// RemoveTemporaryFilesOnSignals has run.
+// Returns 0 or one of the codes above; temporaryName receives the temporary file's path.
+int CreateTemporaryBeside(const std::string& name, std::FILE*& file, std::string& temporaryName, int& systemError);
+// Renames the closed temporary file to name; 0, or the errno of the failure (the temporary file is
+// then removed).
+int CommitTemporary(const std::string& temporaryName, const std::string& name);
+// Removes the temporary file (closed or not yet complete).
+void DiscardTemporary(const std::string& temporaryName);
+// Installs handlers of SIGINT and SIGTERM that remove the temporary files being written and then
+// end the program as the signal would have.
+void RemoveTemporaryFilesOnSignals();
 // The result code of an errno value of a failed open; the folder decides between 2 and 3.
 int OpenResultOf(int errorNumber, const std::string& path);
 
