@@ -26,6 +26,16 @@ inline std::int64_t NearestInt64(double x) {
     if (r <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(r);
 }
+// nearest(x) for a column or row offset of the picture (Xoff, Yoff): limited to 2^30 dots either
+// way, far outside any picture, so that adding a picture size to it cannot overflow.
+inline int NearestOffset(double x) {
+    constexpr int kLimit = 1 << 30;
+    const double r = std::nearbyint(x);
+    if (std::isnan(r)) return 0;
+    if (r >= kLimit) return kLimit;
+    if (r <= -kLimit) return -kLimit;
+    return static_cast<int>(r);
+}
 inline double Trunc(double x) { return std::trunc(x); }
 inline double Int(double x) { return std::trunc(x); }
 inline double Frac(double x) { return x - std::trunc(x); }

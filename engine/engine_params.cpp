@@ -359,8 +359,8 @@ void ParseEngineParams(Engine& engine) {
     view.passReferenceDirection = view.viewDirection > 0 ? view.viewDirection - 90 : view.viewDirection + 90;
     view.latitude = s.latitudeValue * kPi / 180;
     view.longitude = s.longitudeValue * kPi / 180;
-    s.Xoff = NearestInt(s.W / view.horizontalAngle * view.passReferenceDirection);
-    s.Yoff = NearestInt(s.W / view.horizontalAngle * s.aspect * view.centreElevation);
+    s.Xoff = NearestOffset(s.W / view.horizontalAngle * view.passReferenceDirection);
+    s.Yoff = NearestOffset(s.W / view.horizontalAngle * s.aspect * view.centreElevation);
     if (view.shadeDepth == 0) view.shadeDepth = 2.0;
     s.Hs = s.W * (180 / kPi) / view.horizontalAngle;
     s.Vs = s.Hs * s.aspect;

@@ -17,6 +17,7 @@
 #include "render/row_samples.h"
 #include "render/surface_fill.h"
 #include "render/view_geometry.h"
+#include "terrain/data_extent.h"
 #include "terrain/row_assembly.h"
 
 namespace kestal {
@@ -46,6 +47,42 @@ struct PassConstants {
 double RowsWithin(const ViewSpec& view, Grid grid, double distance) {
     double rowsPerArcMinute = grid == Grid::Mesh50 ? 40 : grid == Grid::Seconds30 ? 2 : 8;
     return distance / view.semiMajorAxis * (180 / std::numbers::pi) * 60 * rowsPerArcMinute;
+}
+
+// Grid rows per degree of latitude.
+double RowsPerDegree(Grid grid) { return grid == Grid::Mesh50 ? 2400 : grid == Grid::Seconds30 ? 120 : 480; }
+
+// How far the sea-level surface can be seen, metres: beyond its horizon a point at the sea level lies
+// lower in the picture than the nearer sea, which is drawn over it. Twice the horizon distance and
+// 20 km more leave room for the ellipsoid and the rounding of the picture. No bound when the eye is
+// not above the sea or the refraction bends the rays as much as the Earth's curvature.
+double SeaHorizonBound(const Engine& engine) {
+    const ViewSpec& view = *engine.view;
+    const double eyeAboveSea = static_cast<double>(view.height) - engine.settings.seaLevel;
+    const double k = view.refractionCoefficient;
+    if (!(eyeAboveSea > 0) || !(k < 1)) return HUGE_VAL;
+    return 2 * std::sqrt(2 * view.semiMajorAxis * eyeAboveSea / (1 - k)) + 20000;
+}
+
+// The rows a pass sweeps from its near end (the viewpoint's row and the pass's extra rows) outward:
+// those within the farthest distance, but no farther than the data reach or the sea's horizon, and
+// not past the pole. A pass over rows beyond the data and the horizon would draw sea that the nearer
+// sea covers, so the drawing time stays with the data, not with the farthest distance.
+// dataRows: rows from the near end to the data's far edge in the pass's direction (0 when none).
+double PassRows(const Engine& engine, Grid grid, double dataRows, double poleRows) {
+    const ViewSpec& view = *engine.view;
+    double rows = RowsWithin(view, grid, view.farthestDistance);
+    if (engine.terrain.sweepEveryRow) return rows;
+    const double needed = std::max(dataRows + 1, RowsWithin(view, grid, SeaHorizonBound(engine)));
+    return std::min({rows, needed, poleRows + 10});
+}
+
+// nearest(near - rows) - 3, the row index before a pass's first row, in a range no integer
+// arithmetic of the pass can overflow.
+int PassStart(int nearEnd, double rows) {
+    const double start = Nearest(nearEnd - rows) - 3;
+    if (std::isnan(start)) return nearEnd;
+    return static_cast<int>(std::clamp(start, -1e8, nearEnd + 1.0));
 }
 
 PassConstants ConstantsOf(const Engine& engine, bool north) {
@@ -211,9 +248,12 @@ TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, Terrai
 }
 
 // Columns a sweep may jump over when its inner near corner lies beyond the farthest distance.
+// The count is limited to the widest grid: a sweep never goes beyond its last quad, and an eye
+// thousands of kilometres up would otherwise give counts no integer holds.
 int SkipColumns(const PassConstants& pass, const TerrainSample& innerNear) {
-    if (innerNear.distance <= pass.farthest + pass.skipStep) return 0;
-    return static_cast<int>(Trunc((innerNear.distance - pass.farthest) / pass.skipStep));
+    if (!(innerNear.distance > pass.farthest + pass.skipStep)) return 0;
+    const double columns = Trunc((innerNear.distance - pass.farthest) / pass.skipStep);
+    return columns >= kMaxGridColumns ? kMaxGridColumns : static_cast<int>(columns);
 }
 
 bool InNearGround(const TerrainState& terrain, int rowLow, int rowHigh, int columnLow, int columnHigh);
@@ -805,7 +845,11 @@ void DrawNorthPass(Engine& engine) {
     const int extraRows = grid == Grid::Seconds30 ? 1 : grid == Grid::Mesh50 ? 10 : 2;
     const int T = terrain.T, viewRow = terrain.viewRow;
     const int n = T - viewRow + extraRows;
-    const int start = NearestInt(n - RowsWithin(view, grid, pass.farthest)) - 3;
+    // i counts rows from the north, r = T - i; the pass ends at i = n.
+    const DataRows data = DataRowsOf(engine);
+    const double dataRows = data.any ? std::max(0.0, static_cast<double>(data.last) - (viewRow - extraRows)) : 0;
+    const double poleRows = (90 - view.latitude * 180 / std::numbers::pi) * RowsPerDegree(grid) + extraRows;
+    const int start = PassStart(n, PassRows(engine, grid, dataRows, poleRows));
 
     AssembleRow(engine, T - start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
     NearGround ground = StartNearGround(terrain, pass.columns);
@@ -846,7 +890,10 @@ void DrawSouthPass(Engine& engine) {
     const PassConstants pass = ConstantsOf(engine, false);
     const int viewRow = terrain.viewRow;
     const int m = viewRow + 1;
-    const int start = NearestInt(m - RowsWithin(view, grid, pass.farthest)) - 3;
+    const DataRows data = DataRowsOf(engine);
+    const double dataRows = data.any ? std::max(0.0, static_cast<double>(m) - data.first) : 0;
+    const double poleRows = (view.latitude * 180 / std::numbers::pi + 90) * RowsPerDegree(grid) + 1;
+    const int start = PassStart(m, PassRows(engine, grid, dataRows, poleRows));
 
     AssembleRow(engine, start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
     NearGround ground = StartNearGround(terrain, pass.columns);
@@ -884,7 +931,7 @@ void DrawTerrain(Engine& engine) {
     engine.render.passes.clear();
     auto runPass = [&](bool south, double reference) {
         view.passReferenceDirection = reference;
-        settings.Xoff = NearestInt(settings.W / pictureAngle * reference);
+        settings.Xoff = NearestOffset(settings.W / pictureAngle * reference);
         engine.render.passes.push_back({static_cast<std::uint8_t>(south ? 1 : 0), reference, settings.Xoff});
         if (south) DrawSouthPass(engine);
         else DrawNorthPass(engine);

@@ -22,6 +22,11 @@ constexpr int kMeshWidthMetres = 83000;
 // A grid of 15 meshes with the viewpoint's mesh as its easternmost: k may be 14 at most, so that
 // very far distances still keep the viewpoint inside the grid.
 constexpr int kMaxMeshesAside = 14;
+// Grid columns and rows are kept within 2^24 either way (a viewpoint far beyond any grid, which
+// the range check then refuses), so that the mesh arithmetic cannot overflow.
+constexpr double kGridLimit = 1 << 24;
+
+int GridIndex(double x) { return NearestInt(std::clamp(x, -kGridLimit, kGridLimit)); }
 
 const DcwFileRow& DcwRowOf(const TerrainState& terrain) { return DcwFileRowOf(terrain.dcwFileIndex); }
 
@@ -130,17 +135,17 @@ bool GeodeticSetUp(Engine& engine) {
     case SourceKind::Gsi:
     case SourceKind::Kashmir:
     case SourceKind::Automatic:
-        column = NearestInt((lambda - 137 - 0.0015625) / 2 * 640);
-        row = NearestInt((phi - 34 - 0.0010416666666666667) / 2 * 960);
+        column = GridIndex((lambda - 137 - 0.0015625) / 2 * 640);
+        row = GridIndex((phi - 34 - 0.0010416666666666667) / 2 * 960);
         break;
     case SourceKind::Mesh50:
-        column = NearestInt((lambda - 137 - 0.0003125) / 2 * 640 * 5);
-        row = NearestInt((phi - 34 - 0.00020833333333333335) / 2 * 960 * 5);
+        column = GridIndex((lambda - 137 - 0.0003125) / 2 * 640 * 5);
+        row = GridIndex((phi - 34 - 0.00020833333333333335) / 2 * 960 * 5);
         break;
     case SourceKind::Usgs: {
         const DcwFileRow& file = DcwRowOf(terrain);
-        column = NearestInt((lambda - file.west) * 120);
-        row = NearestInt((phi - file.south) * 120);
+        column = GridIndex((lambda - file.west) * 120);
+        row = GridIndex((phi - file.south) * 120);
         break;
     }
     case SourceKind::NoTerrain:
