@@ -1,0 +1,85 @@
+#pragma once
+// What the fuzz targets share: a folder of their own to write the input files into, and an engine
+// set up for one grid.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "platform/screen_console.h"
+#include "terrain/block_file.h"
+
+namespace kestal::fuzz {
+
+// A folder of this process under the temporary folder, made once and removed at the end; the
+// targets write their files only there.
+inline char workFolderPath[4096];
+inline const std::string& WorkFolder() {
+    static const std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestal-fuzz-XXXXXX").string();
+        if (pattern.size() >= sizeof workFolderPath || ::mkdtemp(pattern.data()) == nullptr) std::abort();
+        pattern.copy(workFolderPath, pattern.size());
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(workFolderPath, ignored);
+        });
+        return pattern;
+    }();
+    return folder;
+}
+
+inline void WriteBytes(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    std::ofstream out(WorkFolder() + "/" + name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+inline void RemoveFile(const std::string& name) {
+    std::error_code ignored;
+    std::filesystem::remove(WorkFolder() + "/" + name, ignored);
+}
+
+// The input split at its first n bytes (n from its first two bytes, little-endian).
+struct Split {
+    const std::uint8_t* first;
+    std::size_t firstSize;
+    const std::uint8_t* second;
+    std::size_t secondSize;
+};
+inline Split SplitInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return {data, 0, data, 0};
+    std::size_t n = data[0] | static_cast<std::size_t>(data[1]) << 8;
+    data += 2;
+    size -= 2;
+    if (n > size) n = size;
+    return {data, n, data + n, size - n};
+}
+
+// An engine over the work folder for one grid, ready for AssembleRow.
+struct TerrainEngine {
+    ScreenConsole console;
+    Engine engine;
+    std::unique_ptr<HeightRow> row = std::make_unique<HeightRow>();
+    std::vector<std::uint8_t> colours = std::vector<std::uint8_t>(14403, 0);
+
+    TerrainEngine(SourceKind source, int L, int E, int N, int T) {
+        engine.console = &console;
+        engine.view = std::make_unique<ViewSpec>();
+        engine.settings.dataFolder = WorkFolder() + "/";
+        engine.settings.sourceKind = source;
+        engine.terrain.meshIndex.assign(kLatCodes, std::vector<std::uint16_t>(kLonCodes * 8 * 8, 0));
+        engine.terrain.L = L;
+        engine.terrain.E = E;
+        engine.terrain.N = N;
+        engine.terrain.T = T;
+        ClearMissingFiles(engine.missingFiles);
+    }
+};
+
+} // namespace kestal::fuzz
