@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -25,8 +26,23 @@ void PutHeightField(std::string& out, double height) {
     out += text;
 }
 
+// Writes the file and checks that every byte reached it; a file that could not be written whole
+// (a full disk, a folder of that name) is removed.
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    bool written = false;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        out.close();
+        written = !out.fail();
+    }
+    std::error_code error;
+    if (!written && !std::filesystem::is_directory(path, error)) std::filesystem::remove(path, error);
+    return written;
+}
+
 // rows[k] holds the values of mesh row k from the north (NaN: no data).
-void WriteMeshFile(const std::string& path, const std::vector<std::vector<double>>& rows, int recordBytes,
+bool WriteMeshFile(const std::string& path, const std::vector<std::vector<double>>& rows, int recordBytes,
                    bool compact) {
     const int rowCount = static_cast<int>(rows.size());
     std::string header(kMeshHeaderBytes, ' ');
@@ -44,8 +60,7 @@ void WriteMeshFile(const std::string& path, const std::vector<std::vector<double
         record[record.size() - 1] = '\n';
         body += record;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << header << body;
+    return WriteWholeFile(path, header + body);
 }
 
 std::string SecondLevelName(int a, int c, int R, int C, const char* extension) {
@@ -94,8 +109,7 @@ std::string WriteSemFile(const std::string& folder, int a, int c, MeshForm form,
     for (int t = 0; t < kSemRows; ++t)
         for (int j = 0; j < kSemRows; ++j) rows[t][j] = height(Grid250Latitude(a, t), Grid250Longitude(c, j));
     const std::string path = WrittenFilePath(folder, MeshFileName(a, c, ".SEM"));
-    WriteMeshFile(path, rows, kSemRecordBytes, form == MeshForm::Compact);
-    return path;
+    return WriteMeshFile(path, rows, kSemRecordBytes, form == MeshForm::Compact) ? path : std::string();
 }
 
 std::string WriteTemFile(const std::string& folder, int a, int c, MeshForm form, bool average,
@@ -104,8 +118,7 @@ std::string WriteTemFile(const std::string& folder, int a, int c, MeshForm form,
     for (int k = 0; k < kTemRows; ++k)
         for (int i = 0; i < kTemRows; ++i) rows[k][i] = height(Grid1kmLatitude(a, k), Grid1kmLongitude(c, i));
     const std::string path = WrittenFilePath(folder, MeshFileName(a, c, average ? "AV.TEM" : ".TEM"));
-    WriteMeshFile(path, rows, kTemRecordBytes, form == MeshForm::Compact);
-    return path;
+    return WriteMeshFile(path, rows, kTemRecordBytes, form == MeshForm::Compact) ? path : std::string();
 }
 
 std::string WriteMemFile(const std::string& folder, int a, int c, int R, int C, const HeightFunction& height) {
@@ -115,8 +128,7 @@ std::string WriteMemFile(const std::string& folder, int a, int c, int R, int C, 
         for (int j = 0; j < kMemRows; ++j)
             rows[k][j] = height(Grid50Latitude(a, R, kMemRows - 1 - k), Grid50Longitude(c, C, j));
     const std::string path = WrittenFilePath(folder, SecondLevelName(a, c, R, C, ".MEM"));
-    WriteMeshFile(path, rows, kMemRecordBytes, true);
-    return path;
+    return WriteMeshFile(path, rows, kMemRecordBytes, true) ? path : std::string();
 }
 
 std::string WriteLandsatBmp(const std::string& folder, int a, int c, int R, int C, const ColourFunction& colour) {
@@ -144,9 +156,7 @@ std::string WriteLandsatBmp(const std::string& folder, int a, int c, int R, int 
             file[at + 2] = static_cast<char>(p.red);
         }
     const std::string path = WrittenFilePath(folder, SecondLevelName(a, c, R, C, ".BMP"));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << file;
-    return path;
+    return WriteWholeFile(path, file) ? path : std::string();
 }
 
 } // namespace kestal

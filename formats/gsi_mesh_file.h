@@ -49,7 +49,8 @@ double Grid50Longitude(int c, int C, int j);
 double Grid1kmLatitude(int a, int k);
 double Grid1kmLongitude(int c, int i);
 
-// The writers: folder ends without a separator or with "/"; each returns the path written.
+// The writers: folder ends without a separator or with "/"; each returns the path written, or an
+// empty text when the file could not be written whole (it is then removed).
 // Heights are clamped to 0..9999.9 m; NaN writes "no data".
 enum class MeshForm { Full, Compact };
 std::string WriteSemFile(const std::string& folder, int a, int c, MeshForm form, const HeightFunction& height);

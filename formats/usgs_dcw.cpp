@@ -56,8 +56,18 @@ std::string WriteDcwFile(const std::string& path, int tableRow, const HeightFunc
     const long long rowBytes = 2LL * columns;
     // The file is made at its full length first (a sparse run of zeros, no data), then the rows of
     // the window are written.
-    { std::ofstream(path, std::ios::binary | std::ios::trunc); }
-    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(rowBytes * rows));
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return {};
+    bool made = false;
+    {
+        std::ofstream created(path, std::ios::binary | std::ios::trunc);
+        made = created.good();
+    }
+    if (made) std::filesystem::resize_file(path, static_cast<std::uintmax_t>(rowBytes * rows), error);
+    if (!made || error) {
+        std::filesystem::remove(path, error);
+        return {};
+    }
     std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
     std::string record(static_cast<std::size_t>(rowBytes), '\0');
     for (int fileRow = 0; fileRow < rows; ++fileRow) {
@@ -79,6 +89,11 @@ std::string WriteDcwFile(const std::string& path, int tableRow, const HeightFunc
         if (!any) continue;
         out.seekp(rowBytes * fileRow);
         out.write(record.data(), static_cast<std::streamsize>(record.size()));
+    }
+    out.close();
+    if (out.fail()) {
+        std::filesystem::remove(path, error);
+        return {};
     }
     return path;
 }

@@ -54,7 +54,7 @@ struct DcwWindow {
 };
 // Writes the file of the given table row (0..6) at its full length under path, calling the function
 // only inside the window; heights that are NaN or not above 0 are written as 0, no data. Returns
-// the path.
+// the path, or an empty text when the file could not be written whole (it is then removed).
 std::string WriteDcwFile(const std::string& path, int tableRow, const HeightFunction& height,
                          const DcwWindow& window = {});
 

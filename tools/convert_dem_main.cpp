@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  -o FOLDER      where the files go (made if absent; default: the current folder)\n"
     "  --band N       the band of INPUT that holds the heights (default 1)\n"
     "  --region S,W,N,E  convert only this box (decimal degrees, WGS84)\n"
+    "  --many-files   let --mem write more than 4096 files (an input of a large region)\n"
     "  --help, --version\n"
     "\n"
     "Heights are sampled bilinearly between the pixel centres of INPUT at each node of the\n"
@@ -85,6 +86,9 @@ bool ParseRegion(const std::string& text, GeoBox& box) {
     return !box.Empty();
 }
 
+// Above this many 50 m files --mem asks for --region or --many-files.
+constexpr std::size_t kMemFileLimit = 4096;
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "kestal-convert-dem: ERROR: %s\n", message.c_str());
     return 1;
@@ -98,7 +102,7 @@ int UsageError(const std::string& message) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool sem = false, mem = false;
+    bool sem = false, mem = false, manyFiles = false;
     std::optional<int> dcwRow;
     std::string folder = ".", input;
     int band = 1;
@@ -119,6 +123,8 @@ int main(int argc, char** argv) {
             sem = true;
         } else if (arg == "--mem") {
             mem = true;
+        } else if (arg == "--many-files") {
+            manyFiles = true;
         } else if (arg == "--dcw") {
             const auto row = value();
             if (!row) return UsageError("--dcw needs a table row");
@@ -165,7 +171,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Job> jobs;
     if (sem) jobs.push_back({"250 m mesh", [&](const ProgressFunction& p) { return ConvertToSem(dem.Source(), folder, p); }});
-    if (mem) jobs.push_back({"50 m mesh", [&](const ProgressFunction& p) { return ConvertToMem(dem.Source(), folder, p); }});
+    if (mem) jobs.push_back({"50 m mesh", [&](const ProgressFunction& p) { return ConvertToMem(dem.Source(), folder, p, manyFiles ? 0 : kMemFileLimit); }});
     if (dcwRow) {
         jobs.push_back({"DCW file", [&](const ProgressFunction& p) { return ConvertToDcw(dem.Source(), *dcwRow, folder, p); }});
     }

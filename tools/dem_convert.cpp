@@ -66,11 +66,16 @@ GeoBox TokyoGridBox(const GeoBox& extent) {
             extent.east - kGsiLongitudeShift};
 }
 
+// What make did for one mesh: nothing (no data), or the file it wrote, or a file it could not write.
+struct MeshFile {
+    bool attempted = false;
+    std::string path; // empty when the write failed
+};
+
 // Runs make(i) for each mesh, in parallel when the source allows it, and gathers what they wrote.
-// make returns the path written, or an empty string when the mesh holds no data.
 ConversionResult WriteMeshes(const HeightSource& source, const std::vector<Mesh>& meshes,
-                             const std::function<std::string(const Mesh&)>& make, const ProgressFunction& progress) {
-    std::vector<std::string> paths(meshes.size());
+                             const std::function<MeshFile(const Mesh&)>& make, const ProgressFunction& progress) {
+    std::vector<MeshFile> paths(meshes.size());
     std::mutex lock;
     std::size_t done = 0;
     auto job = [&](std::size_t i) {
@@ -86,14 +91,17 @@ ConversionResult WriteMeshes(const HeightSource& source, const std::vector<Mesh>
     }
     ConversionResult result;
     for (std::size_t i = 0; i < meshes.size(); ++i) {
-        if (paths[i].empty()) continue;
+        if (!paths[i].attempted) continue;
         std::error_code error;
-        const std::uintmax_t size = fs::file_size(paths[i], error);
-        if (error || size < kHeaderBytes) {
-            result.error = "cannot write " + paths[i];
+        const std::uintmax_t size = paths[i].path.empty() ? 0 : fs::file_size(paths[i].path, error);
+        if (paths[i].path.empty() || error || size < kHeaderBytes) {
+            result.error = "cannot write " + meshes[i].name + " (the disk may be full); the files written before it are " +
+                           "complete, " + meshes[i].name + " and the ones after it were not written";
+            for (std::size_t j = i + 1; j < meshes.size(); ++j)
+                if (paths[j].attempted && !paths[j].path.empty()) fs::remove(paths[j].path, error);
             return result;
         }
-        result.written.push_back(paths[i]);
+        result.written.push_back(paths[i].path);
     }
     return result;
 }
@@ -146,14 +154,14 @@ ConversionResult ConvertToSem(const HeightSource& source, const std::string& fol
         return result;
     }
     const HeightFunction height = OnTokyoGrid(source);
-    auto make = [&](const Mesh& m) -> std::string {
+    auto make = [&](const Mesh& m) -> MeshFile {
         bool any = false;
         for (int t = 0; t < 320 && !any; ++t)
             for (int j = 0; j < 320 && !any; ++j)
                 any = !std::isnan(height(Grid250Latitude(m.a, t), Grid250Longitude(m.c, j)));
         if (!any) return {};
         const auto form = GsiMeshForm(m.a, m.c) == 2 ? MeshForm::Full : MeshForm::Compact;
-        return WriteSemFile(folder, m.a, m.c, form, height);
+        return {true, WriteSemFile(folder, m.a, m.c, form, height)};
     };
     ConversionResult written = WriteMeshes(source, meshes, make, progress);
     written.notes.insert(written.notes.begin(), result.notes.begin(), result.notes.end());
@@ -163,7 +171,8 @@ ConversionResult ConvertToSem(const HeightSource& source, const std::string& fol
     return written;
 }
 
-ConversionResult ConvertToMem(const HeightSource& source, const std::string& folder, const ProgressFunction& progress) {
+ConversionResult ConvertToMem(const HeightSource& source, const std::string& folder, const ProgressFunction& progress,
+                              std::size_t meshLimit) {
     const GeoBox box = TokyoGridBox(source.extent);
     // Second-level rows and columns counted from 0° N and 100° E: 5′ of latitude, 7′30″ of longitude.
     const int south = static_cast<int>(std::floor(box.south * 12)), north = static_cast<int>(std::floor(box.north * 12));
@@ -184,14 +193,20 @@ ConversionResult ConvertToMem(const HeightSource& source, const std::string& fol
                        kGsiRange + ")";
         return result;
     }
+    if (meshLimit != 0 && meshes.size() > meshLimit) {
+        result.error = "the input (" + BoxText(source.extent) + ") covers " + std::to_string(meshes.size()) +
+                       " second-level meshes, up to one 50 m file of 200 KB each; give --region to convert a part, " +
+                       "or --many-files to write them all";
+        return result;
+    }
     const HeightFunction height = OnTokyoGrid(source);
-    auto make = [&](const Mesh& m) -> std::string {
+    auto make = [&](const Mesh& m) -> MeshFile {
         bool any = false;
         for (int u = 0; u < 200 && !any; ++u)
             for (int j = 0; j < 200 && !any; ++j)
                 any = !std::isnan(height(Grid50Latitude(m.a, m.R, u), Grid50Longitude(m.c, m.C, j)));
         if (!any) return {};
-        return WriteMemFile(folder, m.a, m.c, m.R, m.C, height);
+        return {true, WriteMemFile(folder, m.a, m.c, m.R, m.C, height)};
     };
     result = WriteMeshes(source, meshes, make, progress);
     if (result.error.empty() && result.written.empty()) {
@@ -216,11 +231,16 @@ ConversionResult ConvertToDcw(const HeightSource& source, int tableRow, const st
         return result;
     }
     const std::string path = (fs::path(folder) / file.name).string();
-    WriteDcwFile(path, tableRow, source.height, DcwWindow{window.south, window.north, window.west, window.east});
     std::error_code error;
+    if (fs::is_directory(path, error)) {
+        result.error = "cannot write " + path + ": a folder of that name is in the way";
+        return result;
+    }
+    const std::string written = WriteDcwFile(path, tableRow, source.height,
+                                             DcwWindow{window.south, window.north, window.west, window.east});
     const std::uintmax_t expected = 2ULL * static_cast<std::uintmax_t>(file.columns) * static_cast<std::uintmax_t>(file.rows);
-    if (fs::file_size(path, error) != expected || error) {
-        result.error = "cannot write " + path;
+    if (written.empty() || fs::file_size(path, error) != expected || error) {
+        result.error = "cannot write " + path + " (the disk may be full)";
         return result;
     }
     if (progress) progress(1, 1, file.name);

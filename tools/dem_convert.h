@@ -35,8 +35,10 @@ std::string PrepareOutputFolder(const std::string& folder);
 // 250 m meshes: one ".SEM" file per first-level mesh that holds data, full or compact as the
 // engine's mesh map gives it; meshes that the map marks as without data are left out.
 ConversionResult ConvertToSem(const HeightSource& source, const std::string& folder, const ProgressFunction& progress);
-// 50 m meshes: one ".MEM" file per second-level mesh that holds data.
-ConversionResult ConvertToMem(const HeightSource& source, const std::string& folder, const ProgressFunction& progress);
+// 50 m meshes: one ".MEM" file per second-level mesh that holds data. An input covering more
+// second-level meshes than meshLimit (0: no limit) is refused before anything is written.
+ConversionResult ConvertToMem(const HeightSource& source, const std::string& folder, const ProgressFunction& progress,
+                              std::size_t meshLimit = 0);
 // The DCW file of table row tableRow (0..6) under its table name: heights in whole feet where the
 // source has data above 0 m inside the file's extent, 0 (no data) elsewhere.
 ConversionResult ConvertToDcw(const HeightSource& source, int tableRow, const std::string& folder,

@@ -1,5 +1,7 @@
 #include "tools/dem_gdal.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cctype>
@@ -60,6 +62,11 @@ DemFile::~DemFile() = default;
 
 std::string DemFile::Open(const std::string& path, int band, const std::optional<GeoBox>& region,
                           const ReadProgressFunction& progress) {
+    // A FIFO or a device would make GDAL wait for ever: only files (and the folders some formats
+    // are) are read. Paths that do not exist as such (GDAL's /vsi... names) go to GDAL.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return "cannot read " + path + ": it is not a regular file";
     GDALAllRegister();
     CPLPushErrorHandler(CPLQuietErrorHandler);
     CPLErrorReset();
@@ -88,8 +95,11 @@ std::string DemFile::Open(const std::string& path, int band, const std::optional
     const int columns = dataset->GetRasterXSize(), rows = dataset->GetRasterYSize();
     int x0 = 0, y0 = 0, x1 = columns, y1 = rows; // the pixel window read
     if (region && wgs84) {
-        auto pixelX = [&](double x) { return (x - geo[0]) / geo[1] - 0.5; };
-        auto pixelY = [&](double y) { return (y - geo[3]) / geo[5] - 0.5; };
+        // Pixel positions are kept within a little more than the raster, so that a region of any
+        // size converts to whole pixels (a region beyond the raster is cut to it).
+        auto inRaster = [](double p, int count) { return std::clamp(p, -2.0, count + 2.0); };
+        auto pixelX = [&](double x) { return inRaster((x - geo[0]) / geo[1] - 0.5, columns); };
+        auto pixelY = [&](double y) { return inRaster((y - geo[3]) / geo[5] - 0.5, rows); };
         const double ax = pixelX(region->west), bx = pixelX(region->east);
         const double ay = pixelY(region->north), by = pixelY(region->south);
         x0 = std::clamp(static_cast<int>(std::floor(std::min(ax, bx))) - 1, 0, columns);

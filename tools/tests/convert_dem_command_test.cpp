@@ -6,13 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/temp_folder.h"
 #include "tools/tests/tool_test_support.h"
 
@@ -152,6 +156,127 @@ TEST(ConvertDemCommand, HelpStatesTheShiftOfTheGsiFiles) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("+12\" of latitude"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("-12\" of longitude"), std::string::npos) << run.output;
+}
+
+// The converter run directly (no shell) in a child process, its output into a file.
+struct DirectRun {
+    fixtures::ChildEnd end;
+    std::string output;
+};
+DirectRun ConvertDirectly(const std::vector<std::string>& arguments, const fixtures::ChildLimits& limits = {}) {
+    const std::string log = fs::temp_directory_path() / ("kestal-convert-" + std::to_string(::getpid()) + ".log");
+    DirectRun run;
+    run.end = fixtures::RunInChild([&] {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        std::vector<char*> argv{const_cast<char*>(KESTAL_CONVERT_EXE)};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(KESTAL_CONVERT_EXE, argv.data());
+        return 127;
+    }, limits);
+    std::ifstream in(log);
+    run.output.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove(log);
+    return run;
+}
+
+// Whether every file in folder is as long as a file of its kind is when complete.
+bool OnlyWholeFiles(const std::string& folder, std::string& problem) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename();
+        const std::uintmax_t size = entry.file_size();
+        const bool whole = name.ends_with(".BIL") ? size == 2ULL * 1321 * 481 : size >= 1020 && (size - 1020) % 1011 == 0;
+        if (!whole) problem += name + " (" + std::to_string(size) + " bytes) ";
+    }
+    return problem.empty();
+}
+
+TEST(ConvertDemFaults, AFifoAsInputIsRefusedAtOnce) {
+    fixtures::TempFolder folder;
+    const std::string fifo = folder.Path() + "/dem.tif";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const DirectRun run = ConvertDirectly({"--sem", "-o", folder.SubFolder("out"), fifo}, {.watchdogSeconds = 30});
+    ASSERT_FALSE(run.end.blocked()) << "the converter waited on the FIFO";
+    EXPECT_EQ(run.end.status, 1) << run.output;
+    EXPECT_NE(run.output.find("not a regular file"), std::string::npos) << run.output;
+}
+
+TEST(ConvertDemFaults, AFolderWhereTheUsgsFileShouldBeIsAClearFailure) {
+    fixtures::TempFolder folder;
+    const std::string haiti = WriteGeoTiff(folder.Path() + "/haiti.tif", 18.50, -72.50, 60, 60);
+    const std::string out = folder.SubFolder("out");
+    folder.SubFolder("out/HAITI.BIL");
+    const DirectRun run = ConvertDirectly({"--dcw", "HAITI", "-o", out, haiti});
+    ASSERT_TRUE(run.end.exited) << "ended by signal " << run.end.signal << ": " << run.output;
+    EXPECT_EQ(run.end.status, 1) << run.output;
+    EXPECT_NE(run.output.find("HAITI.BIL"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_directory(out + "/HAITI.BIL"));
+}
+
+// A full disk (here a limit on the size of every file) used to leave truncated files, reported as
+// written with exit status 0.
+TEST(ConvertDemFaults, AFullDiskIsReportedAndLeavesNoTruncatedFile) {
+    fixtures::TempFolder folder;
+    const std::string fuji = WriteGeoTiff(folder.Path() + "/fuji.tif", 35.30, 138.70, 200, 120);
+    const std::string haiti = WriteGeoTiff(folder.Path() + "/haiti.tif", 18.50, -72.50, 60, 60);
+    struct Case {
+        std::vector<std::string> format;
+        std::string input;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{"--mem"}, fuji, "50 m files of 25 KB"},
+        {{"--dcw", "HAITI"}, haiti, "a USGS file of 1.2 MB"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = folder.SubFolder(std::string("out-") + c.what[0]);
+        std::vector<std::string> arguments = c.format;
+        arguments.insert(arguments.end(), {"-o", out, c.input});
+        // Each 50 m file here holds some 24 rows of 1011 bytes after its 1020-byte header.
+        const DirectRun run = ConvertDirectly(arguments, {.fileSizeLimit = 20000});
+        ASSERT_TRUE(run.end.exited) << c.what << ": signal " << run.end.signal;
+        EXPECT_EQ(run.end.status, 1) << c.what << ": " << run.output;
+        EXPECT_NE(run.output.find("cannot write"), std::string::npos) << c.what << ": " << run.output;
+        std::string problem;
+        EXPECT_TRUE(OnlyWholeFiles(out, problem)) << c.what << ": " << problem;
+    }
+}
+
+TEST(ConvertDemFaults, ARegionOfAnySizeTakesTheWholeInput) {
+    fixtures::TempFolder folder;
+    const std::string tiff = WriteGeoTiff(folder.Path() + "/dem.tif", 35.40, 138.70, 100, 80);
+    const std::string out = folder.SubFolder("out");
+    const DirectRun run = ConvertDirectly({"--sem", "--region", "-1e308,-1e308,1e308,1e308", "-o", out, tiff});
+    ASSERT_TRUE(run.end.exited) << run.output;
+    EXPECT_EQ(run.end.status, 0) << run.output;
+    EXPECT_TRUE(fs::exists(out + "/5338.SEM")) << run.output;
+}
+
+// An input of the whole world would make --mem write about 100,000 files without a word.
+TEST(ConvertDemFaults, ManyFiftyMetreFilesNeedARegionOrConsent) {
+    fixtures::TempFolder folder;
+    const std::string world = folder.Path() + "/world.tif";
+    {
+        GDALAllRegister();
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+        GDALDatasetUniquePtr dataset(driver->Create(world.c_str(), 36, 18, 1, GDT_Int16, nullptr));
+        double geo[6] = {-180, 10, 0, 90, 0, -10};
+        dataset->SetGeoTransform(geo);
+        OGRSpatialReference wgs84;
+        wgs84.SetWellKnownGeogCS("WGS84");
+        dataset->SetSpatialRef(&wgs84);
+        std::vector<std::int16_t> values(36 * 18, 100);
+        ASSERT_EQ(dataset->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 36, 18, values.data(), 36, 18, GDT_Int16, 0, 0),
+                  CE_None);
+    }
+    const std::string out = folder.SubFolder("out");
+    const DirectRun run = ConvertDirectly({"--mem", "-o", out, world});
+    EXPECT_EQ(run.end.status, 1) << run.output;
+    EXPECT_NE(run.output.find("--region"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("--many-files"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_empty(out)) << "nothing is written before the question";
 }
 
 } // namespace
