@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -176,6 +177,32 @@ TEST_F(EngineRun, ASceneNameWithAFolderDrawsIntoThatFolder) {
     Run({"sub/view", "/X8", "/Y2"});
     EXPECT_TRUE(engine_.picture.outcome.written);
     EXPECT_EQ(ReadFile(Path("sub/VIEW.BMP")).size(), 54u + 24u * 2);
+}
+
+// Picture names and data folders are names only: blanks, quotes, ";", "$()", ".." and bytes that
+// are no CP932 text reach the file system as written, and no command ever sees them.
+TEST_F(EngineRun, OddCharactersInNamesAreOnlyNames) {
+    const std::string odd = "a b;$(touch PWNED)'\"`x`";
+    const std::string folder = folder_.SubFolder("d $(touch PWNED);'q'") + "/";
+    folder_.SubFolder("up");
+    struct Case {
+        std::vector<std::string> slots;
+        std::string file; // below the test's folder
+    };
+    const Case cases[] = {
+        {{"TUNNEL", "/D" + odd, "/X8", "/Y2"}, odd + ".BMP"},
+        {{"TUNNEL", "/Dup/../" + odd, "/X8", "/Y2"}, odd + ".BMP"},
+        {{"TUNNEL", "/D\xff\xfe\x80.bmp", "/X8", "/Y2"}, "\xff\xfe\x80.bmp"},
+        {{"AUTO", "/R" + folder, "/Dauto", "/X8", "/Y2"}, "auto.BMP"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path(c.file));
+        Run(c.slots);
+        EXPECT_TRUE(engine_.picture.outcome.written) << c.file;
+        EXPECT_EQ(ReadFile(Path(c.file)).size(), 54u + 24u * 2) << c.file;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("PWNED")));
+    EXPECT_FALSE(std::filesystem::exists(folder + "PWNED"));
 }
 
 TEST_F(EngineRun, WithoutAPictureNameTheNameIsReadFromTheConsole) {
