@@ -11,7 +11,7 @@ namespace {
 // Degrees, minutes and seconds of an angle in decimal degrees; div and mod truncate toward zero,
 // so a southern or western angle gives three negative parts.
 void WriteDegreesMinutesSeconds(EngineConsole& console, double degrees) {
-    const long long s = static_cast<long long>(Nearest(degrees * 60 * 60));
+    const long long s = NearestInt64(degrees * 60 * 60); // a wild angle of the sky-only scene stays finite
     console.WriteInt(s / 3600, 5);
     console.Write("度");
     console.WriteInt((s / 60) % 60, 2);

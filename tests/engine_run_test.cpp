@@ -205,6 +205,28 @@ TEST_F(EngineRun, OddCharactersInNamesAreOnlyNames) {
     EXPECT_FALSE(std::filesystem::exists(folder + "PWNED"));
 }
 
+// Wild numbers reach the set-up, the report and the sweep: a real beyond every integer was
+// converted to one (undefined behaviour, caught by the sanitizer builds), offsets reached 2^31.
+TEST_F(EngineRun, WildOptionValuesDrawOrStopWithoutOverflow) {
+    struct Case {
+        std::vector<std::string> slots;
+        bool picture;
+    };
+    const Case cases[] = {
+        {{"TUNNEL", "/L99999999999999999999", "/B-99999999999999999999", "/X8", "/Y2"}, true},
+        {{"AUTO", "/L99999999999999999999", "/X8", "/Y2"}, false},
+        {{"AUTO", "/B-99999999999999999999", "/X8", "/Y2"}, false},
+        {{"AUTO", "/Z0.0000000001", "/X8", "/Y2"}, true},
+        {{"AUTO", "/%99999999999999999999", "/X8", "/Y2"}, true},
+        {{"AUTO", "/C1000000000000000000", "/X8", "/Y2"}, true},
+        {{"AUTO", "/P99999999999999", "/X8", "/Y2"}, true},
+    };
+    for (const Case& c : cases) {
+        Run(c.slots);
+        EXPECT_EQ(engine_.picture.outcome.written, c.picture) << c.slots[1];
+    }
+}
+
 TEST_F(EngineRun, WithoutAPictureNameTheNameIsReadFromTheConsole) {
     console_.QueueLine("ASKED");
     Run({"a.b", "/X8", "/Y2"});
