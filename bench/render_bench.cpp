@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -252,6 +253,44 @@ const bool kScenesRegistered = [] {
     }
     return true;
 }();
+
+// A 64 x 32 picture over one first-level mesh of 250 m data, from low ground near its southern
+// edge, at a farthest distance of 150 to 100000 km: the rows beyond the data are read only
+// as far as the sea's horizon, so the time stays with the data, not with the distance.
+const std::string& SmallTerrain() {
+    static render_test::ScratchFolder folder("bench-small");
+    static bool written = [] {
+        render_test::WriteSemTerrain(folder.Path(), 35.4, 35.9, 139.1, 139.9, Landscape);
+        return true;
+    }();
+    (void)written;
+    static const std::string path = folder.Path();
+    return path;
+}
+
+void BM_DrawSmallPictureOverSmallData(benchmark::State& state) {
+    ScreenConsole console;
+    // The grid is that of the distance, up to the 15 meshes the set-up allows from 1162 km on.
+    const double farthest = static_cast<double>(state.range(0)) * 1000;
+    SceneOptions options = BenchScene(SourceKind::Gsi, std::min(farthest, 1162000.0));
+    options.latitude = 35.3;
+    options.longitude = 139.5;
+    options.eyeHeight = 10;
+    options.W = 64;
+    options.H = 32;
+    options.bearing = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<Engine>();
+        render_test::SetUpScene(*engine, options, SmallTerrain());
+        engine->view->farthestDistance = farthest;
+        engine->console = &console;
+        state.ResumeTiming();
+        DrawTerrain(*engine);
+        benchmark::DoNotOptimize(engine->picture.green[16][32]);
+    }
+}
+BENCHMARK(BM_DrawSmallPictureOverSmallData)->Arg(150)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Stage: sampling one grid row of the 250 m scene (all 1600 columns).
 void BM_SampleTerrainRow(benchmark::State& state) {
