@@ -23,7 +23,7 @@ namespace kestal::fuzz {
 inline char workFolderPath[4096];
 inline const std::string& WorkFolder() {
     static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestal-fuzz-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kf-XXXXXX").string();
         if (pattern.size() >= sizeof workFolderPath || ::mkdtemp(pattern.data()) == nullptr) std::abort();
         pattern.copy(workFolderPath, pattern.size());
         std::atexit([] {

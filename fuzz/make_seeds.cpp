@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp932.h"
 #include "terrain/row_assembly.h"
 #include "tests/fixtures/format_writers.h"
 
@@ -93,6 +94,21 @@ int main(int argc, char** argv) {
         const std::size_t rowBytes = 2 * static_cast<std::size_t>(kDcwFiles[static_cast<std::size_t>(row)].columns);
         Put(out / "usgs", "seed" + std::to_string(row), std::string(1, char(row)) + dcw.substr(0, 3 * rowBytes + 17));
     }
+    // Settings files: a whole one, one that ends after line 15, and one that orders a drawing.
+    const std::vector<std::string> settings = {
+        "FUJI", "150", "35.2138", "138.4339", "2", "-1.5", "60", "1.0", "2.0", "10", "640", "160", "AUTO",
+        "3.フルカラー", "ON", "600", "800", "北緯", "東経", "地上", "10", "20", "YAMA.YMD", "SEM.MSH", "JN_DEM.BIL",
+        "3", "OFF", "OFF", "OFF", "OFF", "0", "2900", "0.133", "ON", "/%1.25", "OFF", "OFF", " 5月", "31", "12",
+        "30", "OFF", "C:\\GSI50\\533945.MEM", "data/5339.SEM"};
+    auto settingsText = [&settings](std::size_t lines, const std::string& line42) {
+        std::string text;
+        for (std::size_t i = 0; i < lines; ++i) text += Utf8ToCp932(i == 41 ? line42 : settings[i]) + "\r\n";
+        return text;
+    };
+    Put(out / "settings_file", "seed0", settingsText(44, "OFF"));
+    Put(out / "settings_file", "seed1", settingsText(15, "OFF"));
+    Put(out / "settings_file", "seed2", settingsText(42, "ON"));
+
     fs::remove_all(scratch);
     return 0;
 }

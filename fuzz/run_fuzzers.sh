@@ -13,7 +13,7 @@ shift || true
 build_dir=$(realpath -m "${KESTAL_FUZZ_BUILD_DIR:-build-fuzz}")
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAL_FUZZ=ON \
-    -DKESTAL_SANITIZE=ON -DKESTAL_GUI=OFF -DKESTAL_TOOLS=OFF -DKESTAL_BENCH=OFF > "$build_dir.configure.log"
+    -DKESTAL_SANITIZE=ON -DKESTAL_GUI=ON -DKESTAL_TOOLS=OFF -DKESTAL_BENCH=OFF > "$build_dir.configure.log"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     for source in fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp | sed 's/^fuzz_//')"); done
@@ -29,7 +29,7 @@ for target in "${targets[@]}"; do
     artifacts="$build_dir/artifacts/$target"
     mkdir -p "$corpus" "$artifacts"
     [ -d "$seeds/$target" ] && cp -n "$seeds/$target"/* "$corpus"/ 2>/dev/null || true
-    "$build_dir/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+    LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan_suppressions.txt" "$build_dir/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
         -max_len=200000 -print_final_stats=1 -artifact_prefix="$artifacts/" > "$build_dir/fuzz_$target.log" 2>&1 &
     pids+=($!)
 done
