@@ -109,6 +109,13 @@ int main(int argc, char** argv) {
     Put(out / "settings_file", "seed1", settingsText(15, "OFF"));
     Put(out / "settings_file", "seed2", settingsText(42, "ON"));
 
+    // Peak lists: two files of the format, the second continuing a peak the first leaves open.
+    const std::string peaksA = Utf8ToCp932("; 山の一覧\r\n富士山 35.2138 138.4339 3776 静岡県\r\n"
+                                           "北岳　35.4028 138.1410 3193\r\n-1 ignored\r\nMEMOS here\r\n"
+                                           "南の山 -12.3045 -45.0100 1200\r\n間ノ岳 35.3846\r\n");
+    const std::string peaksB = Utf8ToCp932("138.1412 3190\r\nabcdefghijklmnopq 36.0000 139.0000 100\r\n");
+    Put(out / "peak_file", "seed0", Split(peaksA, peaksB));
+
     fs::remove_all(scratch);
     return 0;
 }
