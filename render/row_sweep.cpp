@@ -878,7 +878,8 @@ void DrawNorthPass(Engine& engine) {
             SweepNorthRow(straightforward, grid, r, q);
         }
     }
-    DrawNearGround(engine, ground, true);
+    // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
+    if (engine.stopRequested == 0) DrawNearGround(engine, ground, true);
 }
 
 void DrawSouthPass(Engine& engine) {
@@ -921,7 +922,8 @@ void DrawSouthPass(Engine& engine) {
             SweepSouthRow(straightforward, r, q);
         }
     }
-    DrawNearGround(engine, ground, false);
+    // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
+    if (engine.stopRequested == 0) DrawNearGround(engine, ground, false);
 }
 
 void DrawTerrain(Engine& engine) {
