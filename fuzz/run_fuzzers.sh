@@ -12,13 +12,14 @@ seconds=${1:-60}
 shift || true
 build_dir=$(realpath -m "${KESTAL_FUZZ_BUILD_DIR:-build-fuzz}")
 
+mkdir -p "$build_dir"
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAL_FUZZ=ON \
-    -DKESTAL_SANITIZE=ON -DKESTAL_GUI=ON -DKESTAL_TOOLS=OFF -DKESTAL_BENCH=OFF > "$build_dir.configure.log"
+    -DKESTAL_SANITIZE=ON -DKESTAL_GUI=ON -DKESTAL_TOOLS=OFF -DKESTAL_BENCH=OFF > "$build_dir/configure.log"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     for source in fuzz/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp | sed 's/^fuzz_//')"); done
 fi
-cmake --build "$build_dir" -j "$(nproc)" --target kestal-fuzz-seeds "${targets[@]/#/fuzz_}" > "$build_dir.build.log"
+cmake --build "$build_dir" -j "$(nproc)" --target kestal-fuzz-seeds "${targets[@]/#/fuzz_}" > "$build_dir/build.log"
 
 seeds="$build_dir/seeds"
 rm -rf "$seeds"
