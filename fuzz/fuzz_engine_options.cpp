@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScreenConsole console;
     Engine engine;
     engine.console = &console;
-    engine.memoryBudget = 1 << 16; // at most a dozen picture rows
+    engine.memoryBudget = 24000; // at most 3 picture rows: the memory rule cuts taller pictures
     ClearMissingFiles(engine.missingFiles);
     std::size_t slot = 1;
     std::string text;
