@@ -136,7 +136,7 @@ void PaintTriangleByRuns(Engine& engine, const Vertex& v0, const Vertex& v1, con
         e0.Narrow(x, low, high);
         e1.Narrow(x, low, high);
         e2.Narrow(x, low, high);
-        if (low > high) continue;
+        if (!(low <= high)) continue; // also a corner that is no number
         const int first = static_cast<int>(low), last = static_cast<int>(high);
         for (int y = first; y <= last; ++y) {
             PutTriangleDot(engine, v0, v1, v2, area, x, y, keepDepth);

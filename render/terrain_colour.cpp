@@ -14,7 +14,13 @@ double RedRamp(double x) { return 47.1 + x * (0.172 - x * (0.000064 - 0.00000000
 double GreenRamp(double x) { return x * (0.147 - x * (0.000145 - 0.0000000359 * x)); }
 double BlueRamp(double x) { return x * (0.033 - x * (0.000095 - 0.0000000357 * x)); }
 
-int TruncInt(double x) { return static_cast<int>(Trunc(x)); }
+// trunc(x) as an integer; a sea level or height beyond every integer (a wild "@" option) gives the
+// nearest limit, and a value that is no number 0, instead of an undefined conversion.
+int TruncInt(double x) {
+    const double t = Trunc(x);
+    if (std::isnan(t)) return 0;
+    return static_cast<int>(std::clamp(t, -2147483648.0, 2147483647.0));
+}
 
 TerrainRgb Mars(double slope, double turbidity, double distance) {
     auto channel = [&](double base, double slopeFactor, double haze, double lift) {
