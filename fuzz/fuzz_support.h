@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/screen_console.h"
 #include "terrain/block_file.h"
 

@@ -2,7 +2,7 @@
 // Which grid rows the data of a drawing can hold: rows outside them read as the sea level whatever
 // the row assembly is asked, so the row sweep need not read them beyond the sea's horizon.
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace kestal {
 
