@@ -225,8 +225,14 @@ int CreateTemporaryBeside(const std::string& name, std::FILE*& file, std::string
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = folder + "." + base + "." + std::to_string(::getpid()) + "." +
-                                      std::to_string(temporaryCounter.fetch_add(1)) + ".part";
+        std::string candidate = folder;
+        candidate += '.';
+        candidate += base;
+        candidate += '.';
+        candidate += std::to_string(::getpid());
+        candidate += '.';
+        candidate += std::to_string(temporaryCounter.fetch_add(1));
+        candidate += ".part";
         const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (descriptor < 0) {
             if (errno == EEXIST) continue;
