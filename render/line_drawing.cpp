@@ -67,7 +67,8 @@ void DrawLine(Engine& engine, const TerrainSample& P, const TerrainSample& Q, bo
     if (xP == xQ) return;
     // Every dot of the edge lies within one column of the rounded ends' columns (a steep edge's
     // rows reach half a row past its ends, less than half a column sideways).
-    if (NearestInt(std::max(xP, xQ)) + 1 < bandLeft || NearestInt(std::min(xP, xQ)) - 1 > bandRight) return;
+    // (In 64 bits: an end beyond every column is held at the integer limit.)
+    if (NearestInt(std::max(xP, xQ)) + 1LL < bandLeft || NearestInt(std::min(xP, xQ)) - 1LL > bandRight) return;
 
     if (std::abs(xP - xQ) < 1) {
         if (std::abs(yP - yQ) < 1) {

@@ -219,6 +219,7 @@ TEST_F(EngineRun, WildOptionValuesDrawOrStopWithoutOverflow) {
         {{"AUTO", "/B35?s39060", "/X8", "/Y2"}, false},
         {{"AUTO", "/@" + std::string(26, '\x8d') + "10", "/X8", "/Y2"}, true}, // a sea level of some 1e28 m
         {{"AUTO", "/Z0.0000000001", "/X8", "/Y2"}, true},
+        {{"SPRING", "/V1", "/PtRING", "/Y1", "/fomA/A3192"}, true}, // a line drawing of an angle near 0
         {{"AUTO", "/%99999999999999999999", "/X8", "/Y2"}, true},
         {{"AUTO", "/C1000000000000000000", "/X8", "/Y2"}, true},
         {{"AUTO", "/P99999999999999", "/X8", "/Y2"}, true},
