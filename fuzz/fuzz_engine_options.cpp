@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Engine engine;
     engine.console = &console;
     engine.memoryBudget = 24000; // at most 3 picture rows: the memory rule cuts taller pictures
+    engine.render.threads = 1;   // one input at a time, without threads waiting on each other
     ClearMissingFiles(engine.missingFiles);
     std::size_t slot = 1;
     std::string text;
