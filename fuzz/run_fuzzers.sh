@@ -30,7 +30,7 @@ for target in "${targets[@]}"; do
     artifacts="$build_dir/artifacts/$target"
     mkdir -p "$corpus" "$artifacts"
     [ -d "$seeds/$target" ] && cp -n "$seeds/$target"/* "$corpus"/ 2>/dev/null || true
-    LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan_suppressions.txt" "$build_dir/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" "$build_dir/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
         -max_len=200000 -print_final_stats=1 -artifact_prefix="$artifacts/" > "$build_dir/fuzz_$target.log" 2>&1 &
     pids+=($!)
 done
