@@ -6,7 +6,7 @@
 
 #include "engine/data_source.h"
 #include "fuzz/fuzz_support.h"
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 #include "terrain/row_assembly.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

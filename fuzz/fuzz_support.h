@@ -14,7 +14,7 @@
 
 #include "core/engine_state.h"
 #include "platform/screen_console.h"
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
 
 namespace kestal::fuzz {
 

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "terrain/block_file.h"
+#include "platform/block_file.h"
+#include "formats/usgs_dcw.h"
 #include "terrain/row_assembly.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

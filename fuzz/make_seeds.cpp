@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "formats/usgs_dcw.h"
 #include "terrain/row_assembly.h"
 #include "tests/fixtures/format_writers.h"
 
