@@ -217,6 +217,7 @@ struct RenderState {
     std::vector<PassFrame> passes; // the passes of the last DrawTerrain, in the order drawn
     RenderPath path = RenderPath::Fast;
     int threads = 0; // threads of the fast path; 0: KESTAL_THREADS, else every core
+    int blockRows = 0; // grid rows the fast path's threads take between two meetings; 0: a few per thread
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,10 @@ struct ColumnBand {
     // bottom are known to hold only background, so that an edge erasing the ground below it
     // writes only the rows above those (null: every row is written). Each band keeps its columns.
     int* backgroundRows = nullptr;
+    // Fast path: the heights of the far and the near row of the quads drawn (null: the terrain's
+    // far and near row).
+    const HeightRow* farHeights = nullptr;
+    const HeightRow* nearHeights = nullptr;
 };
 
 // The whole width of the picture.

@@ -35,48 +35,43 @@ int PassThreads(const RenderState& render) {
     return std::clamp(static_cast<int>(std::floor(free)), 1, threads);
 }
 
+int BlockRows(const RenderState& render, int threads) {
+    if (render.blockRows > 0) return render.blockRows;
+    return threads <= 1 ? 1 : std::min(2 * threads, 16);
+}
+
 void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
-                   int r, int c, bool onFarRow, TerrainSample& sample) {
+                   int r, int c, const HeightRow& heights, const std::vector<std::uint8_t>* colours,
+                   TerrainSample& sample) {
     const TerrainState& terrain = engine.terrain;
-    const HeightRow& heights = onFarRow ? *terrain.farRow : *terrain.nearRow;
     // A viewpoint at the very edge of a grid sends the sweeps one or two columns past it; those
     // nodes take the height of the edge column rather than reading outside the row.
     const int readColumn = std::clamp(c, 0, std::max(GridColumnCount(terrain) - 1, 0));
     SampleFromTables(engine, rowGeometry, columnGeometry, r, c, heights[static_cast<std::size_t>(readColumn + 1)],
                      sample);
-    if (engine.settings.sceneKind == SceneKind::Landsat) {
-        const std::vector<std::uint8_t>& colours = onFarRow ? terrain.farColours : terrain.nearColours;
+    if (colours != nullptr) {
         auto base = static_cast<std::size_t>(3 * readColumn);
-        if (base + 2 < colours.size()) sample.colour = {colours[base + 2], colours[base + 1], colours[base]};
+        if (base + 2 < colours->size()) sample.colour = {(*colours)[base + 2], (*colours)[base + 1], (*colours)[base]};
     }
 }
 
-void RowSamples::StartPass(const Engine& engine, int first, int last) {
+void PassRows::StartPass(const Engine& engine, int first, int last, int readRows, int sampledRows) {
     first_ = first;
     const auto count = static_cast<std::size_t>(std::max(last - first + 1, 0));
     columns_.resize(count);
     for (std::size_t i = 0; i < count; ++i) columns_[i] = ColumnGeometryOf(engine, first + static_cast<int>(i));
-    near_.assign(count, Slot{});
-    far_.assign(count, Slot{});
-    chosenFirst_ = farFirst_ = 0;
-    chosenLast_ = farLast_ = -1;
+    if (read_.size() != static_cast<std::size_t>(readRows)) read_.resize(static_cast<std::size_t>(readRows));
+    samples_.resize(static_cast<std::size_t>(sampledRows));
 }
 
-void RowSamples::Advance() {
-    std::swap(near_, far_);
-    farFirst_ = chosenFirst_;
-    farLast_ = chosenLast_;
-    chosenFirst_ = 0;
-    chosenLast_ = -1;
-}
-
-void RowSamples::ChooseNearColumns(const Engine& engine, int r, int first, int last, double reach) {
-    nearRow_ = r;
-    nearGeometry_ = RowGeometryOf(engine, r);
-    const RowGeometry& rowGeometry = nearGeometry_;
-    chosenFirst_ = 0;
-    chosenLast_ = -1;
-    const int count = static_cast<int>(near_.size());
+void PassRows::ChooseColumns(const Engine& engine, int index, int r, int first, int last, double reach) {
+    Row& row = Read(index);
+    row.row = r;
+    row.geometry = RowGeometryOf(engine, r);
+    const RowGeometry& rowGeometry = row.geometry;
+    row.chosenFirst = 0;
+    row.chosenLast = -1;
+    const int count = static_cast<int>(columns_.size());
     first = std::max(first, first_);
     last = std::min(last, first_ + count - 1);
     if (first > last) return;
@@ -88,7 +83,7 @@ void RowSamples::ChooseNearColumns(const Engine& engine, int r, int first, int l
     const TerrainState& terrain = engine.terrain;
     const int columns = GridColumnCount(terrain);
     float highest = 0;
-    for (int c = 0; c < columns; ++c) highest = std::max(highest, std::abs((*terrain.nearRow)[static_cast<std::size_t>(c + 1)]));
+    for (int c = 0; c < columns; ++c) highest = std::max(highest, std::abs((*row.heights)[static_cast<std::size_t>(c + 1)]));
     const double limit = engine.view->farthestDistance + reach + highest + 1;
     auto within = [&](int c) {
         return DistanceAtSeaLevel(*engine.view, rowGeometry, columns_[static_cast<std::size_t>(c - first_)]) < limit;
@@ -112,20 +107,24 @@ void RowSamples::ChooseNearColumns(const Engine& engine, int r, int first, int l
         if (within(mid)) low = mid;
         else high = mid - 1;
     }
-    chosenFirst_ = runFirst;
-    chosenLast_ = low;
+    row.chosenFirst = runFirst;
+    row.chosenLast = low;
 }
 
-void RowSamples::SampleChosenColumns(const Engine& engine) {
-    // Shared out in pieces as the threads come, so that a thread busy elsewhere holds none up.
-#pragma omp for schedule(dynamic, 64)
-    for (int c = chosenFirst_; c <= chosenLast_; ++c) {
-        Slot& slot = near_[static_cast<std::size_t>(c - first_)];
-        SampleRowNode(engine, nearGeometry_, columns_[static_cast<std::size_t>(c - first_)], nearRow_, c, false,
-                      slot.sample);
-        slot.row = nearRow_;
-        slot.sampled = true;
-    }
+void PassRows::PrepareSamples(int index) {
+    const Row& row = Read(index);
+    samples_[static_cast<std::size_t>(index) % samples_.size()].resize(
+        static_cast<std::size_t>(std::max(row.chosenLast - row.chosenFirst + 1, 0)));
+}
+
+void PassRows::SampleColumns(const Engine& engine, int index, int from, int to) {
+    const Row& row = Read(index);
+    std::vector<TerrainSample>& samples = samples_[static_cast<std::size_t>(index) % samples_.size()];
+    const std::vector<std::uint8_t>* colours =
+        engine.settings.sceneKind == SceneKind::Landsat ? &row.colours : nullptr;
+    for (int c = from; c <= to; ++c)
+        SampleRowNode(engine, row.geometry, columns_[static_cast<std::size_t>(c - first_)], row.row, c, *row.heights,
+                      colours, samples[static_cast<std::size_t>(c - row.chosenFirst)]);
 }
 
 } // namespace kestal

@@ -1,8 +1,10 @@
 #pragma once
-// The fast path's samples: every node of the near and the far grid row of a pass, sampled once
-// from the tables of its row and its column, the nodes of a row shared out among the threads.
-// The far row's samples are the previous near row's, so each node is sampled once per pass.
+// The fast path's rows: the grid rows of a pass that its threads hold at once, by their place in
+// the pass (0: the pass's first row), each with the samples of its chosen nodes made from the
+// tables of its row and its column. Each node is sampled once per pass.
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/engine_state.h"
@@ -14,61 +16,70 @@ namespace kestal {
 // KESTAL_THREADS (a whole number, 1 or more), else every core.
 int RenderThreads(const RenderState& render);
 // Whether the count is every core by default: the drawing then takes fewer threads while other
-// programs keep the cores busy (threads that wait for a busy core slow every row down).
+// programs keep the cores busy.
 bool RenderThreadsFollowLoad(const RenderState& render);
 // The threads of a pass: RenderThreads, but when that count follows the load, no more than the
 // cores that the load average of the last minute leaves free (at least 1).
 int PassThreads(const RenderState& render);
+// The grid rows that the threads of a pass take between two meetings: the render state's count,
+// else a few per thread.
+int BlockRows(const RenderState& render, int threads);
 
-class RowSamples {
+class PassRows {
 public:
-    // Columns first..last (inclusive) may be asked for during the pass; the column tables are made.
-    void StartPass(const Engine& engine, int first, int last);
-    // The near row becomes the far row.
-    void Advance();
-    // Chooses the columns of the near row r to sample: every column from first to last that lies
-    // within reach of the farthest distance (reach: metres beyond it).
-    void ChooseNearColumns(const Engine& engine, int r, int first, int last, double reach);
-    // Samples the chosen columns (the near row's heights and, for LANDSAT, its colours are the
-    // engine's near rows). Called by every thread of a parallel region, which share the columns.
-    void SampleChosenColumns(const Engine& engine);
-    // The sample of node (r, c) on the far or the near row, or null when it was not sampled.
-    const TerrainSample* Find(int r, int c, bool onFarRow) const {
-        const std::vector<Slot>& slots = onFarRow ? far_ : near_;
-        const int index = c - first_;
-        if (index < 0 || index >= static_cast<int>(slots.size())) return nullptr;
-        const Slot& slot = slots[static_cast<std::size_t>(index)];
-        return slot.row == r && slot.sampled ? &slot.sample : nullptr;
-    }
+    // One grid row as read, with the columns chosen to be sampled with it.
+    struct Row {
+        int row = 0; // grid row
+        std::unique_ptr<HeightRow> heights = std::make_unique<HeightRow>();
+        std::vector<std::uint8_t> colours; // LANDSAT: blue, green, red of each column
+        RowGeometry geometry;
+        int chosenFirst = 0, chosenLast = -1; // first > last: none
+    };
 
-    // The columns sampled with the near and with the far row (first > last: none). Each of their
-    // nodes is found.
-    void SampledNear(int& first, int& last) const { first = chosenFirst_; last = chosenLast_; }
-    void SampledFar(int& first, int& last) const { first = farFirst_; last = farLast_; }
-    // The samples of a column sampled with the near or with the far row.
-    const TerrainSample& NearSample(int c) const { return near_[static_cast<std::size_t>(c - first_)].sample; }
-    const TerrainSample& FarSample(int c) const { return far_[static_cast<std::size_t>(c - first_)].sample; }
-    // The columns that may be asked for during the pass.
+    // Columns first..last (inclusive) may be asked for during the pass; the column tables are made.
+    // readRows rows and the samples of sampledRows rows are held at once.
+    void StartPass(const Engine& engine, int first, int last, int readRows, int sampledRows);
+    // The row at place index of the pass (the one read there last).
+    Row& Read(int index) { return read_[static_cast<std::size_t>(index) % read_.size()]; }
+    const Row& Read(int index) const { return read_[static_cast<std::size_t>(index) % read_.size()]; }
+    // Chooses the columns of the row at index, just read as grid row r, to sample: every column
+    // from first to last that lies within reach of the farthest distance (reach: metres beyond it).
+    void ChooseColumns(const Engine& engine, int index, int r, int first, int last, double reach);
+    // Makes room for the samples of the row at index.
+    void PrepareSamples(int index);
+    // Samples the chosen columns from..to of the row at index (any thread; rows and pieces apart).
+    void SampleColumns(const Engine& engine, int index, int from, int to);
+
+    // The sample of node c of the row at index, or null when it was not sampled with the row.
+    const TerrainSample* Find(int index, int c) const {
+        const Row& row = Read(index);
+        if (c < row.chosenFirst || c > row.chosenLast) return nullptr;
+        return &Samples(index)[static_cast<std::size_t>(c - row.chosenFirst)];
+    }
+    // The columns sampled with the row at index (first > last: none) and the sample of one of them.
+    void Sampled(int index, int& first, int& last) const {
+        first = Read(index).chosenFirst;
+        last = Read(index).chosenLast;
+    }
+    const TerrainSample& SampleOf(int index, int c) const {
+        return Samples(index)[static_cast<std::size_t>(c - Read(index).chosenFirst)];
+    }
     int FirstColumn() const { return first_; }
-    int LastColumn() const { return first_ + static_cast<int>(near_.size()) - 1; }
 
 private:
-    struct Slot {
-        TerrainSample sample;
-        int row = 0;
-        bool sampled = false;
-    };
+    const std::vector<TerrainSample>& Samples(int index) const {
+        return samples_[static_cast<std::size_t>(index) % samples_.size()];
+    }
     int first_ = 0;
-    int nearRow_ = 0, chosenFirst_ = 0, chosenLast_ = -1;
-    int farFirst_ = 0, farLast_ = -1;
-    RowGeometry nearGeometry_;
     std::vector<ColumnGeometry> columns_;
-    std::vector<Slot> near_, far_;
+    std::vector<Row> read_;
+    std::vector<std::vector<TerrainSample>> samples_;
 };
 
-// The fast path's sample of node (r, c) with its height (and LANDSAT colour) from the far or the
-// near row: what SampleNode gives.
+// The fast path's sample of node (r, c) of a grid row with its heights (and, for LANDSAT, its
+// colours, else null): what SampleNode gives.
 void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
-                   int r, int c, bool onFarRow, TerrainSample& sample);
+                   int r, int c, const HeightRow& heights, const std::vector<std::uint8_t>* colours,
+                   TerrainSample& sample);
 
 } // namespace kestal

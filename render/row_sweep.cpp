@@ -151,14 +151,14 @@ struct Corners {
 // the row's samples made beforehand, samples the few others into records of its own, and draws
 // only its band of the picture: one such sweep runs on each thread.
 struct SweepContext {
-    SweepContext(Engine& engineGiven, const PassConstants& passGiven, const RowSamples* rowsGiven = nullptr,
-                 const ColumnBand* bandGiven = nullptr)
-        : engine(engineGiven), pass(passGiven), rows(rowsGiven), band(bandGiven) {}
+    SweepContext(Engine& engineGiven, const PassConstants& passGiven, const PassRows* rowsGiven = nullptr)
+        : engine(engineGiven), pass(passGiven), rows(rowsGiven) {}
     Engine& engine;
     const PassConstants& pass;
-    const RowSamples* rows = nullptr; // fast path
+    const PassRows* rows = nullptr;   // fast path
+    int nearIndex = 0;                // fast path: the near row's place in the pass (the far row's is one less)
     const ColumnBand* band = nullptr; // fast path: the columns this sweep draws
-    ColumnBand ownBand;               // fast path: the band of this row's sweep, which band points to
+    ColumnBand ownBand;               // fast path: the band of this sweep, which band points to
     std::array<TerrainSample, 5> spare{};
     // Fast path: the quads of the row between nodes j and j + 1 that the sweep may pass over, as
     // runs: for first <= j < first + size, nextUp[j - first] is the first quad from j on that it
@@ -176,20 +176,20 @@ constexpr int kNone = std::numeric_limits<int>::min() / 2;
 // to no effect, so passing over a run of them and taking up the sweep's corners after it leaves
 // the picture as it was.
 void PrepareRun(SweepContext& context) {
-    const RowSamples& rows = *context.rows;
+    const PassRows& rows = *context.rows;
     const EngineSettings& settings = context.engine.settings;
     const double bandLeft = settings.Xoff + context.band->first - 3, bandRight = settings.Xoff + context.band->last + 3;
     const double farthest = context.pass.farthest;
     int nearFirst = 0, nearLast = -1, farFirst = 0, farLast = -1;
-    rows.SampledNear(nearFirst, nearLast);
-    rows.SampledFar(farFirst, farLast);
+    rows.Sampled(context.nearIndex, nearFirst, nearLast);
+    rows.Sampled(context.nearIndex - 1, farFirst, farLast);
     const int first = std::max(nearFirst, farFirst), last = std::min(nearLast, farLast); // nodes of both rows
     context.first = first;
     const int nodes = std::max(last - first + 1, 0);
     context.side.resize(static_cast<std::size_t>(nodes));
     for (int j = first; j <= last; ++j) {
-        const TerrainSample& near = rows.NearSample(j);
-        const double xNear = PictureX(settings, near), xFar = PictureX(settings, rows.FarSample(j));
+        const TerrainSample& near = rows.SampleOf(context.nearIndex, j);
+        const double xNear = PictureX(settings, near), xFar = PictureX(settings, rows.SampleOf(context.nearIndex - 1, j));
         std::uint8_t side = 0;
         // A quad's near nodes within the farthest distance: the sweep takes it without a jump.
         if (near.distance < farthest) {
@@ -235,13 +235,15 @@ TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, Terrai
         MakeSample(context.engine, context.pass, r, c, onFarRow, *replaced);
         return replaced;
     }
-    if (const TerrainSample* made = context.rows->Find(r, c, onFarRow)) return const_cast<TerrainSample*>(made);
+    const int index = onFarRow ? context.nearIndex - 1 : context.nearIndex;
+    if (const TerrainSample* made = context.rows->Find(index, c)) return const_cast<TerrainSample*>(made);
     for (TerrainSample& record : context.spare) {
         TerrainSample* candidate = &record;
         if (candidate != replaced && (candidate == q.FL || candidate == q.FR || candidate == q.NL || candidate == q.NR))
             continue;
-        SampleRowNode(context.engine, RowGeometryOf(context.engine, r), ColumnGeometryOf(context.engine, c), r, c,
-                      onFarRow, *candidate);
+        const PassRows::Row& row = context.rows->Read(index);
+        SampleRowNode(context.engine, row.geometry, ColumnGeometryOf(context.engine, c), r, c, *row.heights,
+                      UsesColourRows(context.engine) ? &row.colours : nullptr, *candidate);
         return candidate;
     }
     return replaced; // not reached: at most three of the five records are other corners
@@ -348,21 +350,26 @@ NearGround StartNearGround(const TerrainState& terrain, int columns) {
     return ground;
 }
 
-// Keeps the part of grid row r (just read into the near row) that lies in the square.
-void KeepNearRow(NearGround& ground, const TerrainState& terrain, int r, bool colours) {
+// Keeps the part of grid row r (heights and, for LANDSAT, colours) that lies in the square.
+void KeepRow(NearGround& ground, const HeightRow& heights, const std::vector<std::uint8_t>& rowColours, int r,
+             bool colours) {
     const int i = r - ground.firstRow;
     if (i < 0 || i >= ground.size) return;
     for (int j = 0; j < ground.size; ++j) {
         // Columns past the grid's edge take the edge column's height, as the sweep's samples do.
         const int column = std::clamp(ground.firstColumn + j, 0, ground.lastColumn);
         const auto at = static_cast<std::size_t>(i * ground.size + j);
-        ground.heights[at] = (*terrain.nearRow)[static_cast<std::size_t>(column + 1)];
+        ground.heights[at] = heights[static_cast<std::size_t>(column + 1)];
         const auto base = static_cast<std::size_t>(3 * column);
-        if (colours && base + 2 < terrain.nearColours.size())
-            ground.colours[at] = {terrain.nearColours[base + 2], terrain.nearColours[base + 1],
-                                  terrain.nearColours[base]};
+        if (colours && base + 2 < rowColours.size())
+            ground.colours[at] = {rowColours[base + 2], rowColours[base + 1], rowColours[base]};
     }
     ground.held[static_cast<std::size_t>(i)] = 1;
+}
+
+// Keeps the part of grid row r (just read into the near row) that lies in the square.
+void KeepNearRow(NearGround& ground, const TerrainState& terrain, int r, bool colours) {
+    KeepRow(ground, *terrain.nearRow, terrain.nearColours, r, colours);
 }
 
 // Whether the quad spanning grid rows rowLow..rowHigh and columns columnLow..columnHigh lies in the
@@ -728,13 +735,19 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
     }
 }
 
-// The fast path of one pass: each row's nodes are sampled once by all threads, then every thread
-// sweeps the row for its own band of the picture. The console is served between rows, on this
-// thread only.
+// The fast path of one pass. The threads meet once per block of grid rows: between two meetings
+// one thread reads the rows of the block after next, the others sample the nodes of the next block
+// (shared out in pieces), and the bands of the picture, taken one at a time, each sweep the rows of
+// this block from far to near, writing only their own columns. The console is served at the
+// meetings, on this thread only: a stop is seen within a block.
 class FastPass {
 public:
-    FastPass(Engine& engine, const PassConstants& pass, bool north)
-        : engine_(engine), pass_(pass), north_(north), threads_(PassThreads(engine.render)) {
+    // The pass's rows: count grid rows from firstRow, toward the viewer.
+    FastPass(Engine& engine, const PassConstants& pass, bool north, Grid grid, int firstRow, int count,
+             int progressLast, NearGround& ground)
+        : engine_(engine), pass_(pass), north_(north), grid_(grid), firstRow_(firstRow), count_(std::max(count, 1)),
+          progressLast_(progressLast), ground_(ground), threads_(PassThreads(engine.render)),
+          block_(std::max(BlockRows(engine.render, threads_), 1)) {
         const TerrainState& terrain = engine.terrain;
         const int W = std::max(engine.settings.W, 1);
         // A line drawing's edges erase the ground below them; what each column is known to hold
@@ -742,95 +755,143 @@ public:
         if (engine.settings.drawMode == DrawMode::LineDrawing) backgroundRows_.assign(static_cast<std::size_t>(W), 0);
         const int first = std::min(-2, terrain.viewCol - 2);
         const int last = std::max(pass.columns + 1, terrain.viewCol + 2);
-        rows_.StartPass(engine, first, last);
-        const int bands = std::clamp(threads_, 1, W);
+        // Held at once: the rows read for the block after next, sampled for the next block, swept
+        // in this block, and the far row of this block's first row.
+        rows_.StartPass(engine, first, last, 3 * block_ + 1, 2 * block_ + 1);
+        // More bands than threads, so that a thread held up elsewhere holds up little of the sweep.
+        // Any division into bands gives the same picture.
+        const int bands = std::clamp(threads_ == 1 ? 1 : 2 * threads_, 1, W);
         for (int k = 0; k < bands; ++k) {
             contexts_.push_back(std::make_unique<SweepContext>(engine, pass, &rows_));
-            contexts_.back()->band = &contexts_.back()->ownBand;
+            SweepContext& context = *contexts_.back();
+            context.band = &context.ownBand;
+            context.ownBand = {k * W / bands, (k + 1) * W / bands - 1,
+                               backgroundRows_.empty() ? nullptr : backgroundRows_.data()};
         }
+        startColours_[0] = terrain.nearColours;
+        startColours_[1] = terrain.farColours;
     }
 
-    // Samples the near row r that the row assembly has just filled and, unless this is the pass's
-    // first row, sweeps it: every thread takes a share of the nodes, then one band at a time. The
-    // console is served before, on this thread only.
-    //
-    // next: the row the pass reads after r, or kNoRow. One thread reads it into a row of the pass's
-    // own while the others sample and sweep: they read only the near and the far row.
-    template <typename SweepRow> void Row(int r, int next, Grid grid, bool first, SweepRow sweepRow) {
-        if (!first) rows_.Advance();
+    // Draws the rows of the pass (the first only sampled, each other swept with the one before as
+    // its far row); false when a stop was asked for.
+    template <typename SweepRow> bool Run(SweepRow sweepRow) {
+        const int blocks = (count_ + block_ - 1) / block_;
+        ReadBlock(0);
+        bool stopped = false;
+        for (int t = -1; t < blocks && !stopped; ++t) {
+            if (t >= 0) {
+                for (int k = std::max(t * block_, 1); k < BlockEnd(t) && !stopped; ++k) {
+                    if (engine_.stopRequested != 0) stopped = true;
+                    else WriteProgress(engine_, RowAt(k), progressLast_);
+                }
+                if (stopped) break;
+                if (engine_.console != nullptr)
+                    while (engine_.console->KeyPressed()) engine_.console->ReadKey();
+            }
+            pieces_.clear();
+            if (t + 1 < blocks) {
+                for (int k = (t + 1) * block_; k < BlockEnd(t + 1); ++k) {
+                    rows_.PrepareSamples(k);
+                    int from = 0, to = -1;
+                    rows_.Sampled(k, from, to);
+                    for (int c = from; c <= to; c += kPiece) pieces_.push_back({k, c, std::min(c + kPiece - 1, to)});
+                }
+            }
+            const int readBlock = t + 2 < blocks ? t + 2 : -1;
+            const int pieces = static_cast<int>(pieces_.size());
+            const int bands = t >= 0 ? static_cast<int>(contexts_.size()) : 0;
+            omp_set_dynamic(0);
+#pragma omp parallel num_threads(threads_)
+            {
+#pragma omp single nowait
+                {
+                    if (readBlock >= 0) ReadBlock(readBlock);
+                }
+#pragma omp for schedule(dynamic, 1) nowait
+                for (int p = 0; p < pieces; ++p) {
+                    const Piece& piece = pieces_[static_cast<std::size_t>(p)];
+                    rows_.SampleColumns(engine_, piece.index, piece.from, piece.to);
+                }
+#pragma omp for schedule(dynamic, 1) nowait
+                for (int b = 0; b < bands; ++b) {
+                    SweepContext& context = *contexts_[static_cast<std::size_t>(b)];
+                    for (int k = std::max(t * block_, 1); k < BlockEnd(t); ++k) {
+                        context.nearIndex = k;
+                        context.ownBand.farHeights = rows_.Read(k - 1).heights.get();
+                        context.ownBand.nearHeights = rows_.Read(k).heights.get();
+                        Corners q{&context.spare[0], &context.spare[1], &context.spare[2], &context.spare[3]};
+                        sweepRow(context, RowAt(k), q);
+                    }
+                }
+            }
+        }
+        Finish();
+        return !stopped;
+    }
+
+private:
+    struct Piece {
+        int index, from, to;
+    };
+    static constexpr int kPiece = 64; // nodes sampled at a time
+
+    int RowAt(int k) const { return north_ ? firstRow_ - k : firstRow_ + k; }
+    int BlockEnd(int b) const { return std::min((b + 1) * block_, count_); }
+
+    void ReadBlock(int b) {
+        for (int k = b * block_; k < BlockEnd(b); ++k) ReadRow(k);
+    }
+
+    // Reads the row at place k, keeps its part of the near ground, and chooses its columns to sample.
+    void ReadRow(int k) {
         const TerrainState& terrain = engine_.terrain;
+        const bool colours = UsesColourRows(engine_);
+        PassRows::Row& row = rows_.Read(k);
+        const int r = RowAt(k);
+        lastRead_ = k;
+        // A colour row keeps the colours of the columns of meshes outside the data's codes as they
+        // were: each row starts from the row two before it, whose buffer it takes over.
+        if (colours) row.colours = k >= 2 ? rows_.Read(k - 2).colours : startColours_[static_cast<std::size_t>(k)];
+        AssembleRow(engine_, r, *row.heights, colours ? &row.colours : nullptr);
+        KeepRow(ground_, *row.heights, row.colours, r, colours);
         int firstColumn = -2, lastColumn = pass_.columns + 1;
-        if (north_ && r < terrain.viewRow && grid != Grid::Seconds30) {
+        if (north_ && r < terrain.viewRow && grid_ != Grid::Seconds30) {
             firstColumn = terrain.viewCol - pass_.marginColumns - 1;
             lastColumn = terrain.viewCol + pass_.marginColumns + 1;
         }
         // A quad beyond the farthest distance is still sampled when the sweep lands on it after a
         // skip; nodes a few skip steps beyond are worth sampling with the rest.
-        rows_.ChooseNearColumns(engine_, r, firstColumn, lastColumn, 3 * pass_.skipStep);
-        if (engine_.console != nullptr)
-            while (engine_.console->KeyPressed()) engine_.console->ReadKey();
-        omp_set_dynamic(0);
-#pragma omp parallel num_threads(threads_)
-        {
-            // One thread reads the next row while the others sample this one and sweep it.
-#pragma omp single nowait
-            ReadAhead(next);
-            rows_.SampleChosenColumns(engine_);
-            // One band per thread of the team: a team of fewer threads than asked for makes fewer,
-            // wider bands. Any division into bands gives the same picture.
-            const int W = std::max(engine_.settings.W, 1);
-            const int bands = first ? 0 : std::clamp(omp_get_num_threads(), 1, static_cast<int>(contexts_.size()));
-#pragma omp for schedule(dynamic, 1)
-            for (int k = 0; k < bands; ++k) {
-                SweepContext& context = *contexts_[static_cast<std::size_t>(k)];
-                context.ownBand = {k * W / bands, (k + 1) * W / bands - 1,
-                                   backgroundRows_.empty() ? nullptr : backgroundRows_.data()};
-                Corners q{&context.spare[0], &context.spare[1], &context.spare[2], &context.spare[3]};
-                sweepRow(context, q);
-            }
-        }
+        rows_.ChooseColumns(engine_, k, r, firstColumn, lastColumn, 3 * pass_.skipStep);
     }
 
-    // Makes grid row r the near row (the near row becoming the far one): the row read ahead when it
-    // is r, else read now.
-    void AdvanceTo(int r) {
+    // The terrain's near and far rows become the last two rows read, as after the straightforward pass.
+    void Finish() {
         TerrainState& terrain = engine_.terrain;
-        if (aheadRowNumber_ != r) {
-            AdvanceRows(engine_, r);
-            return;
+        const int last = std::min(lastRead_, count_ - 1);
+        const bool colours = UsesColourRows(engine_);
+        if (last >= 0) {
+            *terrain.nearRow = *rows_.Read(last).heights;
+            if (colours) terrain.nearColours = rows_.Read(last).colours;
         }
-        std::swap(terrain.nearRow, terrain.farRow);
-        std::swap(terrain.nearColours, terrain.farColours);
-        std::swap(terrain.nearRow, aheadRow_);
-        std::swap(terrain.nearColours, aheadColours_);
-        aheadRowNumber_ = kNoRow;
-    }
-
-    static constexpr int kNoRow = std::numeric_limits<int>::min();
-
-private:
-    // The row assembly writes every column of a height row that the drawing reads. A colour row
-    // keeps the colours of the columns of meshes outside the data's codes as they were: the row
-    // read ahead starts from what the far row holds, as the near row read after the swap would.
-    void ReadAhead(int next) {
-        if (next == kNoRow) return;
-        const TerrainState& terrain = engine_.terrain;
-        if (!aheadRow_) aheadRow_ = std::make_unique<HeightRow>();
-        aheadColours_ = terrain.farColours;
-        AssembleRow(engine_, next, *aheadRow_, UsesColourRows(engine_) ? &aheadColours_ : nullptr);
-        aheadRowNumber_ = next;
+        if (last >= 1) {
+            *terrain.farRow = *rows_.Read(last - 1).heights;
+            if (colours) terrain.farColours = rows_.Read(last - 1).colours;
+        }
     }
 
     Engine& engine_;
     const PassConstants& pass_;
     bool north_;
-    int threads_;
-    RowSamples rows_;
+    Grid grid_;
+    int firstRow_, count_, progressLast_;
+    NearGround& ground_;
+    int threads_, block_;
+    int lastRead_ = -1;
+    PassRows rows_;
     std::vector<int> backgroundRows_;
     std::vector<std::unique_ptr<SweepContext>> contexts_;
-    std::unique_ptr<HeightRow> aheadRow_;
-    std::vector<std::uint8_t> aheadColours_;
-    int aheadRowNumber_ = kNoRow;
+    std::vector<Piece> pieces_;
+    std::array<std::vector<std::uint8_t>, 2> startColours_;
 };
 
 } // namespace
@@ -851,16 +912,18 @@ void DrawNorthPass(Engine& engine) {
     const double poleRows = (90 - view.latitude * 180 / std::numbers::pi) * RowsPerDegree(grid) + extraRows;
     const int start = PassStart(n, PassRows(engine, grid, dataRows, poleRows));
 
-    AssembleRow(engine, T - start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
     NearGround ground = StartNearGround(terrain, pass.columns);
+    if (engine.render.path == RenderPath::Fast) {
+        WriteFirstProgress(engine, T - n);
+        FastPass fast(engine, pass, true, grid, T - start, n - start + 1, T - n, ground);
+        if (!fast.Run([&](SweepContext& context, int r, Corners& corners) { SweepNorthRow(context, grid, r, corners); }))
+            return;
+        DrawNearGround(engine, ground, true);
+        return;
+    }
+    AssembleRow(engine, T - start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
     KeepNearRow(ground, terrain, T - start, UsesColourRows(engine));
     WriteFirstProgress(engine, T - n);
-    std::unique_ptr<FastPass> fast;
-    if (engine.render.path == RenderPath::Fast) {
-        fast = std::make_unique<FastPass>(engine, pass, true);
-        fast->Row(T - start, start + 1 <= n ? T - start - 1 : FastPass::kNoRow, grid, true,
-                  [](SweepContext&, Corners&) {});
-    }
     SweepContext straightforward{engine, pass};
     Corners q = CornersOf(engine);
 
@@ -868,15 +931,9 @@ void DrawNorthPass(Engine& engine) {
         const int r = T - i;
         if (engine.stopRequested != 0) return;
         WriteProgress(engine, r, T - n);
-        if (fast) fast->AdvanceTo(r);
-        else AdvanceRows(engine, r);
+        AdvanceRows(engine, r);
         KeepNearRow(ground, terrain, r, UsesColourRows(engine));
-        if (fast) {
-            fast->Row(r, i + 1 <= n ? r - 1 : FastPass::kNoRow, grid, false,
-                      [&](SweepContext& context, Corners& corners) { SweepNorthRow(context, grid, r, corners); });
-        } else {
-            SweepNorthRow(straightforward, grid, r, q);
-        }
+        SweepNorthRow(straightforward, grid, r, q);
     }
     // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
     if (engine.stopRequested == 0) DrawNearGround(engine, ground, true);
@@ -896,15 +953,18 @@ void DrawSouthPass(Engine& engine) {
     const double poleRows = (view.latitude * 180 / std::numbers::pi + 90) * RowsPerDegree(grid) + 1;
     const int start = PassStart(m, PassRows(engine, grid, dataRows, poleRows));
 
-    AssembleRow(engine, start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
     NearGround ground = StartNearGround(terrain, pass.columns);
+    if (engine.render.path == RenderPath::Fast) {
+        WriteFirstProgress(engine, m);
+        FastPass fast(engine, pass, false, grid, start, m - start + 1, m, ground);
+        if (!fast.Run([&](SweepContext& context, int r, Corners& corners) { SweepSouthRow(context, r, corners); }))
+            return;
+        DrawNearGround(engine, ground, false);
+        return;
+    }
+    AssembleRow(engine, start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
     KeepNearRow(ground, terrain, start, UsesColourRows(engine));
     WriteFirstProgress(engine, m);
-    std::unique_ptr<FastPass> fast;
-    if (engine.render.path == RenderPath::Fast) {
-        fast = std::make_unique<FastPass>(engine, pass, false);
-        fast->Row(start, start < m ? start + 1 : FastPass::kNoRow, grid, true, [](SweepContext&, Corners&) {});
-    }
     SweepContext straightforward{engine, pass};
     Corners q = CornersOf(engine);
 
@@ -913,14 +973,9 @@ void DrawSouthPass(Engine& engine) {
         ++r;
         if (engine.stopRequested != 0) return;
         WriteProgress(engine, r, m);
-        if (fast) fast->AdvanceTo(r);
-        else AdvanceRows(engine, r);
+        AdvanceRows(engine, r);
         KeepNearRow(ground, terrain, r, UsesColourRows(engine));
-        if (fast) {
-            fast->Row(r, r < m ? r + 1 : FastPass::kNoRow, grid, false, [&](SweepContext& context, Corners& corners) { SweepSouthRow(context, r, corners); });
-        } else {
-            SweepSouthRow(straightforward, r, q);
-        }
+        SweepSouthRow(straightforward, r, q);
     }
     // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
     if (engine.stopRequested == 0) DrawNearGround(engine, ground, false);

@@ -305,10 +305,12 @@ bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const Terra
 void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
               const TerrainSample& NR, const ColumnBand* band) {
     if (!QuadReachesThePicture(engine.settings, FL, FR, NL, NR)) return;
+    const HeightRow& far = band != nullptr && band->farHeights != nullptr ? *band->farHeights : *engine.terrain.farRow;
+    const HeightRow& near = band != nullptr && band->nearHeights != nullptr ? *band->nearHeights : *engine.terrain.nearRow;
     const int N = GridColumnCount(engine.terrain);
     const bool southPass = engine.view->passFlag != 0;
-    const EdgeSlopes farSlopes = SlopesAlong(*engine.terrain.farRow, c, N, southPass, FL.height, FR.height);
-    const EdgeSlopes nearSlopes = SlopesAlong(*engine.terrain.nearRow, c, N, southPass, NL.height, NR.height);
+    const EdgeSlopes farSlopes = SlopesAlong(far, c, N, southPass, FL.height, FR.height);
+    const EdgeSlopes nearSlopes = SlopesAlong(near, c, N, southPass, NL.height, NR.height);
     PaintQuad(engine, FL, FR, NL, NR, {farSlopes.left, farSlopes.right, nearSlopes.left, nearSlopes.right},
               CutAtTheSeam(engine, c), band);
 }
@@ -380,9 +382,11 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
     if (yA <= settings.Yoff - 1 && yB <= settings.Yoff - 1) return;
     if (std::abs(xA - xB) <= 1.0) return;
 
+    const HeightRow& near = bandGiven != nullptr && bandGiven->nearHeights != nullptr ? *bandGiven->nearHeights
+                                                                                   : *engine.terrain.nearRow;
     const int N = GridColumnCount(engine.terrain);
     const EdgeSlopes slopes =
-        SlopesAlong(*engine.terrain.nearRow, c, N, engine.view->passFlag != 0, A.height, B.height);
+        SlopesAlong(near, c, N, engine.view->passFlag != 0, A.height, B.height);
     const double sA = slopes.left / engine.view->shadeDepth, sB = slopes.right / engine.view->shadeDepth;
 
     const bool water = A.height <= settings.seaLevel;
