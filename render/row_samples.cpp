@@ -37,7 +37,7 @@ int PassThreads(const RenderState& render) {
 
 int BlockRows(const RenderState& render, int threads) {
     if (render.blockRows > 0) return render.blockRows;
-    return threads <= 1 ? 1 : std::min(2 * threads, 16);
+    return threads <= 1 ? 1 : 8;
 }
 
 void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
@@ -113,18 +113,40 @@ void PassRows::ChooseColumns(const Engine& engine, int index, int r, int first, 
 
 void PassRows::PrepareSamples(int index) {
     const Row& row = Read(index);
-    samples_[static_cast<std::size_t>(index) % samples_.size()].resize(
-        static_cast<std::size_t>(std::max(row.chosenLast - row.chosenFirst + 1, 0)));
+    SampledRow& sampled = samples_[static_cast<std::size_t>(index) % samples_.size()];
+    const auto count = static_cast<std::size_t>(std::max(row.chosenLast - row.chosenFirst + 1, 0));
+    sampled.nodes.resize(count);
+    sampled.x.resize(count);
+    sampled.nearer.resize(count);
+    sampled.groups.assign(columns_.size() / kGroup + 1, Group{});
 }
 
 void PassRows::SampleColumns(const Engine& engine, int index, int from, int to) {
     const Row& row = Read(index);
-    std::vector<TerrainSample>& samples = samples_[static_cast<std::size_t>(index) % samples_.size()];
+    SampledRow& sampled = samples_[static_cast<std::size_t>(index) % samples_.size()];
     const std::vector<std::uint8_t>* colours =
         engine.settings.sceneKind == SceneKind::Landsat ? &row.colours : nullptr;
-    for (int c = from; c <= to; ++c)
+    const double farthest = engine.view->farthestDistance;
+    for (int c = from; c <= to; ++c) {
+        const auto at = static_cast<std::size_t>(c - row.chosenFirst);
+        TerrainSample& sample = sampled.nodes[at];
         SampleRowNode(engine, row.geometry, columns_[static_cast<std::size_t>(c - first_)], row.row, c, *row.heights,
-                      colours, samples[static_cast<std::size_t>(c - row.chosenFirst)]);
+                      colours, sample);
+        sampled.x[at] = PictureX(engine.settings, sample);
+        sampled.nearer[at] = sample.distance < farthest ? 1 : 0;
+    }
+    if (to - from + 1 == kGroup && GroupOf(from) == GroupOf(to)) {
+        Group& group = sampled.groups[static_cast<std::size_t>(GroupOf(from))];
+        const auto begin = static_cast<std::size_t>(from - row.chosenFirst);
+        group.least = group.greatest = sampled.x[begin];
+        group.nearer = true;
+        for (std::size_t at = begin; at < begin + kGroup; ++at) {
+            group.least = std::min(group.least, sampled.x[at]);
+            group.greatest = std::max(group.greatest, sampled.x[at]);
+            group.nearer = group.nearer && sampled.nearer[at] != 0;
+        }
+        group.whole = true;
+    }
 }
 
 } // namespace kestal

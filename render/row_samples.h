@@ -47,8 +47,21 @@ public:
     void ChooseColumns(const Engine& engine, int index, int r, int first, int last, double reach);
     // Makes room for the samples of the row at index.
     void PrepareSamples(int index);
-    // Samples the chosen columns from..to of the row at index (any thread; rows and pieces apart).
+    // Samples the chosen columns from..to of the row at index (any thread; rows and pieces apart),
+    // which lie in one group of columns.
     void SampleColumns(const Engine& engine, int index, int from, int to);
+
+    // The columns fall into groups of kGroup from the pass's first column on. Of each group whose
+    // columns were all sampled with a row, the row keeps the least and the greatest PictureX and
+    // whether every node lies nearer than the farthest distance.
+    static constexpr int kGroup = 64;
+    struct Group {
+        double least = 0, greatest = 0;
+        bool whole = false, nearer = false;
+    };
+    int GroupOf(int c) const { return (c - first_) / kGroup; }
+    int GroupEnd(int c) const { return first_ + (GroupOf(c) + 1) * kGroup - 1; }
+    const Group& GroupOfRow(int index, int g) const { return Sampled(index).groups[static_cast<std::size_t>(g)]; }
 
     // The sample of node c of the row at index, or null when it was not sampled with the row.
     const TerrainSample* Find(int index, int c) const {
@@ -64,16 +77,30 @@ public:
     const TerrainSample& SampleOf(int index, int c) const {
         return Samples(index)[static_cast<std::size_t>(c - Read(index).chosenFirst)];
     }
+    // PictureX of the sampled nodes of the row at index, from the first sampled column on, and
+    // whether each lies nearer than the farthest distance.
+    const std::vector<double>& PictureXs(int index) const { return Sampled(index).x; }
+    const std::vector<std::uint8_t>& Nearer(int index) const { return Sampled(index).nearer; }
     int FirstColumn() const { return first_; }
+    // The table of column c, or null when c lies outside the pass's columns.
+    const ColumnGeometry* Column(int c) const {
+        const int at = c - first_;
+        return at >= 0 && at < static_cast<int>(columns_.size()) ? &columns_[static_cast<std::size_t>(at)] : nullptr;
+    }
 
 private:
-    const std::vector<TerrainSample>& Samples(int index) const {
-        return samples_[static_cast<std::size_t>(index) % samples_.size()];
-    }
+    struct SampledRow {
+        std::vector<TerrainSample> nodes;
+        std::vector<double> x;
+        std::vector<std::uint8_t> nearer;
+        std::vector<Group> groups;
+    };
+    const SampledRow& Sampled(int index) const { return samples_[static_cast<std::size_t>(index) % samples_.size()]; }
+    const std::vector<TerrainSample>& Samples(int index) const { return Sampled(index).nodes; }
     int first_ = 0;
     std::vector<ColumnGeometry> columns_;
     std::vector<Row> read_;
-    std::vector<std::vector<TerrainSample>> samples_;
+    std::vector<SampledRow> samples_;
 };
 
 // The fast path's sample of node (r, c) of a grid row with its heights (and, for LANDSAT, its

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
@@ -160,12 +161,14 @@ struct SweepContext {
     const ColumnBand* band = nullptr; // fast path: the columns this sweep draws
     ColumnBand ownBand;               // fast path: the band of this sweep, which band points to
     std::array<TerrainSample, 5> spare{};
-    // Fast path: the quads of the row between nodes j and j + 1 that the sweep may pass over, as
-    // runs: for first <= j < first + size, nextUp[j - first] is the first quad from j on that it
-    // must take, nextDown the last one up to j (kNone when there is none).
-    int first = 0;
-    std::vector<std::uint8_t> side; // of each node: 1 left of the band, 2 right of it, 0 neither
-    std::vector<int> nextUp, nextDown;
+    // Fast path: the nodes first..last sampled with both rows, and of each from first on its
+    // PictureX on the near and the far row and whether it lies nearer than the farthest distance;
+    // the band's limits as the sweep's passing over tests them.
+    int first = 0, last = -1;
+    const double* xNear = nullptr;
+    const double* xFar = nullptr;
+    const std::uint8_t* nearer = nullptr;
+    double bandLeft = 0, bandRight = 0;
 };
 
 constexpr int kNone = std::numeric_limits<int>::min() / 2;
@@ -178,55 +181,71 @@ constexpr int kNone = std::numeric_limits<int>::min() / 2;
 void PrepareRun(SweepContext& context) {
     const PassRows& rows = *context.rows;
     const EngineSettings& settings = context.engine.settings;
-    const double bandLeft = settings.Xoff + context.band->first - 3, bandRight = settings.Xoff + context.band->last + 3;
-    const double farthest = context.pass.farthest;
+    context.bandLeft = settings.Xoff + context.band->first - 3;
+    context.bandRight = settings.Xoff + context.band->last + 3;
     int nearFirst = 0, nearLast = -1, farFirst = 0, farLast = -1;
     rows.Sampled(context.nearIndex, nearFirst, nearLast);
     rows.Sampled(context.nearIndex - 1, farFirst, farLast);
-    const int first = std::max(nearFirst, farFirst), last = std::min(nearLast, farLast); // nodes of both rows
-    context.first = first;
-    const int nodes = std::max(last - first + 1, 0);
-    context.side.resize(static_cast<std::size_t>(nodes));
-    for (int j = first; j <= last; ++j) {
-        const TerrainSample& near = rows.SampleOf(context.nearIndex, j);
-        const double xNear = PictureX(settings, near), xFar = PictureX(settings, rows.SampleOf(context.nearIndex - 1, j));
-        std::uint8_t side = 0;
-        // A quad's near nodes within the farthest distance: the sweep takes it without a jump.
-        if (near.distance < farthest) {
-            if (xNear < bandLeft && xFar < bandLeft) side = 1;
-            else if (xNear > bandRight && xFar > bandRight) side = 2;
-        }
-        context.side[static_cast<std::size_t>(j - first)] = side;
-    }
-    const int quads = std::max(nodes - 1, 0); // j = first .. first + quads - 1
-    context.nextUp.resize(static_cast<std::size_t>(quads));
-    context.nextDown.resize(static_cast<std::size_t>(quads));
-    auto passable = [&](int at) { return context.side[static_cast<std::size_t>(at)] != 0 &&
-                                         context.side[static_cast<std::size_t>(at)] == context.side[static_cast<std::size_t>(at + 1)]; };
-    int up = kNone;
-    for (int at = quads - 1; at >= 0; --at) {
-        if (!passable(at)) up = first + at;
-        context.nextUp[static_cast<std::size_t>(at)] = up;
-    }
-    int down = kNone;
-    for (int at = 0; at < quads; ++at) {
-        if (!passable(at)) down = first + at;
-        context.nextDown[static_cast<std::size_t>(at)] = down;
-    }
+    context.first = std::max(nearFirst, farFirst);
+    context.last = std::min(nearLast, farLast); // nodes of both rows
+    if (context.first > context.last) return;
+    context.xNear = rows.PictureXs(context.nearIndex).data() + (context.first - nearFirst);
+    context.xFar = rows.PictureXs(context.nearIndex - 1).data() + (context.first - farFirst);
+    context.nearer = rows.Nearer(context.nearIndex).data() + (context.first - nearFirst);
 }
 
-// The first quad from j on (upward) or the last one up to j (downward) that the sweep must take:
-// j itself when it is outside the row's quads or no runs were prepared.
+// Of node j (first <= j <= last): 1 when it lies left of the band, 2 right of it, 0 neither.
+int SideOf(const SweepContext& context, int j) {
+    const auto at = static_cast<std::size_t>(j - context.first);
+    if (context.nearer[at] == 0) return 0;
+    const double xNear = context.xNear[at], xFar = context.xFar[at];
+    if (xNear < context.bandLeft && xFar < context.bandLeft) return 1;
+    if (xNear > context.bandRight && xFar > context.bandRight) return 2;
+    return 0;
+}
+bool Passable(const SweepContext& context, int j) {
+    const int side = SideOf(context, j);
+    return side != 0 && side == SideOf(context, j + 1);
+}
+// Whether the quads between the nodes of group g of the row (all but the last, which reaches into
+// the next group) can all be passed over: every node of the group lies on one side of the band.
+bool GroupPassable(const SweepContext& context, int g) {
+    const PassRows::Group& near = context.rows->GroupOfRow(context.nearIndex, g);
+    const PassRows::Group& far = context.rows->GroupOfRow(context.nearIndex - 1, g);
+    if (!near.whole || !far.whole || !near.nearer) return false;
+    return std::max(near.greatest, far.greatest) < context.bandLeft ||
+           std::min(near.least, far.least) > context.bandRight;
+}
+
+// The first quad from j on (upward) or the last one up to j (downward) that the sweep must take
+// (kNone: none): j itself when it is outside the row's quads or the sweep is not the fast path's.
 int NextQuadUp(const SweepContext& context, int j) {
-    const int at = j - context.first;
-    if (context.rows == nullptr || at < 0 || at >= static_cast<int>(context.nextUp.size())) return j;
-    const int next = context.nextUp[static_cast<std::size_t>(at)];
-    return next == kNone ? std::numeric_limits<int>::max() / 2 : next;
+    if (context.rows == nullptr || j < context.first || j >= context.last) return j;
+    const int base = context.rows->FirstColumn();
+    constexpr int kGroup = PassRows::kGroup;
+    for (int quad = j; quad < context.last;) {
+        if ((quad - base) % kGroup == 0 && GroupPassable(context, (quad - base) / kGroup)) {
+            quad += kGroup - 1;
+            continue;
+        }
+        if (!Passable(context, quad)) return quad;
+        ++quad;
+    }
+    return std::numeric_limits<int>::max() / 2;
 }
 int NextQuadDown(const SweepContext& context, int j) {
-    const int at = j - context.first;
-    if (context.rows == nullptr || at < 0 || at >= static_cast<int>(context.nextDown.size())) return j;
-    return context.nextDown[static_cast<std::size_t>(at)];
+    if (context.rows == nullptr || j < context.first || j >= context.last) return j;
+    const int base = context.rows->FirstColumn();
+    constexpr int kGroup = PassRows::kGroup;
+    for (int quad = j; quad >= context.first;) {
+        if ((quad - base) % kGroup == kGroup - 2 && GroupPassable(context, (quad - base) / kGroup)) {
+            quad -= kGroup - 1;
+            continue;
+        }
+        if (!Passable(context, quad)) return quad;
+        --quad;
+    }
+    return kNone;
 }
 
 // The corner sample of node (r, c), replacing the corner record replaced of q.
@@ -242,7 +261,9 @@ TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, Terrai
         if (candidate != replaced && (candidate == q.FL || candidate == q.FR || candidate == q.NL || candidate == q.NR))
             continue;
         const PassRows::Row& row = context.rows->Read(index);
-        SampleRowNode(context.engine, row.geometry, ColumnGeometryOf(context.engine, c), r, c, *row.heights,
+        const ColumnGeometry* table = context.rows->Column(c);
+        const ColumnGeometry column = table != nullptr ? *table : ColumnGeometryOf(context.engine, c);
+        SampleRowNode(context.engine, row.geometry, column, r, c, *row.heights,
                       UsesColourRows(context.engine) ? &row.colours : nullptr, *candidate);
         return candidate;
     }
@@ -758,8 +779,9 @@ public:
         // Held at once: the rows read for the block after next, sampled for the next block, swept
         // in this block, and the far row of this block's first row.
         rows_.StartPass(engine, first, last, 3 * block_ + 1, 2 * block_ + 1);
-        // More bands than threads, so that a thread held up elsewhere holds up little of the sweep.
-        // Any division into bands gives the same picture.
+        // Two bands per thread, taken as the threads come free, so that the thread that reads or a
+        // band with much to fill holds up little of the sweep. Any division into bands gives the
+        // same picture.
         const int bands = std::clamp(threads_ == 1 ? 1 : 2 * threads_, 1, W);
         for (int k = 0; k < bands; ++k) {
             contexts_.push_back(std::make_unique<SweepContext>(engine, pass, &rows_));
@@ -775,65 +797,111 @@ public:
     // Draws the rows of the pass (the first only sampled, each other swept with the one before as
     // its far row); false when a stop was asked for.
     template <typename SweepRow> bool Run(SweepRow sweepRow) {
-        const int blocks = (count_ + block_ - 1) / block_;
+        blocks_ = (count_ + block_ - 1) / block_;
         ReadBlock(0);
-        bool stopped = false;
-        for (int t = -1; t < blocks && !stopped; ++t) {
-            if (t >= 0) {
-                for (int k = std::max(t * block_, 1); k < BlockEnd(t) && !stopped; ++k) {
-                    if (engine_.stopRequested != 0) stopped = true;
-                    else WriteProgress(engine_, RowAt(k), progressLast_);
-                }
-                if (stopped) break;
-                if (engine_.console != nullptr)
-                    while (engine_.console->KeyPressed()) engine_.console->ReadKey();
-            }
-            pieces_.clear();
-            if (t + 1 < blocks) {
-                for (int k = (t + 1) * block_; k < BlockEnd(t + 1); ++k) {
-                    rows_.PrepareSamples(k);
-                    int from = 0, to = -1;
-                    rows_.Sampled(k, from, to);
-                    for (int c = from; c <= to; c += kPiece) pieces_.push_back({k, c, std::min(c + kPiece - 1, to)});
-                }
-            }
-            const int readBlock = t + 2 < blocks ? t + 2 : -1;
-            const int pieces = static_cast<int>(pieces_.size());
-            const int bands = t >= 0 ? static_cast<int>(contexts_.size()) : 0;
-            omp_set_dynamic(0);
+        step_ = -2;
+        const bool more = NextStep();
+        omp_set_dynamic(0);
+        if (more) {
 #pragma omp parallel num_threads(threads_)
             {
-#pragma omp single nowait
-                {
-                    if (readBlock >= 0) ReadBlock(readBlock);
-                }
-#pragma omp for schedule(dynamic, 1) nowait
-                for (int p = 0; p < pieces; ++p) {
-                    const Piece& piece = pieces_[static_cast<std::size_t>(p)];
-                    rows_.SampleColumns(engine_, piece.index, piece.from, piece.to);
-                }
-#pragma omp for schedule(dynamic, 1) nowait
-                for (int b = 0; b < bands; ++b) {
-                    SweepContext& context = *contexts_[static_cast<std::size_t>(b)];
-                    for (int k = std::max(t * block_, 1); k < BlockEnd(t); ++k) {
-                        context.nearIndex = k;
-                        context.ownBand.farHeights = rows_.Read(k - 1).heights.get();
-                        context.ownBand.nearHeights = rows_.Read(k).heights.get();
-                        Corners q{&context.spare[0], &context.spare[1], &context.spare[2], &context.spare[3]};
-                        sweepRow(context, RowAt(k), q);
+                const bool console = omp_get_thread_num() == 0;
+                const int team = omp_get_num_threads();
+                while (true) {
+                    for (int task = next_.fetch_add(1); task < tasks_; task = next_.fetch_add(1)) Do(task, sweepRow);
+                    if (console) {
+                        WaitForTheOthers(team);
+                        done_ = !NextStep();
+                        EndMeeting();
+                    } else {
+                        Meet(team);
                     }
+                    if (done_) break;
                 }
             }
         }
         Finish();
-        return !stopped;
+        return !stopped_;
     }
 
 private:
     struct Piece {
         int index, from, to;
     };
-    static constexpr int kPiece = 64; // nodes sampled at a time
+
+    // Makes ready the next step: the block to sweep, after the console is served and no stop was
+    // asked for, the pieces of the next block to sample and the block after next to read. False
+    // when the pass is over.
+    bool NextStep() {
+        const int t = ++step_;
+        if (t >= blocks_) return false;
+        if (t >= 0) {
+            for (int k = std::max(t * block_, 1); k < BlockEnd(t); ++k) {
+                if (engine_.stopRequested != 0) {
+                    stopped_ = true;
+                    return false;
+                }
+                WriteProgress(engine_, RowAt(k), progressLast_);
+            }
+            if (engine_.console != nullptr)
+                while (engine_.console->KeyPressed()) engine_.console->ReadKey();
+        }
+        pieces_.clear();
+        if (t + 1 < blocks_) {
+            for (int k = (t + 1) * block_; k < BlockEnd(t + 1); ++k) {
+                rows_.PrepareSamples(k);
+                int from = 0, to = -1;
+                rows_.Sampled(k, from, to);
+                for (int c = from; c <= to; c = rows_.GroupEnd(c) + 1)
+                    pieces_.push_back({k, c, std::min(rows_.GroupEnd(c), to)});
+            }
+        }
+        readBlock_ = t + 2 < blocks_ ? t + 2 : -1;
+        bands_ = t >= 0 ? static_cast<int>(contexts_.size()) : 0;
+        tasks_ = 1 + static_cast<int>(pieces_.size()) + bands_;
+        next_.store(0, std::memory_order_relaxed);
+        return true;
+    }
+
+    // Task 0 reads the block after next; then come the bands to sweep and last the pieces to
+    // sample, small, which keep the threads busy until the last band is swept.
+    template <typename SweepRow> void Do(int task, SweepRow& sweepRow) {
+        if (task == 0) {
+            if (readBlock_ >= 0) ReadBlock(readBlock_);
+            return;
+        }
+        if (task > bands_) {
+            const Piece& piece = pieces_[static_cast<std::size_t>(task - 1 - bands_)];
+            rows_.SampleColumns(engine_, piece.index, piece.from, piece.to);
+            return;
+        }
+        SweepContext& context = *contexts_[static_cast<std::size_t>(task - 1)];
+        for (int k = std::max(step_ * block_, 1); k < BlockEnd(step_); ++k) {
+            context.nearIndex = k;
+            context.ownBand.farHeights = rows_.Read(k - 1).heights.get();
+            context.ownBand.nearHeights = rows_.Read(k).heights.get();
+            Corners q{&context.spare[0], &context.spare[1], &context.spare[2], &context.spare[3]};
+            sweepRow(context, RowAt(k), q);
+        }
+    }
+
+    // The meeting at the end of a step. The threads wait asleep rather than spinning: a thread
+    // that spins takes a core that another thread, still at work, may need.
+    void Meet(int team) {
+        const unsigned meeting = meeting_.load(std::memory_order_acquire);
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team - 1) arrived_.notify_one();
+        meeting_.wait(meeting, std::memory_order_acquire);
+    }
+    void WaitForTheOthers(int team) {
+        for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team - 1;
+             arrived = arrived_.load(std::memory_order_acquire))
+            arrived_.wait(arrived, std::memory_order_acquire);
+        arrived_.store(0, std::memory_order_relaxed);
+    }
+    void EndMeeting() {
+        meeting_.fetch_add(1, std::memory_order_acq_rel);
+        meeting_.notify_all();
+    }
 
     int RowAt(int k) const { return north_ ? firstRow_ - k : firstRow_ + k; }
     int BlockEnd(int b) const { return std::min((b + 1) * block_, count_); }
@@ -892,6 +960,12 @@ private:
     std::vector<std::unique_ptr<SweepContext>> contexts_;
     std::vector<Piece> pieces_;
     std::array<std::vector<std::uint8_t>, 2> startColours_;
+    // The steps: step_ sweeps its block of rows, samples the next and reads the block after next.
+    int blocks_ = 0, step_ = 0, readBlock_ = -1, bands_ = 0, tasks_ = 0;
+    bool done_ = false, stopped_ = false;
+    std::atomic<int> next_{0};
+    std::atomic<int> arrived_{0};
+    std::atomic<unsigned> meeting_{0};
 };
 
 } // namespace

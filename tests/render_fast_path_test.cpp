@@ -101,6 +101,7 @@ constexpr ViewCase kViews[] = {
 struct Drawing {
     RenderPath path;
     int threads;
+    int blockRows = 0; // 0: the renderer's choice
 };
 
 std::unique_ptr<Engine> Draw(const SceneOptions& options, const std::string& folder, Drawing how) {
@@ -108,6 +109,7 @@ std::unique_ptr<Engine> Draw(const SceneOptions& options, const std::string& fol
     render_test::SetUpScene(*engine, options, folder);
     engine->render.path = how.path;
     engine->render.threads = how.threads;
+    engine->render.blockRows = how.blockRows;
     DrawTerrain(*engine);
     return engine;
 }
@@ -190,6 +192,26 @@ TEST(FastRenderer, BandsOfUnequalWidthMeetWithoutASeam) {
     }
 }
 
+// The threads meet once per block of grid rows: one thread reads the block after next while the
+// others sample the next block and sweep this one band by band. Blocks of every size, the last one
+// short of the others, and any number of threads give the one-thread picture of the straightforward
+// path, north and south passes, the near ground and the line drawing's edges included.
+TEST(FastRenderer, BlocksOfRowsOfAnySizeGiveTheSamePicture) {
+    for (const ViewCase& view : {kViews[0], kViews[4], kViews[11], kViews[13], kViews[16], kViews[22], kViews[23]}) {
+        const SceneOptions options = OptionsOf(view);
+        const std::string& folder = view.source == SourceKind::Mesh50 ? Terrain50() : Terrain250();
+        const auto oracle = Draw(options, folder, {RenderPath::Straightforward, 1});
+        for (const Drawing how : {Drawing{RenderPath::Fast, 1, 3}, Drawing{RenderPath::Fast, 3, 1},
+                                  Drawing{RenderPath::Fast, 2, 2}, Drawing{RenderPath::Fast, 3, 5},
+                                  Drawing{RenderPath::Fast, 5, 13}, Drawing{RenderPath::Fast, 4, 64},
+                                  Drawing{RenderPath::Fast, 16, 8}}) {
+            const auto fast = Draw(options, folder, how);
+            EXPECT_EQ(FirstDifference(*oracle, *fast, options.W, options.H), "")
+                << view.what << ", " << how.threads << " thread(s), blocks of " << how.blockRows << " rows";
+        }
+    }
+}
+
 // The 50 m files of the fixture terrain with the LANDSAT colour picture beside each.
 const std::string& LandsatTerrain() {
     static render_test::ScratchFolder folder("fast-landsat");
@@ -254,10 +276,11 @@ TEST(FastRenderer, DrawsTheLandsatPictureByteForByte) {
                             oracle->picture.green[r][c] > oracle->picture.blue[r][c] + 20;
             }
         ASSERT_GT(greenish, options.W) << view.what << ": the colour pictures were not read";
-        for (int threads : {1, 4}) {
-            const auto fast = Draw(options, LandsatTerrain(), {RenderPath::Fast, threads});
+        for (const Drawing how : {Drawing{RenderPath::Fast, 1}, Drawing{RenderPath::Fast, 4},
+                                  Drawing{RenderPath::Fast, 3, 2}, Drawing{RenderPath::Fast, 2, 7}}) {
+            const auto fast = Draw(options, LandsatTerrain(), how);
             EXPECT_EQ(FirstDifference(*oracle, *fast, options.W, options.H), "")
-                << view.what << ", " << threads << " thread(s)";
+                << view.what << ", " << how.threads << " thread(s), blocks of " << how.blockRows << " rows";
         }
     }
 }
