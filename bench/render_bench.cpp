@@ -121,7 +121,7 @@ void DrawScene(benchmark::State& state, const SceneOptions& options, const std::
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = peak;
-    // The threads a pass takes (all cores: as many as the load leaves free, at the end of the run).
+    // The threads a pass takes.
     RenderState render;
     render.threads = threads;
     state.counters["threads"] = path == RenderPath::Straightforward ? 1 : PassThreads(render);

@@ -21,19 +21,7 @@ int RenderThreads(const RenderState& render) {
     return std::max(1, omp_get_num_procs());
 }
 
-bool RenderThreadsFollowLoad(const RenderState& render) {
-    const char* text = std::getenv("KESTAL_THREADS");
-    return render.threads <= 0 && (text == nullptr || *text == '\0');
-}
-
-int PassThreads(const RenderState& render) {
-    const int threads = RenderThreads(render);
-    if (!RenderThreadsFollowLoad(render)) return threads;
-    double load[1] = {0};
-    if (::getloadavg(load, 1) != 1) return threads;
-    const double free = omp_get_num_procs() - load[0];
-    return std::clamp(static_cast<int>(std::floor(free)), 1, threads);
-}
+int PassThreads(const RenderState& render) { return RenderThreads(render); }
 
 int BlockRows(const RenderState& render, int threads) {
     if (render.blockRows > 0) return render.blockRows;

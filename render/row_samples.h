@@ -15,11 +15,9 @@ namespace kestal {
 // Threads of the fast path: the render state's count, else the environment variable
 // KESTAL_THREADS (a whole number, 1 or more), else every core.
 int RenderThreads(const RenderState& render);
-// Whether the count is every core by default: the drawing then takes fewer threads while other
-// programs keep the cores busy.
-bool RenderThreadsFollowLoad(const RenderState& render);
-// The threads of a pass: RenderThreads, but when that count follows the load, no more than the
-// cores that the load average of the last minute leaves free (at least 1).
+// The threads of a pass: RenderThreads. Every core even while other programs keep some busy: the
+// threads meet a few times per hundred grid rows and wait for each other asleep, so a thread that
+// has lost its core holds the others up without taking their cores.
 int PassThreads(const RenderState& render);
 // The grid rows that the threads of a pass take between two meetings: the render state's count,
 // else a few per thread.
