@@ -43,7 +43,7 @@ void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const C
     }
 }
 
-void PassRows::StartPass(const Engine& engine, int first, int last, int readRows, int sampledRows) {
+void HeldRows::StartPass(const Engine& engine, int first, int last, int readRows, int sampledRows) {
     first_ = first;
     const auto count = static_cast<std::size_t>(std::max(last - first + 1, 0));
     columns_.resize(count);
@@ -52,7 +52,7 @@ void PassRows::StartPass(const Engine& engine, int first, int last, int readRows
     samples_.resize(static_cast<std::size_t>(sampledRows));
 }
 
-void PassRows::ChooseColumns(const Engine& engine, int index, int r, int first, int last, double reach) {
+void HeldRows::ChooseColumns(const Engine& engine, int index, int r, int first, int last, double reach) {
     Row& row = Read(index);
     row.row = r;
     row.geometry = RowGeometryOf(engine, r);
@@ -99,7 +99,7 @@ void PassRows::ChooseColumns(const Engine& engine, int index, int r, int first, 
     row.chosenLast = low;
 }
 
-void PassRows::PrepareSamples(int index) {
+void HeldRows::PrepareSamples(int index) {
     const Row& row = Read(index);
     SampledRow& sampled = samples_[static_cast<std::size_t>(index) % samples_.size()];
     const auto count = static_cast<std::size_t>(std::max(row.chosenLast - row.chosenFirst + 1, 0));
@@ -109,7 +109,7 @@ void PassRows::PrepareSamples(int index) {
     sampled.groups.assign(columns_.size() / kGroup + 1, Group{});
 }
 
-void PassRows::SampleColumns(const Engine& engine, int index, int from, int to) {
+void HeldRows::SampleColumns(const Engine& engine, int index, int from, int to) {
     const Row& row = Read(index);
     SampledRow& sampled = samples_[static_cast<std::size_t>(index) % samples_.size()];
     const std::vector<std::uint8_t>* colours =

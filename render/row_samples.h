@@ -23,7 +23,7 @@ int PassThreads(const RenderState& render);
 // else a few per thread.
 int BlockRows(const RenderState& render, int threads);
 
-class PassRows {
+class HeldRows {
 public:
     // One grid row as read, with the columns chosen to be sampled with it.
     struct Row {

@@ -152,11 +152,11 @@ struct Corners {
 // the row's samples made beforehand, samples the few others into records of its own, and draws
 // only its band of the picture: one such sweep runs on each thread.
 struct SweepContext {
-    SweepContext(Engine& engineGiven, const PassConstants& passGiven, const PassRows* rowsGiven = nullptr)
+    SweepContext(Engine& engineGiven, const PassConstants& passGiven, const HeldRows* rowsGiven = nullptr)
         : engine(engineGiven), pass(passGiven), rows(rowsGiven) {}
     Engine& engine;
     const PassConstants& pass;
-    const PassRows* rows = nullptr;   // fast path
+    const HeldRows* rows = nullptr;   // fast path
     int nearIndex = 0;                // fast path: the near row's place in the pass (the far row's is one less)
     const ColumnBand* band = nullptr; // fast path: the columns this sweep draws
     ColumnBand ownBand;               // fast path: the band of this sweep, which band points to
@@ -179,7 +179,7 @@ constexpr int kNone = std::numeric_limits<int>::min() / 2;
 // to no effect, so passing over a run of them and taking up the sweep's corners after it leaves
 // the picture as it was.
 void PrepareRun(SweepContext& context) {
-    const PassRows& rows = *context.rows;
+    const HeldRows& rows = *context.rows;
     const EngineSettings& settings = context.engine.settings;
     context.bandLeft = settings.Xoff + context.band->first - 3;
     context.bandRight = settings.Xoff + context.band->last + 3;
@@ -210,8 +210,8 @@ bool Passable(const SweepContext& context, int j) {
 // Whether the quads between the nodes of group g of the row (all but the last, which reaches into
 // the next group) can all be passed over: every node of the group lies on one side of the band.
 bool GroupPassable(const SweepContext& context, int g) {
-    const PassRows::Group& near = context.rows->GroupOfRow(context.nearIndex, g);
-    const PassRows::Group& far = context.rows->GroupOfRow(context.nearIndex - 1, g);
+    const HeldRows::Group& near = context.rows->GroupOfRow(context.nearIndex, g);
+    const HeldRows::Group& far = context.rows->GroupOfRow(context.nearIndex - 1, g);
     if (!near.whole || !far.whole || !near.nearer) return false;
     return std::max(near.greatest, far.greatest) < context.bandLeft ||
            std::min(near.least, far.least) > context.bandRight;
@@ -222,7 +222,7 @@ bool GroupPassable(const SweepContext& context, int g) {
 int NextQuadUp(const SweepContext& context, int j) {
     if (context.rows == nullptr || j < context.first || j >= context.last) return j;
     const int base = context.rows->FirstColumn();
-    constexpr int kGroup = PassRows::kGroup;
+    constexpr int kGroup = HeldRows::kGroup;
     for (int quad = j; quad < context.last;) {
         if ((quad - base) % kGroup == 0 && GroupPassable(context, (quad - base) / kGroup)) {
             quad += kGroup - 1;
@@ -236,7 +236,7 @@ int NextQuadUp(const SweepContext& context, int j) {
 int NextQuadDown(const SweepContext& context, int j) {
     if (context.rows == nullptr || j < context.first || j >= context.last) return j;
     const int base = context.rows->FirstColumn();
-    constexpr int kGroup = PassRows::kGroup;
+    constexpr int kGroup = HeldRows::kGroup;
     for (int quad = j; quad >= context.first;) {
         if ((quad - base) % kGroup == kGroup - 2 && GroupPassable(context, (quad - base) / kGroup)) {
             quad -= kGroup - 1;
@@ -260,7 +260,7 @@ TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, Terrai
         TerrainSample* candidate = &record;
         if (candidate != replaced && (candidate == q.FL || candidate == q.FR || candidate == q.NL || candidate == q.NR))
             continue;
-        const PassRows::Row& row = context.rows->Read(index);
+        const HeldRows::Row& row = context.rows->Read(index);
         const ColumnGeometry* table = context.rows->Column(c);
         const ColumnGeometry column = table != nullptr ? *table : ColumnGeometryOf(context.engine, c);
         SampleRowNode(context.engine, row.geometry, column, r, c, *row.heights,
@@ -914,7 +914,7 @@ private:
     void ReadRow(int k) {
         const TerrainState& terrain = engine_.terrain;
         const bool colours = UsesColourRows(engine_);
-        PassRows::Row& row = rows_.Read(k);
+        HeldRows::Row& row = rows_.Read(k);
         const int r = RowAt(k);
         lastRead_ = k;
         // A colour row keeps the colours of the columns of meshes outside the data's codes as they
@@ -955,7 +955,7 @@ private:
     NearGround& ground_;
     int threads_, block_;
     int lastRead_ = -1;
-    PassRows rows_;
+    HeldRows rows_;
     std::vector<int> backgroundRows_;
     std::vector<std::unique_ptr<SweepContext>> contexts_;
     std::vector<Piece> pieces_;
@@ -992,7 +992,8 @@ void DrawNorthPass(Engine& engine) {
         FastPass fast(engine, pass, true, grid, T - start, n - start + 1, T - n, ground);
         if (!fast.Run([&](SweepContext& context, int r, Corners& corners) { SweepNorthRow(context, grid, r, corners); }))
             return;
-        DrawNearGround(engine, ground, true);
+        // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
+        if (engine.stopRequested == 0) DrawNearGround(engine, ground, true);
         return;
     }
     AssembleRow(engine, T - start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
@@ -1033,7 +1034,8 @@ void DrawSouthPass(Engine& engine) {
         FastPass fast(engine, pass, false, grid, start, m - start + 1, m, ground);
         if (!fast.Run([&](SweepContext& context, int r, Corners& corners) { SweepSouthRow(context, r, corners); }))
             return;
-        DrawNearGround(engine, ground, false);
+        // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
+        if (engine.stopRequested == 0) DrawNearGround(engine, ground, false);
         return;
     }
     AssembleRow(engine, start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
