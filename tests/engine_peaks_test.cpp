@@ -21,6 +21,7 @@
 #include "engine/run_engine.h"
 #include "platform/cp932.h"
 #include "platform/screen_console.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/temp_folder.h"
 #include "tests/peak_scenes.h"
 
@@ -142,28 +143,9 @@ struct ProgramRun {
 
 // Runs kestal-engine in folder with the arguments, its output to a file there.
 ProgramRun RunProgramIn(const std::string& folder, const std::vector<std::string>& arguments) {
-    std::vector<std::string> copies = arguments;
-    std::string program = KESTAL_ENGINE_EXE;
-    std::vector<char*> argv{program.data()};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
     const std::string outputFile = folder + "/output.txt";
-    const pid_t child = ::fork();
-    if (child < 0) return {};
-    if (child == 0) {
-        const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || in < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
     ProgramRun run;
-    if (::waitpid(child, &status, 0) != child) return run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = fixtures::RunProgramInFolder(folder, KESTAL_ENGINE_EXE, arguments, outputFile);
     run.output = ReadFile(outputFile);
     return run;
 }

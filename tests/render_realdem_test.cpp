@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/temp_folder.h"
 #include "tests/independent_sight.h"
 
@@ -151,29 +152,7 @@ std::optional<Dot> TopOfTerrain(const LinePicture& picture, int first, int last)
 // Runs the command-line engine in folder with the given option slots; its console text goes to
 // the file "console.txt" there. Returns the exit status, -1 when it did not run.
 int RunEngineIn(const std::string& folder, const std::vector<std::string>& slots) {
-    std::vector<char*> argv;
-    std::string program = KESTAL_ENGINE_EXE;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = slots;
-    for (std::string& slot : copies) argv.push_back(slot.data());
-    argv.push_back(nullptr);
-    const std::string console = folder + "/console.txt";
-
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        const int out = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || in < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return fixtures::RunProgramInFolder(folder, KESTAL_ENGINE_EXE, slots, folder + "/console.txt");
 }
 
 std::string ReadText(const std::string& path) {
