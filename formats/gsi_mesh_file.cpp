@@ -70,6 +70,7 @@ std::string SecondLevelName(int a, int c, int R, int C, const char* extension) {
 } // namespace
 
 std::string TwoDigits(int code) {
+    if (code >= 0 && code <= 99) return {static_cast<char>('0' + code / 10), static_cast<char>('0' + code % 10)};
     char text[8];
     std::snprintf(text, sizeof text, "%02d", code);
     return text;
@@ -81,7 +82,14 @@ std::string MeshFileName(int a, int c, const std::string& extension) { return Me
 
 float ReadHeightField(BlockFile& file) {
     int digits[5];
-    for (int& d : digits) d = GetByte(file);
+    const long long at = static_cast<long long>(file.block) * kBlockSize + file.position;
+    if (!file.beyondEnd && file.file != nullptr && file.position + 5 <= kBlockSize && at + 5 <= file.byteSize) {
+        // The five bytes lie in the buffer and in the file: what five GetByte calls give.
+        for (int k = 0; k < 5; ++k) digits[k] = file.buffer[static_cast<std::size_t>(file.position + k)];
+        file.position += 5;
+    } else {
+        for (int& d : digits) d = GetByte(file);
+    }
     if (digits[0] == '-') return kNoData;
     for (int& d : digits) d -= 48;
     const double metres = digits[0] * 1000.0 + digits[1] * 100.0 + digits[2] * 10.0 + digits[3] + digits[4] / 10.0;

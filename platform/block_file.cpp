@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "platform/cp932.h"
@@ -29,6 +30,22 @@ void ReadBlock(BlockFile& file, std::int32_t block) {
     const long long start = static_cast<long long>(block) * kBlockSize;
     if (start >= file.byteSize) return;
     const auto wanted = static_cast<std::size_t>(std::min<long long>(kBlockSize, file.byteSize - start));
+    if (file.keepsSpans) {
+        const auto held = static_cast<long long>(file.span.size());
+        if (file.span.empty() || start < file.spanStart || start + static_cast<long long>(wanted) > file.spanStart + held) {
+            file.span.resize(static_cast<std::size_t>(
+                std::min<long long>(static_cast<long long>(kSpanBlocks) * kBlockSize, file.byteSize - start)));
+            file.spanStart = start;
+            std::size_t got = 0;
+            if (std::fseek(file.file, static_cast<long>(start), SEEK_SET) == 0)
+                got = std::fread(file.span.data(), 1, file.span.size(), file.file);
+            file.span.resize(got);
+        }
+        const auto from = static_cast<std::size_t>(start - file.spanStart);
+        const std::size_t count = std::min(wanted, file.span.size() - std::min(from, file.span.size()));
+        if (count > 0) std::memcpy(file.buffer.data(), file.span.data() + from, count);
+        return;
+    }
     if (std::fseek(file.file, static_cast<long>(start), SEEK_SET) != 0) return;
     const std::size_t got = std::fread(file.buffer.data(), 1, wanted, file.file);
     (void)got; // a short read leaves zeros, which the end test below never hands out as data anyway
@@ -49,6 +66,8 @@ int OpenBlockFile(BlockFile& file, MissingFiles& missing, const std::string& nam
     file.position = 0;
     file.block = 0;
     file.name = CutToCp932Bytes(name, 255);
+    file.keepsSpans = false;
+    file.span.clear();
 
     std::FILE* handle = nullptr;
     int result = OpenReadOnly(name, handle, folders);
@@ -66,8 +85,14 @@ int OpenBlockFile(BlockFile& file, MissingFiles& missing, const std::string& nam
     return kOpenOk;
 }
 
+void KeepSpans(BlockFile& file) {
+    file.keepsSpans = true;
+    file.span.clear();
+    file.spanStart = 0;
+}
+
 void SeekBlockFile(BlockFile& file, std::int64_t p) {
-    if (file.file != nullptr) {
+    if (file.file != nullptr && !file.keepsSpans) {
         file.byteSize = FileLength(file.file);
         file.blockTotal = file.byteSize / kBlockSize;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -29,6 +30,12 @@ struct BlockFile {
     bool writeFailed = false;                // writing: a block or the final write did not reach the file
     std::string temporaryName;               // writing: the file being written, renamed to name when complete
     int systemError = 0;                     // writing: errno of the failed create or write
+    // Reading a file kept open for many reads (KeepSpans): its length is the one it had when
+    // opened, and its blocks come kSpanBlocks at a time from one read into span, which starts at
+    // byte spanStart of the file.
+    bool keepsSpans = false;
+    std::vector<std::uint8_t> span;
+    std::int64_t spanStart = 0;
 
     BlockFile() = default;
     BlockFile(const BlockFile&) = delete;
@@ -50,6 +57,11 @@ constexpr int kKnownMissing = 15;
 // missing. An access-denied open is tried once more.
 int OpenBlockFile(BlockFile& file, MissingFiles& missing, const std::string& name, FolderIndex* folders = nullptr);
 void SeekBlockFile(BlockFile& file, std::int64_t position);
+// For an open file read again and again while it does not change (the data files a drawing keeps
+// open): a seek no longer asks the system for the file's length, and the blocks are read in spans
+// of kSpanBlocks. What GetByte gives is the same.
+constexpr int kSpanBlocks = 16;
+void KeepSpans(BlockFile& file);
 std::uint8_t GetByte(BlockFile& file);
 // Positions the file at position when length bytes from there lie inside the file; a damaged or
 // truncated file gives false, and the caller reads no data instead.

@@ -238,9 +238,13 @@ public:
             terrain.absentFiles.insert(path);
             return;
         }
+        const bool kept = keep && terrain.keptFiles.size() < kMostKeptFiles;
+        // A kept file is read row after row while it stays open: in spans of blocks, its length
+        // taken once.
+        if (kept) KeepSpans(opened->file);
         if (rowMap) ReadRowMap(opened->file, kMemRows, opened->records.data());
         opened->lastRow = r;
-        if (keep && terrain.keptFiles.size() < kMostKeptFiles) {
+        if (kept) {
             kept_ = opened.get();
             terrain.keptFiles.emplace(path, std::move(opened));
         } else {

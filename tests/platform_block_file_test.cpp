@@ -86,6 +86,34 @@ TEST(BlockFile, SeeksToAnyByte) {
     }
 }
 
+// A file that keeps spans gives what a plain one gives, over seeks forward and back, across block
+// and span boundaries and past the end, in files shorter and longer than one span.
+TEST(BlockFile, AFileKeepingSpansReadsWhatAPlainOneReads) {
+    for (const long long size : {100LL, 4096LL, 70000LL, 16LL * 4096 + 1, 200000LL}) {
+        fixtures::TempFolder folder;
+        const std::string path = WritePatternFile(folder, "DATA.MEM", size);
+        BlockFile plain, spans;
+        MissingFiles missing;
+        ASSERT_EQ(OpenBlockFile(plain, missing, path), 0);
+        ASSERT_EQ(OpenBlockFile(spans, missing, path), 0);
+        KeepSpans(spans);
+        unsigned seed = 12345;
+        int differences = 0;
+        for (int seek = 0; seek < 300; ++seek) {
+            seed = seed * 1103515245 + 12345;
+            const long long position = static_cast<long long>(seed >> 8) % (size + 200) - 100;
+            SeekBlockFile(plain, position);
+            SeekBlockFile(spans, position);
+            for (int k = 0; k < 5000; ++k) {
+                const bool same = GetByte(plain) == GetByte(spans) && plain.beyondEnd == spans.beyondEnd;
+                if (!same) ++differences;
+            }
+        }
+        EXPECT_EQ(differences, 0) << "file of " << size << " bytes";
+        EXPECT_LE(spans.span.size(), static_cast<std::size_t>(kSpanBlocks * kBlockSize));
+    }
+}
+
 TEST(BlockFile, ASeekBeyondTheEndGivesNoDataUntilTheNextSeekInside) {
     fixtures::TempFolder folder;
     const std::string path = WritePatternFile(folder, "SHORT.MEM", 5000);
