@@ -50,6 +50,14 @@ void HeldRows::StartPass(const Engine& engine, int first, int last, int readRows
     for (std::size_t i = 0; i < count; ++i) columns_[i] = ColumnGeometryOf(engine, first + static_cast<int>(i));
     if (read_.size() != static_cast<std::size_t>(readRows)) read_.resize(static_cast<std::size_t>(readRows));
     samples_.resize(static_cast<std::size_t>(sampledRows));
+    // Room for every column, so that the samples of a row never move as the runs of the rows
+    // widen toward the viewer: only the part that a row uses is ever touched.
+    for (SampledRow& sampled : samples_) {
+        sampled.nodes.reserve(count);
+        sampled.x.reserve(count);
+        sampled.nearer.reserve(count);
+        sampled.groups.assign(count / kGroup + 1, Group{});
+    }
 }
 
 void HeldRows::ChooseColumns(const Engine& engine, int index, int r, int first, int last, double reach) {
@@ -106,7 +114,6 @@ void HeldRows::PrepareSamples(int index) {
     sampled.nodes.resize(count);
     sampled.x.resize(count);
     sampled.nearer.resize(count);
-    sampled.groups.assign(columns_.size() / kGroup + 1, Group{});
 }
 
 void HeldRows::SampleColumns(const Engine& engine, int index, int from, int to) {
@@ -123,8 +130,10 @@ void HeldRows::SampleColumns(const Engine& engine, int index, int from, int to) 
         sampled.x[at] = PictureX(engine.settings, sample);
         sampled.nearer[at] = sample.distance < farthest ? 1 : 0;
     }
+    // The group's record is made anew by the piece that samples it.
+    Group& group = sampled.groups[static_cast<std::size_t>(GroupOf(from))];
+    group = Group{};
     if (to - from + 1 == kGroup && GroupOf(from) == GroupOf(to)) {
-        Group& group = sampled.groups[static_cast<std::size_t>(GroupOf(from))];
         const auto begin = static_cast<std::size_t>(from - row.chosenFirst);
         group.least = group.greatest = sampled.x[begin];
         group.nearer = true;

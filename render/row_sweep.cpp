@@ -12,6 +12,7 @@
 #include <numbers>
 #include <utility>
 #include <vector>
+#include <chrono>
 
 #include "core/numbers.h"
 #include "render/line_drawing.h"
@@ -552,67 +553,79 @@ void DrawNearGround(Engine& engine, const NearGround& ground, bool north) {
         if (north ? row >= eyeRow - 1 : row <= eyeRow + 1) lines.push_back(row);
     if (lines.size() < 2) return;
 
-    std::vector<TerrainSample> farLine(columns.size()), nearLine(columns.size());
-    auto sampleLine = [&](double row, std::vector<TerrainSample>& line) {
-        for (std::size_t j = 0; j < columns.size(); ++j) surface.Sample(row, columns[j], line[j]);
-    };
-    sampleLine(lines[0], farLine);
+    // Every line of pieces is sampled first, the lines shared out among the threads; then the
+    // bands of the picture are painted side by side, each band all the pieces in the same order.
+    const int threads = engine.render.path == RenderPath::Fast ? PassThreads(engine.render) : 1;
+    const int lineCount = static_cast<int>(lines.size());
+    std::vector<std::vector<TerrainSample>> lineSamples(lines.size(), std::vector<TerrainSample>(columns.size()));
+#pragma omp parallel for num_threads(threads) schedule(dynamic)
+    for (int k = 0; k < lineCount; ++k)
+        for (std::size_t j = 0; j < columns.size(); ++j)
+            surface.Sample(lines[static_cast<std::size_t>(k)], columns[j], lineSamples[static_cast<std::size_t>(k)][j]);
     const std::size_t eyeIndex =
         static_cast<std::size_t>(std::find(columns.begin(), columns.end(), eyeColumn) - columns.begin());
-    for (std::size_t k = 1; k < lines.size(); ++k) {
-        const double farRow = lines[k - 1], nearRow = lines[k];
-        sampleLine(nearRow, nearLine);
-        if (surface.Held(std::min(farRow, nearRow))) {
-            // The piece between columns j and j + 1; the eye's own point is left out (nothing seen
-            // from the eye lies straight below it within the picture).
-            const bool overSeam = north ? nearRow < eyeRow : nearRow > eyeRow;
-            const bool eyeOnFarEdge = farRow == eyeRow;
-            auto paint = [&](std::size_t j) {
-                const bool touchesEye = (nearRow == eyeRow || eyeOnFarEdge) && (j == eyeIndex || j + 1 == eyeIndex);
-                if (touchesEye && overSeam) return;
-                const double west = columns[j], east = columns[j + 1];
-                // Pieces beyond the farthest distance are left out, as the sweep leaves out its quads.
-                if (nearLine[j].distance >= farthest && nearLine[j + 1].distance >= farthest) return;
-                // North pass: left is west and far is north; south pass: left is east, far is south.
-                const TerrainSample& FL = north ? farLine[j] : farLine[j + 1];
-                const TerrainSample& FR = north ? farLine[j + 1] : farLine[j];
-                const TerrainSample& NL = north ? nearLine[j] : nearLine[j + 1];
-                const TerrainSample& NR = north ? nearLine[j + 1] : nearLine[j];
-                const double left = north ? west : east, right = north ? east : west;
-                // Over the seam only the pieces seen sideways are drawn; those behind the eye
-                // belong to the other pass.
-                if (overSeam) {
-                    for (const TerrainSample* corner : {&FL, &FR, &NL, &NR})
-                        if (std::abs(std::abs(corner->azimuth) - std::numbers::pi / 2) >= std::numbers::pi / 4) return;
-                }
-                CornerSlopes slopes{surface.Slope(farRow, left), surface.Slope(farRow, right),
-                                    surface.Slope(nearRow, left), surface.Slope(nearRow, right)};
-                if (!touchesEye) {
-                    PaintQuad(engine, FL, FR, NL, NR, slopes, true);
-                    return;
-                }
-                // A piece with the eye's own foot as a corner has no shape in the picture: the
-                // ground below its two outer edges is painted down to the picture's bottom instead.
-                auto dropBelow = [&](const TerrainSample& A, const TerrainSample& B, double slopeA, double slopeB) {
-                    TerrainSample lowA = A, lowB = B;
-                    lowA.elevation = lowB.elevation = -std::numbers::pi;
-                    PaintQuad(engine, A, B, lowA, lowB, {slopeA, slopeB, slopeA, slopeB}, true);
+    const int W = std::max(engine.settings.W, 1);
+    const int bands = std::clamp(threads == 1 ? 1 : 2 * threads, 1, W);
+#pragma omp parallel for num_threads(threads) schedule(dynamic)
+    for (int b = 0; b < bands; ++b) {
+        const ColumnBand ownBand{b * W / bands, (b + 1) * W / bands - 1};
+        const ColumnBand* band = bands == 1 ? nullptr : &ownBand;
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            const double farRow = lines[k - 1], nearRow = lines[k];
+            const std::vector<TerrainSample>& farLine = lineSamples[k - 1];
+            const std::vector<TerrainSample>& nearLine = lineSamples[k];
+            if (surface.Held(std::min(farRow, nearRow))) {
+                // The piece between columns j and j + 1; the eye's own point is left out (nothing seen
+                // from the eye lies straight below it within the picture).
+                const bool overSeam = north ? nearRow < eyeRow : nearRow > eyeRow;
+                const bool eyeOnFarEdge = farRow == eyeRow;
+                auto paint = [&](std::size_t j) {
+                    const bool touchesEye = (nearRow == eyeRow || eyeOnFarEdge) && (j == eyeIndex || j + 1 == eyeIndex);
+                    if (touchesEye && overSeam) return;
+                    const double west = columns[j], east = columns[j + 1];
+                    // Pieces beyond the farthest distance are left out, as the sweep leaves out its quads.
+                    if (nearLine[j].distance >= farthest && nearLine[j + 1].distance >= farthest) return;
+                    // North pass: left is west and far is north; south pass: left is east, far is south.
+                    const TerrainSample& FL = north ? farLine[j] : farLine[j + 1];
+                    const TerrainSample& FR = north ? farLine[j + 1] : farLine[j];
+                    const TerrainSample& NL = north ? nearLine[j] : nearLine[j + 1];
+                    const TerrainSample& NR = north ? nearLine[j + 1] : nearLine[j];
+                    const double left = north ? west : east, right = north ? east : west;
+                    // Over the seam only the pieces seen sideways are drawn; those behind the eye
+                    // belong to the other pass.
+                    if (overSeam) {
+                        for (const TerrainSample* corner : {&FL, &FR, &NL, &NR})
+                            if (std::abs(std::abs(corner->azimuth) - std::numbers::pi / 2) >= std::numbers::pi / 4)
+                                return;
+                    }
+                    CornerSlopes slopes{surface.Slope(farRow, left), surface.Slope(farRow, right),
+                                        surface.Slope(nearRow, left), surface.Slope(nearRow, right)};
+                    if (!touchesEye) {
+                        PaintQuad(engine, FL, FR, NL, NR, slopes, true, band);
+                        return;
+                    }
+                    // A piece with the eye's own foot as a corner has no shape in the picture: the
+                    // ground below its two outer edges is painted down to the picture's bottom instead.
+                    auto dropBelow = [&](const TerrainSample& A, const TerrainSample& B, double slopeA, double slopeB) {
+                        TerrainSample lowA = A, lowB = B;
+                        lowA.elevation = lowB.elevation = -std::numbers::pi;
+                        PaintQuad(engine, A, B, lowA, lowB, {slopeA, slopeB, slopeA, slopeB}, true, band);
+                    };
+                    dropBelow(FL, FR, slopes.FL, slopes.FR);
+                    if (&NL == &nearLine[eyeIndex]) dropBelow(FR, NR, slopes.FR, slopes.NR);
+                    else dropBelow(NL, FL, slopes.NL, slopes.FL);
                 };
-                dropBelow(FL, FR, slopes.FL, slopes.FR);
-                if (&NL == &nearLine[eyeIndex]) dropBelow(FR, NR, slopes.FR, slopes.NR);
-                else dropBelow(NL, FL, slopes.NL, slopes.FL);
-            };
-            // The picture's left part first (west in the north pass, east in the south pass),
-            // each from its outer end toward the eye's meridian.
-            if (north) {
-                for (std::size_t j = 0; j < eyeIndex; ++j) paint(j);
-                for (std::size_t j = columns.size() - 1; j > eyeIndex; --j) paint(j - 1);
-            } else {
-                for (std::size_t j = columns.size() - 1; j > eyeIndex; --j) paint(j - 1);
-                for (std::size_t j = 0; j < eyeIndex; ++j) paint(j);
+                // The picture's left part first (west in the north pass, east in the south pass),
+                // each from its outer end toward the eye's meridian.
+                if (north) {
+                    for (std::size_t j = 0; j < eyeIndex; ++j) paint(j);
+                    for (std::size_t j = columns.size() - 1; j > eyeIndex; --j) paint(j - 1);
+                } else {
+                    for (std::size_t j = columns.size() - 1; j > eyeIndex; --j) paint(j - 1);
+                    for (std::size_t j = 0; j < eyeIndex; ++j) paint(j);
+                }
             }
         }
-        std::swap(farLine, nearLine);
     }
 }
 
@@ -756,6 +769,25 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
     }
 }
 
+// How long a thread waiting for the others spins before it sleeps.
+constexpr int kSpinMicroseconds = 200;
+
+// Waits until value is no longer old. The threads mostly come to a meeting within microseconds of
+// each other, so a waiting thread first spins for a short while; then it sleeps, so that a thread
+// that has lost its core to another program holds the others up without taking their cores.
+template <typename T> void AwaitChange(const std::atomic<T>& value, T old) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+    for (int turn = 1; value.load(std::memory_order_acquire) == old; ++turn) {
+        if (turn % 32 == 0 && std::chrono::steady_clock::now() > until) {
+            value.wait(old, std::memory_order_acquire);
+            return;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
 // The fast path of one pass. The threads meet once per block of grid rows: between two meetings
 // one thread reads the rows of the block after next, the others sample the nodes of the next block
 // (shared out in pieces), and the bands of the picture, taken one at a time, each sweep the rows of
@@ -885,17 +917,16 @@ private:
         }
     }
 
-    // The meeting at the end of a step. The threads wait asleep rather than spinning: a thread
-    // that spins takes a core that another thread, still at work, may need.
+    // The meeting at the end of a step: see AwaitChange.
     void Meet(int team) {
         const unsigned meeting = meeting_.load(std::memory_order_acquire);
         if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team - 1) arrived_.notify_one();
-        meeting_.wait(meeting, std::memory_order_acquire);
+        AwaitChange(meeting_, meeting);
     }
     void WaitForTheOthers(int team) {
         for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team - 1;
              arrived = arrived_.load(std::memory_order_acquire))
-            arrived_.wait(arrived, std::memory_order_acquire);
+            AwaitChange(arrived_, arrived);
         arrived_.store(0, std::memory_order_relaxed);
     }
     void EndMeeting() {
