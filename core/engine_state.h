@@ -96,13 +96,11 @@ struct TerrainSample {
     double azimuth = 0;                 // radians, in the frame of the current pass
     double elevation = 0;               // radians above the horizon plane, refraction included
     std::array<std::uint8_t, 3> colour{}; // red, green, blue; LANDSAT scene only
-    // What the air lets through from the node to the eye (blue, green, red), worked out once per
-    // node by the row sampler; known is false for samples made one at a time, whose colours work
-    // it out for every use.
+    // What the air lets through from a node to the eye (blue, green, red); the colours work it out
+    // for every use.
     struct Transmission {
         double blue = 1, green = 1, red = 1;
-        bool known = false;
-    } transmission;
+    };
 };
 
 // A data file kept open while grid rows one after the other read it, with its row map (the record

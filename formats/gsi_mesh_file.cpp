@@ -1,6 +1,7 @@
 #include "formats/gsi_mesh_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -92,7 +93,11 @@ float ReadHeightField(BlockFile& file) {
     }
     if (digits[0] == '-') return kNoData;
     for (int& d : digits) d -= 48;
-    const double metres = digits[0] * 1000.0 + digits[1] * 100.0 + digits[2] * 10.0 + digits[3] + digits[4] / 10.0;
+    // The tenths digit's share, d / 10.0, taken from a table for the digits (the same values).
+    static constexpr std::array<double, 10> kTenths = {0 / 10.0, 1 / 10.0, 2 / 10.0, 3 / 10.0, 4 / 10.0,
+                                                       5 / 10.0, 6 / 10.0, 7 / 10.0, 8 / 10.0, 9 / 10.0};
+    const double tenths = digits[4] >= 0 && digits[4] <= 9 ? kTenths[static_cast<std::size_t>(digits[4])] : digits[4] / 10.0;
+    const double metres = digits[0] * 1000.0 + digits[1] * 100.0 + digits[2] * 10.0 + digits[3] + tenths;
     return static_cast<float>(metres);
 }
 

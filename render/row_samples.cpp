@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -78,8 +79,16 @@ void HeldRows::ChooseColumns(const Engine& engine, int index, int r, int first, 
     // ends are found by halving; nodes outside it are sampled when the sweep asks for them.
     const TerrainState& terrain = engine.terrain;
     const int columns = GridColumnCount(terrain);
+    // The highest |height| of the row, taken over eight columns at a time (the same maximum).
+    std::array<float, 8> highestOf{};
+    const float* heights = row.heights->data() + 1;
+    int at = 0;
+    for (; at + 8 <= columns; at += 8)
+        for (int k = 0; k < 8; ++k)
+            highestOf[static_cast<std::size_t>(k)] = std::max(highestOf[static_cast<std::size_t>(k)], std::abs(heights[at + k]));
     float highest = 0;
-    for (int c = 0; c < columns; ++c) highest = std::max(highest, std::abs((*row.heights)[static_cast<std::size_t>(c + 1)]));
+    for (; at < columns; ++at) highest = std::max(highest, std::abs(heights[at]));
+    for (const float value : highestOf) highest = std::max(highest, value);
     const double limit = engine.view->farthestDistance + reach + highest + 1;
     auto within = [&](int c) {
         return DistanceAtSeaLevel(*engine.view, rowGeometry, columns_[static_cast<std::size_t>(c - first_)]) < limit;

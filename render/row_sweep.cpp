@@ -565,7 +565,7 @@ void DrawNearGround(Engine& engine, const NearGround& ground, bool north) {
     const std::size_t eyeIndex =
         static_cast<std::size_t>(std::find(columns.begin(), columns.end(), eyeColumn) - columns.begin());
     const int W = std::max(engine.settings.W, 1);
-    const int bands = std::clamp(threads == 1 ? 1 : 2 * threads, 1, W);
+    const int bands = std::clamp(threads, 1, W);
 #pragma omp parallel for num_threads(threads) schedule(dynamic)
     for (int b = 0; b < bands; ++b) {
         const ColumnBand ownBand{b * W / bands, (b + 1) * W / bands - 1};
@@ -811,10 +811,11 @@ public:
         // Held at once: the rows read for the block after next, sampled for the next block, swept
         // in this block, and the far row of this block's first row.
         rows_.StartPass(engine, first, last, 3 * block_ + 1, 2 * block_ + 1);
-        // Two bands per thread, taken as the threads come free, so that the thread that reads or a
-        // band with much to fill holds up little of the sweep. Any division into bands gives the
-        // same picture.
-        const int bands = std::clamp(threads_ == 1 ? 1 : 2 * threads_, 1, W);
+        // One band per thread, taken as the threads come free: each band walks every row of the
+        // block and samples again the nodes beyond the sampled run that its sweep lands on, so
+        // more bands cost more than they gain in balance. Any division into bands gives the same
+        // picture.
+        const int bands = std::clamp(threads_, 1, W);
         for (int k = 0; k < bands; ++k) {
             contexts_.push_back(std::make_unique<SweepContext>(engine, pass, &rows_));
             SweepContext& context = *contexts_.back();

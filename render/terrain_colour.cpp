@@ -92,7 +92,6 @@ TerrainSample::Transmission AirTransmission(const EngineSettings& settings, doub
         air.green = std::exp(-d * (0.004 * (turbidity - 1) + greenLoss) / 1000);
         air.red = std::exp(-d * 0.004 * turbidity / 1000);
     }
-    air.known = true;
     return air;
 }
 
@@ -104,8 +103,7 @@ TerrainRgb TerrainColour(const EngineSettings& settings, const SkyTables& sky, c
 
     TerrainRgb ground = GroundColour(settings, kind.landsat, kind.water, kind.lake, sample);
 
-    const TerrainSample::Transmission air =
-        sample.transmission.known ? sample.transmission : AirTransmission(settings, turbidity, d);
+    const TerrainSample::Transmission air = AirTransmission(settings, turbidity, d);
     const double tB = air.blue, tG = air.green, tR = air.red;
     auto index = static_cast<std::size_t>(row);
     TerrainRgb result;

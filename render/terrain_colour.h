@@ -21,9 +21,8 @@ struct GroundKind {
     bool lake = false;    // the quad is a recognised lake surface
 };
 
-// slope: east-west slope over the shade depth; row: the sample's picture row (held to 0..649). A
-// sample whose transmission is known brings it along (worked out with the drawing's turbidity);
-// otherwise it is worked out here. Reads the draw mode, scene, snow line and the sky tables.
+// slope: east-west slope over the shade depth; row: the sample's picture row (held to 0..649).
+// Reads the draw mode, scene, snow line and the sky tables.
 TerrainRgb TerrainColour(const EngineSettings& settings, const SkyTables& sky, const GroundKind& ground,
                          const TerrainSample& sample, double slope, double turbidity, int row);
 
