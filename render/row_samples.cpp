@@ -114,6 +114,66 @@ void HeldRows::ChooseColumns(const Engine& engine, int index, int r, int first, 
     }
     row.chosenFirst = runFirst;
     row.chosenLast = low;
+    row.exactFirst = row.chosenFirst;
+    row.exactLast = row.chosenLast;
+    ChooseWholeSamples(engine, row, highest);
+}
+
+void HeldRows::ChooseWholeSamples(const Engine& engine, Row& row, float highest) const {
+    // Only rows on the pass's far side of the viewer, and some way off, whose directions change
+    // steadily along the row.
+    const TerrainState& terrain = engine.terrain;
+    const ViewSpec& view = *engine.view;
+    const EngineSettings& settings = engine.settings;
+    constexpr int kNearRows = 20;
+    const bool farSide = view.passFlag == 0 ? row.row >= terrain.viewRow + kNearRows
+                                            : row.row <= terrain.viewRow - kNearRows;
+    if (!farSide || row.chosenLast - row.chosenFirst < 64 || !(settings.Hs > 0)) return;
+    auto xAt = [&](int c) {
+        TerrainSample sample;
+        SampleFromTables(engine, row.geometry, columns_[static_cast<std::size_t>(c - first_)], row.row, c, 0.0, sample);
+        return PictureX(settings, sample);
+    };
+    // PictureX changes steadily along the row: the check at nine places either way.
+    constexpr int kChecks = 8;
+    std::array<double, kChecks + 1> xs{};
+    for (int k = 0; k <= kChecks; ++k)
+        xs[static_cast<std::size_t>(k)] =
+            xAt(row.chosenFirst + static_cast<int>(static_cast<long long>(row.chosenLast - row.chosenFirst) * k / kChecks));
+    bool rising = true, falling = true;
+    for (std::size_t k = 1; k < xs.size(); ++k) {
+        rising = rising && xs[k] > xs[k - 1];
+        falling = falling && xs[k] < xs[k - 1];
+    }
+    if (!rising && !falling) return;
+    // A node's height turns its direction by less than |height| / 6,300 km from that of its place
+    // at sea level; the guard is several times that, and a few dots, beyond the bands' own margin
+    // of 3 dots.
+    const double guard = (4 * (static_cast<double>(highest) + 100) / 6.3e6 + 2e-3) * settings.Hs + 4;
+    const double low = settings.Xoff - 3 - guard, high = settings.Xoff + settings.W - 1 + 3 + guard;
+    // The first column from which on (rising) or the last up to which (falling) PictureX is at
+    // least low, and likewise at most high: found by halving.
+    auto firstWhere = [&](auto holds) {
+        int a = row.chosenFirst, b = row.chosenLast + 1;
+        while (a < b) {
+            const int mid = a + (b - a) / 2;
+            if (holds(xAt(mid))) b = mid;
+            else a = mid + 1;
+        }
+        return a;
+    };
+    constexpr double kBeside = 1e30;
+    if (rising) {
+        row.exactFirst = firstWhere([&](double x) { return x >= low; });
+        row.exactLast = firstWhere([&](double x) { return x > high; }) - 1;
+        row.xBefore = -kBeside;
+        row.xAfter = kBeside;
+    } else {
+        row.exactFirst = firstWhere([&](double x) { return x <= high; });
+        row.exactLast = firstWhere([&](double x) { return x < low; }) - 1;
+        row.xBefore = kBeside;
+        row.xAfter = -kBeside;
+    }
 }
 
 void HeldRows::PrepareSamples(int index) {
@@ -133,6 +193,15 @@ void HeldRows::SampleColumns(const Engine& engine, int index, int from, int to) 
     const double farthest = engine.view->farthestDistance;
     for (int c = from; c <= to; ++c) {
         const auto at = static_cast<std::size_t>(c - row.chosenFirst);
+        if (c < row.exactFirst || c > row.exactLast) {
+            const int readColumn = std::clamp(c, 0, std::max(GridColumnCount(engine.terrain) - 1, 0));
+            const double distance =
+                DistanceFromTables(*engine.view, row.geometry, columns_[static_cast<std::size_t>(c - first_)],
+                                   (*row.heights)[static_cast<std::size_t>(readColumn + 1)]);
+            sampled.x[at] = c < row.exactFirst ? row.xBefore : row.xAfter;
+            sampled.nearer[at] = distance < farthest ? 1 : 0;
+            continue;
+        }
         TerrainSample& sample = sampled.nodes[at];
         SampleRowNode(engine, row.geometry, columns_[static_cast<std::size_t>(c - first_)], row.row, c, *row.heights,
                       colours, sample);

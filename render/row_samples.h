@@ -32,6 +32,12 @@ public:
         std::vector<std::uint8_t> colours; // LANDSAT: blue, green, red of each column
         RowGeometry geometry;
         int chosenFirst = 0, chosenLast = -1; // first > last: none
+        // Of the chosen columns, those sampled whole (exactFirst > exactLast: none). The others lie
+        // far from the viewer and well beside the picture: they keep only their distance and a
+        // PictureX beyond every band, before the whole ones or after them, so that the sweep passes
+        // over them; a sweep that takes one samples it as a node outside the run.
+        int exactFirst = 0, exactLast = -1;
+        double xBefore = 0, xAfter = 0;
     };
 
     // Columns first..last (inclusive) may be asked for during the pass; the column tables are made.
@@ -64,7 +70,7 @@ public:
     // The sample of node c of the row at index, or null when it was not sampled with the row.
     const TerrainSample* Find(int index, int c) const {
         const Row& row = Read(index);
-        if (c < row.chosenFirst || c > row.chosenLast) return nullptr;
+        if (c < row.exactFirst || c > row.exactLast) return nullptr;
         return &Samples(index)[static_cast<std::size_t>(c - row.chosenFirst)];
     }
     // The columns sampled with the row at index (first > last: none) and the sample of one of them.
@@ -87,6 +93,8 @@ public:
     }
 
 private:
+    // Narrows the row's whole samples to the columns whose direction lies near the picture.
+    void ChooseWholeSamples(const Engine& engine, Row& row, float highest) const;
     struct SampledRow {
         std::vector<TerrainSample> nodes;
         std::vector<double> x;

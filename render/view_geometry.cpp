@@ -133,6 +133,18 @@ void SampleFromTables(const Engine& engine, const RowGeometry& rowGeometry, cons
     DirectionFromViewpoint(sample, view, IsFar(engine.terrain, row, column));
 }
 
+double DistanceFromTables(const ViewSpec& view, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
+                          double height) {
+    // The expressions of SampleFromTables and DirectionFromViewpoint, in the same order.
+    const float metres = static_cast<float>(height);
+    const double outward = rowGeometry.N + metres + view.heightShift;
+    const double X = outward * rowGeometry.cosLatitude * columnGeometry.cosLongitude;
+    const double Y = outward * rowGeometry.cosLatitude * columnGeometry.sinLongitude;
+    const double Z = (rowGeometry.polarN + metres + view.heightShift) * rowGeometry.sinLatitude;
+    const double dX = X - view.positionX, dY = Y - view.positionY, dZ = Z - view.positionZ;
+    return std::sqrt(dX * dX + dY * dY + dZ * dZ);
+}
+
 double DistanceAtSeaLevel(const ViewSpec& view, const RowGeometry& rowGeometry,
                           const ColumnGeometry& columnGeometry) {
     const double outward = rowGeometry.N + view.heightShift;

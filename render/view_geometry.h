@@ -33,6 +33,9 @@ ColumnGeometry ColumnGeometryOf(const Engine& engine, int column);
 // SampleNode from the tables of the node's row and column.
 void SampleFromTables(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
                       int row, int column, double height, TerrainSample& sample);
+// The distance that SampleFromTables gives the node (its very bits), without its direction.
+double DistanceFromTables(const ViewSpec& view, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
+                          double height);
 // Distance (metres) from the eye to the node of that row and column at height 0: a node of height
 // h lies within |h| of it.
 double DistanceAtSeaLevel(const ViewSpec& view, const RowGeometry& rowGeometry,

@@ -367,6 +367,9 @@ TEST(SampleFromTables, GivesEverySampleItsBits) {
                                 SameBits(expected.Z, actual.Z))
                         << where;
                     EXPECT_TRUE(SameBits(expected.distance, actual.distance)) << where;
+                    EXPECT_TRUE(SameBits(expected.distance,
+                                         DistanceFromTables(*engine.view, row, ColumnGeometryOf(engine, c), height)))
+                        << "distance alone, " << where;
                     EXPECT_TRUE(SameBits(expected.azimuth, actual.azimuth)) << where;
                     EXPECT_TRUE(SameBits(expected.elevation, actual.elevation)) << where;
                 }
