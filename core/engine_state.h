@@ -185,6 +185,18 @@ struct TerrainState {
     // file stays open while the rows that follow read it, and is closed after the first row that
     // does not.
     std::unordered_map<std::string, std::unique_ptr<KeptDataFile>> keptFiles;
+    // Counts the closings of kept files (ForgetKeptFiles and the files a row no longer reads).
+    std::uint64_t keptClosings = 0;
+    // For each first-level mesh column of the grid (from L): the eight 50 m height files of the
+    // second-level mesh row that the last grid row read there, as kept files (null: no file),
+    // while no kept file has been closed since; a grid row of the same mesh row reads them
+    // without looking them up again.
+    struct MemRowFiles {
+        int a = -1, c = -1, R = -1;
+        std::uint64_t closings = 0;
+        std::array<KeptDataFile*, 8> files{};
+    };
+    std::array<MemRowFiles, 5> memRowFiles;
     // The row sweep reads every row the farthest distance allows, also beyond the data and the
     // sea's horizon: the plain sweep, kept to check the bounded one against.
     bool sweepEveryRow = false;

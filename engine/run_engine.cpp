@@ -17,6 +17,7 @@
 #include "render/row_sweep.h"
 #include "sky/sky_setup.h"
 #include "terrain/geodetic_setup.h"
+#include "terrain/gsi_mesh.h"
 
 namespace kestal {
 namespace {
@@ -92,7 +93,7 @@ void EngineSetUp(Engine& engine) {
     ClearKashmirIndex(terrain.meshIndex);
     for (auto& column : terrain.meshFileStatus) column.fill(0);
     terrain.absentFiles.clear();
-    terrain.keptFiles.clear();
+    ForgetKeptFiles(terrain);
 
     ParseEngineParams(engine);
     ResolveDataSource(engine);

@@ -20,6 +20,7 @@
 #include "render/surface_fill.h"
 #include "render/view_geometry.h"
 #include "terrain/data_extent.h"
+#include "terrain/gsi_mesh.h"
 #include "terrain/row_assembly.h"
 
 namespace kestal {
@@ -162,6 +163,13 @@ struct SweepContext {
     const ColumnBand* band = nullptr; // fast path: the columns this sweep draws
     ColumnBand ownBand;               // fast path: the band of this sweep, which band points to
     std::array<TerrainSample, 5> spare{};
+    // Fast path: a spare record that holds only the distance of its node (row place index, grid
+    // row r, column c) until a quad with it is drawn.
+    struct Pending {
+        bool waiting = false;
+        int index = 0, r = 0, c = 0;
+    };
+    std::array<Pending, 5> pending{};
     // Fast path: the nodes first..last sampled with both rows, and of each from first on its
     // PictureX on the near and the far row and whether it lies nearer than the farthest distance;
     // the band's limits as the sweep's passing over tests them.
@@ -261,14 +269,34 @@ TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, Terrai
         TerrainSample* candidate = &record;
         if (candidate != replaced && (candidate == q.FL || candidate == q.FR || candidate == q.NL || candidate == q.NR))
             continue;
+        // A node outside the run: the sweep mostly only lands on it on its way and needs its
+        // distance; the rest of its sample is made when a quad with it is drawn (Complete).
         const HeldRows::Row& row = context.rows->Read(index);
         const ColumnGeometry* table = context.rows->Column(c);
         const ColumnGeometry column = table != nullptr ? *table : ColumnGeometryOf(context.engine, c);
-        SampleRowNode(context.engine, row.geometry, column, r, c, *row.heights,
-                      UsesColourRows(context.engine) ? &row.colours : nullptr, *candidate);
+        const int readColumn = std::clamp(c, 0, std::max(GridColumnCount(context.engine.terrain) - 1, 0));
+        candidate->distance = DistanceFromTables(*context.engine.view, row.geometry, column,
+                                                 (*row.heights)[static_cast<std::size_t>(readColumn + 1)]);
+        context.pending[static_cast<std::size_t>(candidate - context.spare.data())] = {true, index, r, c};
         return candidate;
     }
     return replaced; // not reached: at most three of the five records are other corners
+}
+
+// Makes whole the corners of q that hold only their distance, before the quad is drawn.
+void Complete(SweepContext& context, const Corners& q) {
+    if (context.rows == nullptr) return;
+    for (TerrainSample* corner : {q.FL, q.FR, q.NL, q.NR}) {
+        if (corner < context.spare.data() || corner >= context.spare.data() + context.spare.size()) continue;
+        SweepContext::Pending& pending = context.pending[static_cast<std::size_t>(corner - context.spare.data())];
+        if (!pending.waiting) continue;
+        const HeldRows::Row& row = context.rows->Read(pending.index);
+        const ColumnGeometry* table = context.rows->Column(pending.c);
+        const ColumnGeometry column = table != nullptr ? *table : ColumnGeometryOf(context.engine, pending.c);
+        SampleRowNode(context.engine, row.geometry, column, pending.r, pending.c, *row.heights,
+                      UsesColourRows(context.engine) ? &row.colours : nullptr, *corner);
+        pending.waiting = false;
+    }
 }
 
 // Columns a sweep may jump over when its inner near corner lies beyond the farthest distance.
@@ -643,7 +671,7 @@ void EnsureRows(TerrainState& terrain) {
 
 void ClearMeshFileStatus(TerrainState& terrain) {
     for (auto& column : terrain.meshFileStatus) column.fill(0);
-    terrain.keptFiles.clear();
+    ForgetKeptFiles(terrain);
 }
 
 } // namespace
@@ -680,6 +708,7 @@ void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
             if (c < viewCol) c = std::min(c + SkipColumns(pass, *q.NR), viewCol);
             continue;
         }
+        Complete(context, q);
         Dispatch(engine, Sweep::NorthLeft, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
     }
 
@@ -707,6 +736,7 @@ void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
             if (c > viewCol) c = std::max(c - SkipColumns(pass, *q.NL), viewCol);
             continue;
         }
+        Complete(context, q);
         Dispatch(engine, Sweep::NorthRight, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
     }
 }
@@ -740,6 +770,7 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
             if (c > viewCol) c = std::max(c - SkipColumns(pass, *q.NR), eastLast);
             continue;
         }
+        Complete(context, q);
         Dispatch(engine, Sweep::SouthEast, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
     }
 
@@ -765,6 +796,7 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
             if (c < viewCol) c = std::min(c + SkipColumns(pass, *q.NL), westLast);
             continue;
         }
+        Complete(context, q);
         Dispatch(engine, Sweep::SouthWest, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
     }
 }
@@ -1122,7 +1154,7 @@ void DrawTerrain(Engine& engine) {
         if (direction - pictureAngle / 2 < -180) runPass(false, direction + 270);
         if (direction + pictureAngle / 2 > 0) runPass(false, direction - 90);
     }
-    engine.terrain.keptFiles.clear();
+    ForgetKeptFiles(engine.terrain);
 }
 
 } // namespace kestal

@@ -256,7 +256,10 @@ public:
     MemFile& operator=(const MemFile&) = delete;
 
     bool Open() const { return kept_ != nullptr; }
+    // The file when it is one of the kept files, else null.
+    KeptDataFile* Kept() const { return own_ ? nullptr : kept_; }
     BlockFile& File() const { return kept_->file; }
+    KeptDataFile& Data() const { return *kept_; }
     int Record(int k) const { return kept_->records[static_cast<std::size_t>(k)]; }
 
 private:
@@ -268,9 +271,18 @@ private:
 
 void CloseDataFilesNotRead(TerrainState& terrain, int r) {
     for (auto entry = terrain.keptFiles.begin(); entry != terrain.keptFiles.end();) {
-        if (entry->second->lastRow != r) entry = terrain.keptFiles.erase(entry);
-        else ++entry;
+        if (entry->second->lastRow != r) {
+            entry = terrain.keptFiles.erase(entry);
+            ++terrain.keptClosings;
+        } else {
+            ++entry;
+        }
     }
+}
+
+void ForgetKeptFiles(TerrainState& terrain) {
+    terrain.keptFiles.clear();
+    ++terrain.keptClosings;
 }
 
 void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& folder, HeightRow& row,
@@ -305,6 +317,41 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
             if (at < colourRow->size()) (*colourRow)[at] = 240;
     };
 
+    // The record of row u of a height file, into columns b..b+199.
+    auto readHeights = [&](KeptDataFile& data, int b) {
+        BlockFile& file = data.file;
+        const int record = data.records[static_cast<std::size_t>(kMemRows - 1 - u)];
+        if (record == -1 ||
+            !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kMemRecordBytes) * record, 5 * kMemRows)) {
+            FillNoData(row, b, kMemRows);
+        } else {
+            for (int j = 0; j < kMemRows; ++j) SetColumn(row, b + j, ReadHeightField(file));
+        }
+    };
+
+    // The files this mesh row read for the grid row before, while they are all kept.
+    TerrainState& terrain = engine.terrain;
+    const std::size_t slot = static_cast<std::size_t>(c - L);
+    TerrainState::MemRowFiles* known = nullptr;
+    if (engine.render.path == RenderPath::Fast && !landsat && slot < terrain.memRowFiles.size()) {
+        known = &terrain.memRowFiles[slot];
+        if (known->a == a && known->c == c && known->R == R && known->closings == terrain.keptClosings) {
+            for (int C = 0; C < 8; ++C) {
+                const int b = base + 200 * C;
+                if (KeptDataFile* data = known->files[static_cast<std::size_t>(C)]) {
+                    data->lastRow = r;
+                    readHeights(*data, b);
+                } else {
+                    FillNoData(row, b, kMemRows);
+                }
+            }
+            return;
+        }
+        known->a = -1; // filled below when every file is kept or absent
+    }
+    bool allKept = true;
+    std::array<KeptDataFile*, 8> found{};
+
     for (int C = 0; C < 8; ++C) {
         const int b = base + 200 * C;
         const std::string name = MeshCode(a, c) + static_cast<char>('0' + R) + static_cast<char>('0' + C);
@@ -325,20 +372,22 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
             if (heights->Open()) currentFolder = meshFolder;
         }
         if (heights->Open()) {
-            BlockFile& file = heights->File();
-            const int record = heights->Record(kMemRows - 1 - u);
-            if (record == -1 ||
-                !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kMemRecordBytes) * record, 5 * kMemRows)) {
-                FillNoData(row, b, kMemRows);
-            } else {
-                for (int j = 0; j < kMemRows; ++j) SetColumn(row, b + j, ReadHeightField(file));
-            }
+            found[static_cast<std::size_t>(C)] = heights->Kept();
+            if (heights->Kept() == nullptr) allKept = false;
+            readHeights(heights->Data(), b);
         } else {
             FillNoData(row, b, kMemRows);
         }
         // The colour picture lies beside the height file: when the height file was found in the
         // mesh's own folder, the picture is looked for there too.
         if (landsat && !coloured && currentFolder != colourFolder) readColours(name, b);
+    }
+    if (known != nullptr && allKept) {
+        known->a = a;
+        known->c = c;
+        known->R = R;
+        known->closings = terrain.keptClosings;
+        known->files = found;
     }
 }
 

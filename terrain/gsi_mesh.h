@@ -22,5 +22,7 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
 // Closes the kept 50 m files that grid row r did not read (the fast path keeps a file open while
 // the rows one after the other read it).
 void CloseDataFilesNotRead(TerrainState& terrain, int r);
+// Closes every kept file.
+void ForgetKeptFiles(TerrainState& terrain);
 
 } // namespace kestal
