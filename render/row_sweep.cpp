@@ -843,11 +843,11 @@ public:
         // Held at once: the rows read for the block after next, sampled for the next block, swept
         // in this block, and the far row of this block's first row.
         rows_.StartPass(engine, first, last, 3 * block_ + 1, 2 * block_ + 1);
-        // One band per thread, taken as the threads come free: each band walks every row of the
-        // block and samples again the nodes beyond the sampled run that its sweep lands on, so
-        // more bands cost more than they gain in balance. Any division into bands gives the same
-        // picture.
-        const int bands = std::clamp(threads_, 1, W);
+        // Bands for three threads in four, taken as the threads come free: each band walks every
+        // row of the block, so more bands cost more than they gain in balance, and the threads
+        // without a band read the rows and sample the nodes. Any division into bands gives the
+        // same picture.
+        const int bands = std::clamp(threads_ - threads_ / 4, 1, W);
         for (int k = 0; k < bands; ++k) {
             contexts_.push_back(std::make_unique<SweepContext>(engine, pass, &rows_));
             SweepContext& context = *contexts_.back();
