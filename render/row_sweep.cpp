@@ -928,10 +928,11 @@ private:
         return true;
     }
 
-    // Task 0 reads the block after next; then come the bands to sweep and last the pieces to
-    // sample, small, which keep the threads busy until the last band is swept.
+    // The bands to sweep come first, the longest tasks; then the reading of the block after next,
+    // and last the pieces to sample, small, which keep the threads busy until the last band is
+    // swept.
     template <typename SweepRow> void Do(int task, SweepRow& sweepRow) {
-        if (task == 0) {
+        if (task == bands_) {
             if (readBlock_ >= 0) ReadBlock(readBlock_);
             return;
         }
@@ -940,7 +941,7 @@ private:
             rows_.SampleColumns(engine_, piece.index, piece.from, piece.to);
             return;
         }
-        SweepContext& context = *contexts_[static_cast<std::size_t>(task - 1)];
+        SweepContext& context = *contexts_[static_cast<std::size_t>(task)];
         for (int k = std::max(step_ * block_, 1); k < BlockEnd(step_); ++k) {
             context.nearIndex = k;
             context.ownBand.farHeights = rows_.Read(k - 1).heights.get();
