@@ -145,4 +145,41 @@ SystemFigures ReadSystemFigures() {
     return figures;
 }
 
+int RunnableThreadsFromStat(std::string_view stat) {
+    constexpr std::string_view kKey = "procs_running ";
+    for (std::size_t at = 0; at < stat.size();) {
+        const std::size_t end = std::min(stat.find('\n', at), stat.size());
+        const std::string_view line = stat.substr(at, end - at);
+        if (line.substr(0, kKey.size()) == kKey) {
+            int count = 0;
+            for (const char digit : line.substr(kKey.size())) {
+                if (digit < '0' || digit > '9') break;
+                count = std::min(count * 10 + (digit - '0'), 1 << 20);
+            }
+            return count;
+        }
+        at = end + 1;
+    }
+    return 0;
+}
+
+int RunnableThreads() { return RunnableThreadsFromStat(ReadWholeFile("/proc/stat")); }
+
+bool RunnableInTaskStat(std::string_view stat) {
+    // "pid (name) state ...": the name may hold spaces and parentheses, the last ')' ends it.
+    const std::size_t close = stat.rfind(')');
+    return close != std::string_view::npos && close + 2 < stat.size() && stat[close + 2] == 'R';
+}
+
+int RunnableThreadsOfThisProgram() {
+    int count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+         task.increment(error)) {
+        const std::string stat = ReadWholeFile((task->path() / "stat").c_str());
+        if (RunnableInTaskStat(stat)) ++count;
+    }
+    return count;
+}
+
 } // namespace kestal

@@ -33,6 +33,17 @@ struct SystemFigures {
 // The figures of this machine and of the current folder (windowsVersion left 0).
 SystemFigures ReadSystemFigures();
 
+// Threads of the whole machine that are running or ready to run at this moment, the calling one
+// among them (procs_running of /proc/stat); 0 when the kernel does not tell.
+int RunnableThreads();
+// procs_running of the text of /proc/stat; 0 when it has none.
+int RunnableThreadsFromStat(std::string_view stat);
+// Threads of this program that are running or ready to run at this moment (the calling one among
+// them), from /proc/self/task.
+int RunnableThreadsOfThisProgram();
+// Whether the text of a /proc/.../stat file gives the state R (running or ready to run).
+bool RunnableInTaskStat(std::string_view stat);
+
 // The processor flags from the kernel's /proc/cpuinfo text and the machine name of uname.
 unsigned WinFlagsFromCpuInfo(std::string_view cpuInfo, std::string_view machine);
 // major + minor / 100 of a version text such as "6.1.0-18-amd64" or "6.4.2"; 0 when it has none.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/system_figures.h"
 #include "render/terrain_colour.h"
 
 namespace kestal {
@@ -19,10 +20,17 @@ int RenderThreads(const RenderState& render) {
         const long value = std::strtol(text, &end, 10);
         if (end != text && *end == '\0' && value >= 1) return static_cast<int>(std::min(value, 1024L));
     }
-    return std::max(1, omp_get_num_procs());
+    return 0;
 }
 
-int PassThreads(const RenderState& render) { return RenderThreads(render); }
+int PassThreads(const RenderState& render) {
+    if (const int set = RenderThreads(render); set > 0) return set;
+    const int cores = std::max(1, omp_get_num_procs());
+    // Threads of other programs that want a core now (this program's own, among them threads of
+    // an earlier pass still spinning before they sleep, take part in this pass).
+    const int others = std::max(RunnableThreads() - std::max(RunnableThreadsOfThisProgram(), 1), 0);
+    return std::clamp(cores - others, 1, cores);
+}
 
 int BlockRows(const RenderState& render, int threads) {
     if (render.blockRows > 0) return render.blockRows;

@@ -12,12 +12,13 @@
 
 namespace kestal {
 
-// Threads of the fast path: the render state's count, else the environment variable
-// KESTAL_THREADS (a whole number, 1 or more), else every core.
+// Threads of the fast path as set: the render state's count, else the environment variable
+// KESTAL_THREADS (a whole number, 1 or more); 0 when neither sets one.
 int RenderThreads(const RenderState& render);
-// The threads of a pass: RenderThreads. Every core even while other programs keep some busy: the
-// threads meet a few times per hundred grid rows and wait for each other asleep, so a thread that
-// has lost its core holds the others up without taking their cores.
+// The threads of a pass: RenderThreads, else as many as the machine has cores free at the pass's
+// start, at least one. The threads meet once per block of rows, and a meeting waits for a thread
+// that has lost its core to another program: with every core taken while others are busy, a pass
+// would wait for the system's time slices again and again.
 int PassThreads(const RenderState& render);
 // The grid rows that the threads of a pass take between two meetings: the render state's count,
 // else a few per thread.

@@ -48,3 +48,20 @@ TEST(ReadSystemFigures, GivesThisMachinesFigures) {
         EXPECT_LE(percent, 100);
     }
 }
+
+// What the drawing's thread count is taken from: the machine's runnable threads and this
+// program's own.
+TEST(RunnableThreads, AreReadFromTheKernelsTexts) {
+    EXPECT_EQ(RunnableThreadsFromStat("cpu  1 2 3\nintr 5 6\nctxt 99\nprocs_running 7\nprocs_blocked 1\n"), 7);
+    EXPECT_EQ(RunnableThreadsFromStat("procs_running 12"), 12);
+    EXPECT_EQ(RunnableThreadsFromStat("cpu 1 2\nprocs_blocked 3\n"), 0);
+    EXPECT_EQ(RunnableThreadsFromStat(""), 0);
+    EXPECT_TRUE(RunnableInTaskStat("4242 (kestal) R 1 4242 4242 0 -1"));
+    EXPECT_FALSE(RunnableInTaskStat("4242 (kestal) S 1 4242 4242 0 -1"));
+    EXPECT_TRUE(RunnableInTaskStat("17 (a name) with) R 1 2"));
+    EXPECT_FALSE(RunnableInTaskStat("17 (a (R) name) S 1 2"));
+    EXPECT_FALSE(RunnableInTaskStat("garbage"));
+    // This thread runs while it asks.
+    EXPECT_GE(RunnableThreads(), 1);
+    EXPECT_GE(RunnableThreadsOfThisProgram(), 1);
+}
