@@ -196,7 +196,7 @@ struct TerrainState {
         std::uint64_t closings = 0;
         std::array<KeptDataFile*, 8> files{};
     };
-    std::array<MemRowFiles, 5> memRowFiles;
+    std::array<MemRowFiles, kMaxGridColumns / 1600 + 1> memRowFiles;
     // The row sweep reads every row the farthest distance allows, also beyond the data and the
     // sea's horizon: the plain sweep, kept to check the bounded one against.
     bool sweepEveryRow = false;

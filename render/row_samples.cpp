@@ -37,13 +37,18 @@ int BlockRows(const RenderState& render, int threads) {
     return threads <= 1 ? 1 : 8;
 }
 
+int ReadColumnOf(const TerrainState& terrain, int c) { return std::clamp(c, 0, std::max(GridColumnCount(terrain) - 1, 0)); }
+
+double RowNodeDistance(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
+                       int c, const HeightRow& heights) {
+    return DistanceFromTables(*engine.view, rowGeometry, columnGeometry,
+                              heights[static_cast<std::size_t>(ReadColumnOf(engine.terrain, c) + 1)]);
+}
+
 void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
                    int r, int c, const HeightRow& heights, const std::vector<std::uint8_t>* colours,
                    TerrainSample& sample) {
-    const TerrainState& terrain = engine.terrain;
-    // A viewpoint at the very edge of a grid sends the sweeps one or two columns past it; those
-    // nodes take the height of the edge column rather than reading outside the row.
-    const int readColumn = std::clamp(c, 0, std::max(GridColumnCount(terrain) - 1, 0));
+    const int readColumn = ReadColumnOf(engine.terrain, c);
     SampleFromTables(engine, rowGeometry, columnGeometry, r, c, heights[static_cast<std::size_t>(readColumn + 1)],
                      sample);
     if (colours != nullptr) {
@@ -202,10 +207,8 @@ void HeldRows::SampleColumns(const Engine& engine, int index, int from, int to) 
     for (int c = from; c <= to; ++c) {
         const auto at = static_cast<std::size_t>(c - row.chosenFirst);
         if (c < row.exactFirst || c > row.exactLast) {
-            const int readColumn = std::clamp(c, 0, std::max(GridColumnCount(engine.terrain) - 1, 0));
             const double distance =
-                DistanceFromTables(*engine.view, row.geometry, columns_[static_cast<std::size_t>(c - first_)],
-                                   (*row.heights)[static_cast<std::size_t>(readColumn + 1)]);
+                RowNodeDistance(engine, row.geometry, columns_[static_cast<std::size_t>(c - first_)], c, *row.heights);
             sampled.x[at] = c < row.exactFirst ? row.xBefore : row.xAfter;
             sampled.nearer[at] = distance < farthest ? 1 : 0;
             continue;

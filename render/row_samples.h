@@ -87,10 +87,11 @@ public:
     const std::vector<double>& PictureXs(int index) const { return Sampled(index).x; }
     const std::vector<std::uint8_t>& Nearer(int index) const { return Sampled(index).nearer; }
     int FirstColumn() const { return first_; }
-    // The table of column c, or null when c lies outside the pass's columns.
-    const ColumnGeometry* Column(int c) const {
+    // The table of column c: the pass's own, or made anew for a column outside the pass's columns.
+    ColumnGeometry Column(const Engine& engine, int c) const {
         const int at = c - first_;
-        return at >= 0 && at < static_cast<int>(columns_.size()) ? &columns_[static_cast<std::size_t>(at)] : nullptr;
+        return at >= 0 && at < static_cast<int>(columns_.size()) ? columns_[static_cast<std::size_t>(at)]
+                                                                 : ColumnGeometryOf(engine, c);
     }
 
 private:
@@ -110,6 +111,12 @@ private:
     std::vector<SampledRow> samples_;
 };
 
+// The column of a height row that node c reads: a viewpoint at the very edge of a grid sends the
+// sweeps one or two columns past it, and those nodes take the height of the edge column.
+int ReadColumnOf(const TerrainState& terrain, int c);
+// The distance that SampleRowNode gives node c of a grid row with its heights, alone.
+double RowNodeDistance(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
+                       int c, const HeightRow& heights);
 // The fast path's sample of node (r, c) of a grid row with its heights (and, for LANDSAT, its
 // colours, else null): what SampleNode gives.
 void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,

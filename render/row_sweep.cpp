@@ -272,11 +272,8 @@ TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, Terrai
         // A node outside the run: the sweep mostly only lands on it on its way and needs its
         // distance; the rest of its sample is made when a quad with it is drawn (Complete).
         const HeldRows::Row& row = context.rows->Read(index);
-        const ColumnGeometry* table = context.rows->Column(c);
-        const ColumnGeometry column = table != nullptr ? *table : ColumnGeometryOf(context.engine, c);
-        const int readColumn = std::clamp(c, 0, std::max(GridColumnCount(context.engine.terrain) - 1, 0));
-        candidate->distance = DistanceFromTables(*context.engine.view, row.geometry, column,
-                                                 (*row.heights)[static_cast<std::size_t>(readColumn + 1)]);
+        candidate->distance =
+            RowNodeDistance(context.engine, row.geometry, context.rows->Column(context.engine, c), c, *row.heights);
         context.pending[static_cast<std::size_t>(candidate - context.spare.data())] = {true, index, r, c};
         return candidate;
     }
@@ -291,9 +288,8 @@ void Complete(SweepContext& context, const Corners& q) {
         SweepContext::Pending& pending = context.pending[static_cast<std::size_t>(corner - context.spare.data())];
         if (!pending.waiting) continue;
         const HeldRows::Row& row = context.rows->Read(pending.index);
-        const ColumnGeometry* table = context.rows->Column(pending.c);
-        const ColumnGeometry column = table != nullptr ? *table : ColumnGeometryOf(context.engine, pending.c);
-        SampleRowNode(context.engine, row.geometry, column, pending.r, pending.c, *row.heights,
+        SampleRowNode(context.engine, row.geometry, context.rows->Column(context.engine, pending.c), pending.r,
+                      pending.c, *row.heights,
                       UsesColourRows(context.engine) ? &row.colours : nullptr, *corner);
         pending.waiting = false;
     }
@@ -560,8 +556,8 @@ private:
 
 // Draws the pass's half of the near ground: north of the eye's parallel in the north pass, south
 // of it in the south pass, far pieces first and, on each piece row, from the sides toward the eye's
-// meridian.
-void DrawNearGround(Engine& engine, const NearGround& ground, bool north) {
+// meridian; on the pass's threads.
+void DrawNearGround(Engine& engine, const NearGround& ground, bool north, int threads) {
     if (engine.settings.drawMode == DrawMode::LineDrawing || engine.view->gridSpacing <= 0) return;
     const NearGroundSurface surface(engine, ground);
     const double eyeRow = surface.EyeRow(), eyeColumn = surface.EyeColumn();
@@ -583,7 +579,6 @@ void DrawNearGround(Engine& engine, const NearGround& ground, bool north) {
 
     // Every line of pieces is sampled first, the lines shared out among the threads; then the
     // bands of the picture are painted side by side, each band all the pieces in the same order.
-    const int threads = engine.render.path == RenderPath::Fast ? PassThreads(engine.render) : 1;
     const int lineCount = static_cast<int>(lines.size());
     std::vector<std::vector<TerrainSample>> lineSamples(lines.size(), std::vector<TerrainSample>(columns.size()));
 #pragma omp parallel for num_threads(threads) schedule(dynamic)
@@ -889,6 +884,9 @@ public:
         return !stopped_;
     }
 
+    // The threads of the pass.
+    int Threads() const { return threads_; }
+
 private:
     struct Piece {
         int index, from, to;
@@ -1058,7 +1056,7 @@ void DrawNorthPass(Engine& engine) {
         if (!fast.Run([&](SweepContext& context, int r, Corners& corners) { SweepNorthRow(context, grid, r, corners); }))
             return;
         // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
-        if (engine.stopRequested == 0) DrawNearGround(engine, ground, true);
+        if (engine.stopRequested == 0) DrawNearGround(engine, ground, true, fast.Threads());
         return;
     }
     AssembleRow(engine, T - start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
@@ -1076,7 +1074,7 @@ void DrawNorthPass(Engine& engine) {
         SweepNorthRow(straightforward, grid, r, q);
     }
     // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
-    if (engine.stopRequested == 0) DrawNearGround(engine, ground, true);
+    if (engine.stopRequested == 0) DrawNearGround(engine, ground, true, 1);
 }
 
 void DrawSouthPass(Engine& engine) {
@@ -1100,7 +1098,7 @@ void DrawSouthPass(Engine& engine) {
         if (!fast.Run([&](SweepContext& context, int r, Corners& corners) { SweepSouthRow(context, r, corners); }))
             return;
         // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
-        if (engine.stopRequested == 0) DrawNearGround(engine, ground, false);
+        if (engine.stopRequested == 0) DrawNearGround(engine, ground, false, fast.Threads());
         return;
     }
     AssembleRow(engine, start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
@@ -1119,7 +1117,7 @@ void DrawSouthPass(Engine& engine) {
         SweepSouthRow(straightforward, r, q);
     }
     // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
-    if (engine.stopRequested == 0) DrawNearGround(engine, ground, false);
+    if (engine.stopRequested == 0) DrawNearGround(engine, ground, false, 1);
 }
 
 void DrawTerrain(Engine& engine) {
