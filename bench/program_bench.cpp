@@ -30,14 +30,9 @@ double Landscape(double latitude, double longitude) {
 }
 
 const std::string& Terrain() {
-    static render_test::ScratchFolder folder("program-bench");
-    static bool written = [] {
-        render_test::WriteSemTerrain(folder.Path(), 34.5, 37.3, 136.0, 140.99, Landscape);
-        return true;
-    }();
-    (void)written;
-    static const std::string path = folder.Path();
-    return path;
+    return render_test::FolderWrittenOnce("program-bench", [](const std::string& path) {
+        render_test::WriteSemTerrain(path, 34.5, 37.3, 136.0, 140.99, Landscape);
+    });
 }
 
 struct View {

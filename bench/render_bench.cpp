@@ -63,25 +63,15 @@ SceneOptions BenchScene(SourceKind source, double farthest) {
 
 // The terrain files are written once per run of the benchmark program.
 const std::string& Terrain250() {
-    static render_test::ScratchFolder folder("bench-250");
-    static bool written = [] {
-        render_test::WriteSemTerrain(folder.Path(), 34.5, 37.3, 136.0, 140.99, Landscape);
-        return true;
-    }();
-    (void)written;
-    static const std::string path = folder.Path();
-    return path;
+    return render_test::FolderWrittenOnce("bench-250", [](const std::string& path) {
+        render_test::WriteSemTerrain(path, 34.5, 37.3, 136.0, 140.99, Landscape);
+    });
 }
 
 const std::string& Terrain50() {
-    static render_test::ScratchFolder folder("bench-50");
-    static bool written = [] {
-        render_test::WriteMemTerrain(folder.Path(), 35.6, 36.2, 138.1, 138.9, Landscape);
-        return true;
-    }();
-    (void)written;
-    static const std::string path = folder.Path();
-    return path;
+    return render_test::FolderWrittenOnce("bench-50", [](const std::string& path) {
+        render_test::WriteMemTerrain(path, 35.6, 36.2, 138.1, 138.9, Landscape);
+    });
 }
 
 // The resident memory's peak is set back to what is resident now, so that the peak read after a
@@ -258,14 +248,9 @@ const bool kScenesRegistered = [] {
 // edge, at a farthest distance of 150 to 100000 km: the rows beyond the data are read only
 // as far as the sea's horizon, so the time stays with the data, not with the distance.
 const std::string& SmallTerrain() {
-    static render_test::ScratchFolder folder("bench-small");
-    static bool written = [] {
-        render_test::WriteSemTerrain(folder.Path(), 35.4, 35.9, 139.1, 139.9, Landscape);
-        return true;
-    }();
-    (void)written;
-    static const std::string path = folder.Path();
-    return path;
+    return render_test::FolderWrittenOnce("bench-small", [](const std::string& path) {
+        render_test::WriteSemTerrain(path, 35.4, 35.9, 139.1, 139.9, Landscape);
+    });
 }
 
 void BM_DrawSmallPictureOverSmallData(benchmark::State& state) {

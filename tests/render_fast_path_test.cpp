@@ -40,25 +40,15 @@ double Landscape(double latitude, double longitude) {
 }
 
 const std::string& Terrain250() {
-    static render_test::ScratchFolder folder("fast-250");
-    static const bool written = [] {
-        render_test::WriteSemTerrain(folder.Path(), 35.6, 36.2, 138.1, 138.9, Landscape);
-        return true;
-    }();
-    (void)written;
-    static const std::string path = folder.Path();
-    return path;
+    return render_test::FolderWrittenOnce("fast-250", [](const std::string& path) {
+        render_test::WriteSemTerrain(path, 35.6, 36.2, 138.1, 138.9, Landscape);
+    });
 }
 
 const std::string& Terrain50() {
-    static render_test::ScratchFolder folder("fast-50");
-    static const bool written = [] {
-        render_test::WriteMemTerrain(folder.Path(), 35.84, 35.96, 138.42, 138.58, Landscape);
-        return true;
-    }();
-    (void)written;
-    static const std::string path = folder.Path();
-    return path;
+    return render_test::FolderWrittenOnce("fast-50", [](const std::string& path) {
+        render_test::WriteMemTerrain(path, 35.84, 35.96, 138.42, 138.58, Landscape);
+    });
 }
 
 struct ViewCase {
@@ -214,10 +204,9 @@ TEST(FastRenderer, BlocksOfRowsOfAnySizeGiveTheSamePicture) {
 
 // The 50 m files of the fixture terrain with the LANDSAT colour picture beside each.
 const std::string& LandsatTerrain() {
-    static render_test::ScratchFolder folder("fast-landsat");
-    static const bool written = [] {
+    return render_test::FolderWrittenOnce("fast-landsat", [](const std::string& path) {
         const double south = 35.84, north = 35.96, west = 138.42, east = 138.58;
-        render_test::WriteMemTerrain(folder.Path(), south, north, west, east, Landscape);
+        render_test::WriteMemTerrain(path, south, north, west, east, Landscape);
         // Fields of colour a few hundred metres across, so that neighbouring nodes differ.
         const fixtures::ColourFunction colour = [](double latitude, double longitude) {
             return fixtures::Bgr{static_cast<std::uint8_t>(40 + 30 * std::sin(latitude * 900)),
@@ -231,13 +220,9 @@ const std::string& LandsatTerrain() {
                         const double meshSouth = a / 1.5 + R / 12.0, meshWest = 100 + c + C / 8.0;
                         if (meshSouth > north || meshSouth + 1 / 12.0 < south) continue;
                         if (meshWest > east || meshWest + 1 / 8.0 < west) continue;
-                        fixtures::WriteLandsatBmp(folder.Path(), a, c, R, C, colour);
+                        fixtures::WriteLandsatBmp(path, a, c, R, C, colour);
                     }
-        return true;
-    }();
-    (void)written;
-    static const std::string path = folder.Path();
-    return path;
+    });
 }
 
 // The LANDSAT scene takes each node's colour from the pictures beside the 50 m files, row by row as

@@ -239,4 +239,16 @@ private:
     std::filesystem::path path_;
 };
 
+// The path of a scratch folder that write(path) fills on the first call and that lasts as long as
+// the program: the terrain a suite or a benchmark draws again and again. Each call site, with its
+// own lambda, has its own folder.
+template <typename Write> const std::string& FolderWrittenOnce(const std::string& name, Write write) {
+    static const ScratchFolder folder(name);
+    static const std::string path = [&] {
+        write(folder.Path());
+        return folder.Path();
+    }();
+    return path;
+}
+
 } // namespace kestal::render_test
