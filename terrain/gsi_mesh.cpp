@@ -260,7 +260,6 @@ public:
     KeptDataFile* Kept() const { return own_ ? nullptr : kept_; }
     BlockFile& File() const { return kept_->file; }
     KeptDataFile& Data() const { return *kept_; }
-    int Record(int k) const { return kept_->records[static_cast<std::size_t>(k)]; }
 
 private:
     KeptDataFile* kept_ = nullptr;
