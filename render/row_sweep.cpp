@@ -838,11 +838,12 @@ public:
         // Held at once: the rows read for the block after next, sampled for the next block, swept
         // in this block, and the far row of this block's first row.
         rows_.StartPass(engine, first, last, 3 * block_ + 1, 2 * block_ + 1);
-        // Bands for three threads in four, taken as the threads come free: each band walks every
-        // row of the block, so more bands cost more than they gain in balance, and the threads
+        // Bands for all threads but about one in eight, taken as the threads come free: each band
+        // walks every row of the block, so more bands cost more than they gain, and the threads
         // without a band read the rows and sample the nodes. Any division into bands gives the
-        // same picture.
-        const int bands = std::clamp(threads_ - threads_ / 4, 1, W);
+        // same picture, so the bands start of equal width and are then made as wide as the time
+        // their columns took in the block before allows (see BalanceBands).
+        const int bands = std::clamp(threads_ - (threads_ + 4) / 8, 1, W);
         for (int k = 0; k < bands; ++k) {
             contexts_.push_back(std::make_unique<SweepContext>(engine, pass, &rows_));
             SweepContext& context = *contexts_.back();
@@ -850,6 +851,8 @@ public:
             context.ownBand = {k * W / bands, (k + 1) * W / bands - 1,
                                backgroundRows_.empty() ? nullptr : backgroundRows_.data()};
         }
+        bandTimes_.assign(static_cast<std::size_t>(bands), 0.0);
+        columnCosts_.assign(static_cast<std::size_t>(W), 1.0);
         startColours_[0] = terrain.nearColours;
         startColours_[1] = terrain.farColours;
     }
@@ -920,6 +923,7 @@ private:
             }
         }
         readBlock_ = t + 2 < blocks_ ? t + 2 : -1;
+        if (t >= 1) BalanceBands();
         bands_ = t >= 0 ? static_cast<int>(contexts_.size()) : 0;
         tasks_ = 1 + static_cast<int>(pieces_.size()) + bands_;
         next_.store(0, std::memory_order_relaxed);
@@ -940,12 +944,52 @@ private:
             return;
         }
         SweepContext& context = *contexts_[static_cast<std::size_t>(task)];
+        const auto start = std::chrono::steady_clock::now();
         for (int k = std::max(step_ * block_, 1); k < BlockEnd(step_); ++k) {
             context.nearIndex = k;
             context.ownBand.farHeights = rows_.Read(k - 1).heights.get();
             context.ownBand.nearHeights = rows_.Read(k).heights.get();
             Corners q{&context.spare[0], &context.spare[1], &context.spare[2], &context.spare[3]};
             sweepRow(context, RowAt(k), q);
+        }
+        bandTimes_[static_cast<std::size_t>(task)] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Between two blocks, while no band is swept: a step lasts as long as its slowest band, and
+    // the mountains in front cost far more per column than the sky beside them. The time that each
+    // band took is spread evenly over its columns, half and half with what they were thought to
+    // cost before (a band slowed down once by another program moves the bounds only part of the
+    // way), and the bounds are set anew so that each band's columns cost the same.
+    void BalanceBands() {
+        const int bands = static_cast<int>(contexts_.size());
+        const int W = static_cast<int>(columnCosts_.size());
+        if (bands <= 1) return;
+        double total = 0;
+        for (int b = 0; b < bands; ++b) {
+            const ColumnBand& band = contexts_[static_cast<std::size_t>(b)]->ownBand;
+            const double perColumn = bandTimes_[static_cast<std::size_t>(b)] / (band.last - band.first + 1);
+            for (int x = band.first; x <= band.last; ++x) {
+                double& cost = columnCosts_[static_cast<std::size_t>(x)];
+                cost = 0.5 * cost + 0.5 * perColumn;
+                total += cost;
+            }
+        }
+        if (!(total > 0)) return;
+        // Band b ends where the cost summed from the left reaches (b + 1) / bands of the whole,
+        // leaving every band at least one column.
+        double sum = 0;
+        int x = 0;
+        for (int b = 0; b < bands; ++b) {
+            ColumnBand& band = contexts_[static_cast<std::size_t>(b)]->ownBand;
+            band.first = x;
+            const double goal = total * (b + 1) / bands;
+            const int lastAllowed = W - (bands - b);
+            sum += columnCosts_[static_cast<std::size_t>(x)];
+            while (x < lastAllowed && sum + 0.5 * columnCosts_[static_cast<std::size_t>(x + 1)] < goal)
+                sum += columnCosts_[static_cast<std::size_t>(++x)];
+            band.last = b == bands - 1 ? W - 1 : x;
+            ++x;
         }
     }
 
@@ -1021,6 +1065,9 @@ private:
     HeldRows rows_;
     std::vector<int> backgroundRows_;
     std::vector<std::unique_ptr<SweepContext>> contexts_;
+    // The seconds that each band took in the block before, and what each dot column is thought
+    // to cost.
+    std::vector<double> bandTimes_, columnCosts_;
     std::vector<Piece> pieces_;
     std::array<std::vector<std::uint8_t>, 2> startColours_;
     // The steps: step_ sweeps its block of rows, samples the next and reads the block after next.
