@@ -851,6 +851,8 @@ public:
             context.ownBand = {k * W / bands, (k + 1) * W / bands - 1,
                                backgroundRows_.empty() ? nullptr : backgroundRows_.data()};
         }
+        sweptIn_ = std::vector<std::atomic<int>>(static_cast<std::size_t>(bands));
+        for (std::atomic<int>& step : sweptIn_) step.store(-1, std::memory_order_relaxed);
         bandTimes_.assign(static_cast<std::size_t>(bands), 0.0);
         columnCosts_.assign(static_cast<std::size_t>(W), 1.0);
         startColours_[0] = terrain.nearColours;
@@ -868,9 +870,13 @@ public:
         if (more) {
 #pragma omp parallel num_threads(threads_)
             {
-                const bool console = omp_get_thread_num() == 0;
+                const int me = omp_get_thread_num();
+                const bool console = me == 0;
                 const int team = omp_get_num_threads();
                 while (true) {
+                    // Each thread first sweeps a band of its own, whose columns of the picture it
+                    // swept the block before; a band whose thread comes late is taken by another.
+                    if (me < bands_) Do(me, sweepRow);
                     for (int task = next_.fetch_add(1); task < tasks_; task = next_.fetch_add(1)) Do(task, sweepRow);
                     if (console) {
                         WaitForTheOthers(team);
@@ -932,7 +938,7 @@ private:
 
     // The bands to sweep come first, the longest tasks; then the reading of the block after next,
     // and last the pieces to sample, small, which keep the threads busy until the last band is
-    // swept.
+    // swept. A band already taken in this step is passed over.
     template <typename SweepRow> void Do(int task, SweepRow& sweepRow) {
         if (task == bands_) {
             if (readBlock_ >= 0) ReadBlock(readBlock_);
@@ -943,6 +949,7 @@ private:
             rows_.SampleColumns(engine_, piece.index, piece.from, piece.to);
             return;
         }
+        if (sweptIn_[static_cast<std::size_t>(task)].exchange(step_, std::memory_order_acq_rel) == step_) return;
         SweepContext& context = *contexts_[static_cast<std::size_t>(task)];
         const auto start = std::chrono::steady_clock::now();
         for (int k = std::max(step_ * block_, 1); k < BlockEnd(step_); ++k) {
@@ -1068,6 +1075,8 @@ private:
     // The seconds that each band took in the block before, and what each dot column is thought
     // to cost.
     std::vector<double> bandTimes_, columnCosts_;
+    // The last step in which each band was taken.
+    std::vector<std::atomic<int>> sweptIn_;
     std::vector<Piece> pieces_;
     std::array<std::vector<std::uint8_t>, 2> startColours_;
     // The steps: step_ sweeps its block of rows, samples the next and reads the block after next.
