@@ -802,9 +802,14 @@ constexpr int kSpinMicroseconds = 200;
 // Waits until value is no longer old. The threads mostly come to a meeting within microseconds of
 // each other, so a waiting thread first spins for a short while; then it sleeps, so that a thread
 // that has lost its core to another program holds the others up without taking their cores.
-template <typename T> void AwaitChange(const std::atomic<T>& value, T old) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+// Meanwhile it does what work(), which returns whether it did any, finds for it.
+template <typename T, typename Work> void AwaitChange(const std::atomic<T>& value, T old, Work work) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
     for (int turn = 1; value.load(std::memory_order_acquire) == old; ++turn) {
+        if (work()) {
+            until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+            continue;
+        }
         if (turn % 32 == 0 && std::chrono::steady_clock::now() > until) {
             value.wait(old, std::memory_order_acquire);
             return;
@@ -818,8 +823,9 @@ template <typename T> void AwaitChange(const std::atomic<T>& value, T old) {
 // The fast path of one pass. The threads meet once per block of grid rows: between two meetings
 // one thread reads the rows of the block after next, the others sample the nodes of the next block
 // (shared out in pieces), and the bands of the picture, taken one at a time, each sweep the rows of
-// this block from far to near, writing only their own columns. The console is served at the
-// meetings, on this thread only: a stop is seen within a block.
+// this block from far to near, writing only their own columns. A thread that has come to the
+// meeting before the last band is swept samples pieces of the block after next, once it is read.
+// The console is served at the meetings, on this thread only: a stop is seen within a block.
 class FastPass {
 public:
     // The pass's rows: count grid rows from firstRow, toward the viewer.
@@ -835,9 +841,9 @@ public:
         if (engine.settings.drawMode == DrawMode::LineDrawing) backgroundRows_.assign(static_cast<std::size_t>(W), 0);
         const int first = std::min(-2, terrain.viewCol - 2);
         const int last = std::max(pass.columns + 1, terrain.viewCol + 2);
-        // Held at once: the rows read for the block after next, sampled for the next block, swept
-        // in this block, and the far row of this block's first row.
-        rows_.StartPass(engine, first, last, 3 * block_ + 1, 2 * block_ + 1);
+        // Held at once: the rows read (and sampled ahead) for the block after next, sampled for
+        // the next block, swept in this block, and the far row of this block's first row.
+        rows_.StartPass(engine, first, last, 3 * block_ + 1, 3 * block_ + 1);
         // Bands for all threads but about one in eight, taken as the threads come free: each band
         // walks every row of the block, so more bands cost more than they gain, and the threads
         // without a band read the rows and sample the nodes. Any division into bands gives the
@@ -865,6 +871,7 @@ public:
         blocks_ = (count_ + block_ - 1) / block_;
         ReadBlock(0);
         step_ = -2;
+        ListPieces(0);
         const bool more = NextStep();
         omp_set_dynamic(0);
         if (more) {
@@ -874,16 +881,19 @@ public:
                 const bool console = me == 0;
                 const int team = omp_get_num_threads();
                 while (true) {
+                    const int step = step_;
                     // Each thread first sweeps a band of its own, whose columns of the picture it
                     // swept the block before; a band whose thread comes late is taken by another.
                     if (me < bands_) Do(me, sweepRow);
                     for (int task = next_.fetch_add(1); task < tasks_; task = next_.fetch_add(1)) Do(task, sweepRow);
+                    while (SamplePiece(step + 1)) {
+                    }
                     if (console) {
-                        WaitForTheOthers(team);
+                        WaitForTheOthers(team, step);
                         done_ = !NextStep();
                         EndMeeting();
                     } else {
-                        Meet(team);
+                        Meet(team, step);
                     }
                     if (done_) break;
                 }
@@ -900,10 +910,44 @@ private:
     struct Piece {
         int index, from, to;
     };
+    // The pieces of a block to sample, made ready by the thread that read the block; the threads
+    // take them one by one.
+    struct PieceList {
+        std::vector<Piece> pieces;
+        std::atomic<bool> ready{false};
+        std::atomic<int> taken{0};
+    };
+    PieceList& PiecesOf(int b) { return pieceLists_[static_cast<std::size_t>(b % 2)]; }
+
+    // Lists the pieces of block b, just read, and lets the threads take them.
+    void ListPieces(int b) {
+        PieceList& list = PiecesOf(b);
+        list.pieces.clear();
+        for (int k = b * block_; k < BlockEnd(b); ++k) {
+            rows_.PrepareSamples(k);
+            int from = 0, to = -1;
+            rows_.Sampled(k, from, to);
+            for (int c = from; c <= to; c = rows_.GroupEnd(c) + 1)
+                list.pieces.push_back({k, c, std::min(rows_.GroupEnd(c), to)});
+        }
+        list.taken.store(0, std::memory_order_relaxed);
+        list.ready.store(true, std::memory_order_release);
+    }
+    // Samples one piece of block b when one is left; false when none is (or b is not yet read).
+    bool SamplePiece(int b) {
+        if (b < 0 || b >= blocks_) return false;
+        PieceList& list = PiecesOf(b);
+        if (!list.ready.load(std::memory_order_acquire)) return false;
+        if (list.taken.load(std::memory_order_relaxed) >= static_cast<int>(list.pieces.size())) return false;
+        const int i = list.taken.fetch_add(1, std::memory_order_acq_rel);
+        if (i >= static_cast<int>(list.pieces.size())) return false;
+        const Piece& piece = list.pieces[static_cast<std::size_t>(i)];
+        rows_.SampleColumns(engine_, piece.index, piece.from, piece.to);
+        return true;
+    }
 
     // Makes ready the next step: the block to sweep, after the console is served and no stop was
-    // asked for, the pieces of the next block to sample and the block after next to read. False
-    // when the pass is over.
+    // asked for, and the block after next to read. False when the pass is over.
     bool NextStep() {
         const int t = ++step_;
         if (t >= blocks_) return false;
@@ -918,35 +962,26 @@ private:
             if (engine_.console != nullptr)
                 while (engine_.console->KeyPressed()) engine_.console->ReadKey();
         }
-        pieces_.clear();
-        if (t + 1 < blocks_) {
-            for (int k = (t + 1) * block_; k < BlockEnd(t + 1); ++k) {
-                rows_.PrepareSamples(k);
-                int from = 0, to = -1;
-                rows_.Sampled(k, from, to);
-                for (int c = from; c <= to; c = rows_.GroupEnd(c) + 1)
-                    pieces_.push_back({k, c, std::min(rows_.GroupEnd(c), to)});
-            }
-        }
+        // The pieces of this block were all sampled in the step before: their list is the one of
+        // the block after next, not yet read.
+        PiecesOf(t + 2).ready.store(false, std::memory_order_relaxed);
         readBlock_ = t + 2 < blocks_ ? t + 2 : -1;
         if (t >= 1) BalanceBands();
         bands_ = t >= 0 ? static_cast<int>(contexts_.size()) : 0;
-        tasks_ = 1 + static_cast<int>(pieces_.size()) + bands_;
+        tasks_ = 1 + bands_;
         next_.store(0, std::memory_order_relaxed);
         return true;
     }
 
-    // The bands to sweep come first, the longest tasks; then the reading of the block after next,
-    // and last the pieces to sample, small, which keep the threads busy until the last band is
-    // swept. A band already taken in this step is passed over.
+    // The bands to sweep come first, the longest tasks, then the reading of the block after next;
+    // after them the pieces of the next block to sample, small, keep the threads busy until the
+    // last band is swept. A band already taken in this step is passed over.
     template <typename SweepRow> void Do(int task, SweepRow& sweepRow) {
         if (task == bands_) {
-            if (readBlock_ >= 0) ReadBlock(readBlock_);
-            return;
-        }
-        if (task > bands_) {
-            const Piece& piece = pieces_[static_cast<std::size_t>(task - 1 - bands_)];
-            rows_.SampleColumns(engine_, piece.index, piece.from, piece.to);
+            if (readBlock_ >= 0) {
+                ReadBlock(readBlock_);
+                ListPieces(readBlock_);
+            }
             return;
         }
         if (sweptIn_[static_cast<std::size_t>(task)].exchange(step_, std::memory_order_acq_rel) == step_) return;
@@ -1000,16 +1035,17 @@ private:
         }
     }
 
-    // The meeting at the end of a step: see AwaitChange.
-    void Meet(int team) {
+    // The meeting at the end of step: see AwaitChange. A thread waiting there samples pieces of
+    // the block after next, which the next step needs only at its end.
+    void Meet(int team, int step) {
         const unsigned meeting = meeting_.load(std::memory_order_acquire);
         if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team - 1) arrived_.notify_one();
-        AwaitChange(meeting_, meeting);
+        AwaitChange(meeting_, meeting, [&] { return SamplePiece(step + 2); });
     }
-    void WaitForTheOthers(int team) {
+    void WaitForTheOthers(int team, int step) {
         for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team - 1;
              arrived = arrived_.load(std::memory_order_acquire))
-            AwaitChange(arrived_, arrived);
+            AwaitChange(arrived_, arrived, [&] { return SamplePiece(step + 2); });
         arrived_.store(0, std::memory_order_relaxed);
     }
     void EndMeeting() {
@@ -1077,7 +1113,7 @@ private:
     std::vector<double> bandTimes_, columnCosts_;
     // The last step in which each band was taken.
     std::vector<std::atomic<int>> sweptIn_;
-    std::vector<Piece> pieces_;
+    std::array<PieceList, 2> pieceLists_;
     std::array<std::vector<std::uint8_t>, 2> startColours_;
     // The steps: step_ sweeps its block of rows, samples the next and reads the block after next.
     int blocks_ = 0, step_ = 0, readBlock_ = -1, bands_ = 0, tasks_ = 0;
