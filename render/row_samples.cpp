@@ -204,35 +204,47 @@ void HeldRows::SampleColumns(const Engine& engine, int index, int from, int to) 
     const std::vector<std::uint8_t>* colours =
         engine.settings.sceneKind == SceneKind::Landsat ? &row.colours : nullptr;
     const double farthest = engine.view->farthestDistance;
-    for (int c = from; c <= to; ++c) {
+    // The neighbouring pieces of the row are sampled by other threads at the same time, and the
+    // ends of a piece share cache lines with them: each record is made here and then written at
+    // once, and PictureX and the nearness of the piece's nodes are written together at the end,
+    // so that those lines do not pass back and forth between the threads for every node.
+    std::array<double, kGroup> xs{};
+    std::array<std::uint8_t, kGroup> nearer{};
+    const int count = std::min(to - from + 1, kGroup);
+    for (int k = 0; k < count; ++k) {
+        const int c = from + k;
         const auto at = static_cast<std::size_t>(c - row.chosenFirst);
+        const auto local = static_cast<std::size_t>(k);
         if (c < row.exactFirst || c > row.exactLast) {
             const double distance =
                 RowNodeDistance(engine, row.geometry, columns_[static_cast<std::size_t>(c - first_)], c, *row.heights);
-            sampled.x[at] = c < row.exactFirst ? row.xBefore : row.xAfter;
-            sampled.nearer[at] = distance < farthest ? 1 : 0;
+            xs[local] = c < row.exactFirst ? row.xBefore : row.xAfter;
+            nearer[local] = distance < farthest ? 1 : 0;
             continue;
         }
-        TerrainSample& sample = sampled.nodes[at];
+        TerrainSample sample;
         SampleRowNode(engine, row.geometry, columns_[static_cast<std::size_t>(c - first_)], row.row, c, *row.heights,
                       colours, sample);
-        sampled.x[at] = PictureX(engine.settings, sample);
-        sampled.nearer[at] = sample.distance < farthest ? 1 : 0;
+        xs[local] = PictureX(engine.settings, sample);
+        nearer[local] = sample.distance < farthest ? 1 : 0;
+        sampled.nodes[at] = sample;
     }
+    const auto begin = static_cast<std::size_t>(from - row.chosenFirst);
+    std::copy(xs.begin(), xs.begin() + count, sampled.x.begin() + static_cast<std::ptrdiff_t>(begin));
+    std::copy(nearer.begin(), nearer.begin() + count, sampled.nearer.begin() + static_cast<std::ptrdiff_t>(begin));
     // The group's record is made anew by the piece that samples it.
-    Group& group = sampled.groups[static_cast<std::size_t>(GroupOf(from))];
-    group = Group{};
-    if (to - from + 1 == kGroup && GroupOf(from) == GroupOf(to)) {
-        const auto begin = static_cast<std::size_t>(from - row.chosenFirst);
-        group.least = group.greatest = sampled.x[begin];
+    Group group;
+    if (count == kGroup && GroupOf(from) == GroupOf(to)) {
+        group.least = group.greatest = xs[0];
         group.nearer = true;
-        for (std::size_t at = begin; at < begin + kGroup; ++at) {
-            group.least = std::min(group.least, sampled.x[at]);
-            group.greatest = std::max(group.greatest, sampled.x[at]);
-            group.nearer = group.nearer && sampled.nearer[at] != 0;
+        for (std::size_t k = 0; k < kGroup; ++k) {
+            group.least = std::min(group.least, xs[k]);
+            group.greatest = std::max(group.greatest, xs[k]);
+            group.nearer = group.nearer && nearer[k] != 0;
         }
         group.whole = true;
     }
+    sampled.groups[static_cast<std::size_t>(GroupOf(from))] = group;
 }
 
 } // namespace kestal
