@@ -81,24 +81,58 @@ std::string MeshCode(int a, int c) { return TwoDigits(a) + TwoDigits(c); }
 
 std::string MeshFileName(int a, int c, const std::string& extension) { return MeshCode(a, c) + extension; }
 
-float ReadHeightField(BlockFile& file) {
-    int digits[5];
-    const long long at = static_cast<long long>(file.block) * kBlockSize + file.position;
-    if (!file.beyondEnd && file.file != nullptr && file.position + 5 <= kBlockSize && at + 5 <= file.byteSize) {
-        // The five bytes lie in the buffer and in the file: what five GetByte calls give.
-        for (int k = 0; k < 5; ++k) digits[k] = file.buffer[static_cast<std::size_t>(file.position + k)];
-        file.position += 5;
-    } else {
-        for (int& d : digits) d = GetByte(file);
-    }
-    if (digits[0] == '-') return kNoData;
-    for (int& d : digits) d -= 48;
+namespace {
+
+// The height of the five field bytes.
+float HeightOfField(const std::uint8_t* bytes) {
+    if (bytes[0] == '-') return kNoData;
     // The tenths digit's share, d / 10.0, taken from a table for the digits (the same values).
     static constexpr std::array<double, 10> kTenths = {0 / 10.0, 1 / 10.0, 2 / 10.0, 3 / 10.0, 4 / 10.0,
                                                        5 / 10.0, 6 / 10.0, 7 / 10.0, 8 / 10.0, 9 / 10.0};
-    const double tenths = digits[4] >= 0 && digits[4] <= 9 ? kTenths[static_cast<std::size_t>(digits[4])] : digits[4] / 10.0;
-    const double metres = digits[0] * 1000.0 + digits[1] * 100.0 + digits[2] * 10.0 + digits[3] + tenths;
-    return static_cast<float>(metres);
+    const int last = bytes[4] - 48;
+    const double tenths = last >= 0 && last <= 9 ? kTenths[static_cast<std::size_t>(last)] : last / 10.0;
+    // The whole metres, d1 * 1000.0 + d2 * 100.0 + d3 * 10.0 + d4, are whole numbers far below 2^53
+    // at every step: summed in integers they are the same, and the one rounding is at the tenths.
+    const int whole = (bytes[0] - 48) * 1000 + (bytes[1] - 48) * 100 + (bytes[2] - 48) * 10 + (bytes[3] - 48);
+    return static_cast<float>(static_cast<double>(whole) + tenths);
+}
+
+// How many whole fields from the file's position on lie in the buffer and in the file (at most count).
+int FieldsInBuffer(const BlockFile& file, int count) {
+    if (file.beyondEnd || file.file == nullptr) return 0;
+    const long long at = static_cast<long long>(file.block) * kBlockSize + file.position;
+    const long long inBuffer = (kBlockSize - file.position) / 5;
+    const long long inFile = (file.byteSize - at) / 5;
+    return static_cast<int>(std::max(0LL, std::min({static_cast<long long>(count), inBuffer, inFile})));
+}
+
+} // namespace
+
+float ReadHeightField(BlockFile& file) {
+    if (FieldsInBuffer(file, 1) == 1) {
+        // The five bytes lie in the buffer and in the file: what five GetByte calls give.
+        const float height = HeightOfField(file.buffer.data() + file.position);
+        file.position += 5;
+        return height;
+    }
+    std::uint8_t bytes[5];
+    for (std::uint8_t& b : bytes) b = GetByte(file);
+    return HeightOfField(bytes);
+}
+
+void ReadHeightFields(BlockFile& file, int count, float* heights) {
+    while (count > 0) {
+        const int whole = FieldsInBuffer(file, count);
+        const std::uint8_t* field = file.buffer.data() + file.position;
+        for (int n = 0; n < whole; ++n, field += 5) *heights++ = HeightOfField(field);
+        file.position += 5 * whole;
+        count -= whole;
+        // A field across the end of the buffer, or one at or past the end of the file.
+        if (count > 0) {
+            *heights++ = ReadHeightField(file);
+            --count;
+        }
+    }
 }
 
 void ReadRowMap(BlockFile& file, int rows, std::int16_t* records) {

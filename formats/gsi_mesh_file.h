@@ -33,6 +33,8 @@ std::string MeshFileName(int a, int c, const std::string& extension);
 // A 5-character height field: "-" first is no data; otherwise d1 d2 d3 d4 d5 give
 // d1 * 1000 + d2 * 100 + d3 * 10 + d4 + d5 / 10 metres (each digit its character code - 48).
 float ReadHeightField(BlockFile& file);
+// What count calls of ReadHeightField give, into heights.
+void ReadHeightFields(BlockFile& file, int count, float* heights);
 // The row map: records[k] is the record of mesh row k, the stored rows occupying records 0, 1, 2,
 // ... in order, -1 not stored. Gives -1 for every row when the map cannot be read.
 void ReadRowMap(BlockFile& file, int rows, std::int16_t* records);

@@ -1,5 +1,6 @@
 #include "terrain/gsi_mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -69,7 +70,9 @@ constexpr MeshFileKind kMeshFiles[] = {
 };
 
 void FillNoData(HeightRow& row, int first, int count) {
-    for (int column = first; column < first + count; ++column) SetColumn(row, column, kNoData);
+    // The columns of first .. first + count - 1 that lie in the row.
+    const int from = std::max(first, 0), to = std::min(first + count, kHeightRowSize - 1);
+    if (from < to) std::fill(row.begin() + from + 1, row.begin() + to + 1, kNoData);
 }
 
 bool OpenData(Engine& engine, const std::string& path) {
@@ -111,7 +114,7 @@ void ReadKmRow(Engine& engine, int k, bool compact, int slotIndex, int a, int c,
     }
     BlockFile& file = engine.terrain.blockFile;
     if (SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kTemRecordBytes) * record, 5 * kTemRows)) {
-        for (int i = 0; i < kTemRows; ++i) buffer[static_cast<std::size_t>(i + 1)] = ReadHeightField(file);
+        ReadHeightFields(file, kTemRows, buffer.data() + 1);
     } else {
         for (int i = 0; i < kTemRows; ++i) buffer[static_cast<std::size_t>(i + 1)] = kNoData;
     }
@@ -198,7 +201,9 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
             !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kSemRecordBytes) * record, 5 * kSemRows)) {
             FillNoData(row, base, kSemRows);
         } else {
-            for (int j = 0; j < kSemRows; ++j) SetColumn(row, base + j, ReadHeightField(file));
+            std::array<float, kSemRows> heights;
+            ReadHeightFields(file, kSemRows, heights.data());
+            for (int j = 0; j < kSemRows; ++j) SetColumn(row, base + j, heights[static_cast<std::size_t>(j)]);
         }
         CloseBlockFile(file);
         return;
@@ -324,7 +329,9 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
             !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kMemRecordBytes) * record, 5 * kMemRows)) {
             FillNoData(row, b, kMemRows);
         } else {
-            for (int j = 0; j < kMemRows; ++j) SetColumn(row, b + j, ReadHeightField(file));
+            std::array<float, kMemRows> heights;
+            ReadHeightFields(file, kMemRows, heights.data());
+            for (int j = 0; j < kMemRows; ++j) SetColumn(row, b + j, heights[static_cast<std::size_t>(j)]);
         }
     };
 

@@ -29,8 +29,13 @@ void CorrectHeight(const TerrainState& terrain, int r, HeightRow& row) {
 }
 
 void RaiseToSeaLevel(float seaLevel, int columns, HeightRow& row) {
-    for (int column = 0; column < columns; ++column)
-        if (Column(row, column) < seaLevel) SetColumn(row, column, seaLevel);
+    // Columns 0 .. columns - 1 of the row, without a test of each against the row's ends.
+    float* const heights = row.data() + 1;
+    const int count = std::clamp(columns, 0, kHeightRowSize - 1);
+    for (int column = 0; column < count; ++column) {
+        const float height = heights[column];
+        heights[column] = height < seaLevel ? seaLevel : height;
+    }
 }
 
 } // namespace
