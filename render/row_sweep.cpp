@@ -825,7 +825,8 @@ template <typename T, typename Work> void AwaitChange(const std::atomic<T>& valu
 // (shared out in pieces), and the bands of the picture, taken one at a time, each sweep the rows of
 // this block from far to near, writing only their own columns. A thread that has come to the
 // meeting before the last band is swept samples pieces of the block after next, once it is read.
-// The console is served at the meetings, on this thread only: a stop is seen within a block.
+// The console is served by this thread only, after its own band, and a stop is looked for at the
+// meetings: it is seen within a block.
 class FastPass {
 public:
     // The pass's rows: count grid rows from firstRow, toward the viewer.
@@ -885,6 +886,7 @@ public:
                     // Each thread first sweeps a band of its own, whose columns of the picture it
                     // swept the block before; a band whose thread comes late is taken by another.
                     if (me < bands_) Do(me, sweepRow);
+                    if (console) ServeConsole(step);
                     for (int task = next_.fetch_add(1); task < tasks_; task = next_.fetch_add(1)) Do(task, sweepRow);
                     while (SamplePiece(step + 1)) {
                     }
@@ -946,21 +948,22 @@ private:
         return true;
     }
 
-    // Makes ready the next step: the block to sweep, after the console is served and no stop was
-    // asked for, and the block after next to read. False when the pass is over.
+    // The console, served by the drawing's own thread while the others sweep: the progress of the
+    // rows of the step's block, and the keys pressed meanwhile, read and let go.
+    void ServeConsole(int step) {
+        if (step < 0 || engine_.console == nullptr) return;
+        for (int k = std::max(step * block_, 1); k < BlockEnd(step); ++k) WriteProgress(engine_, RowAt(k), progressLast_);
+        while (engine_.console->KeyPressed()) engine_.console->ReadKey();
+    }
+
+    // Makes ready the next step, when no stop was asked for: the block to sweep and the block after
+    // next to read. False when the pass is over.
     bool NextStep() {
         const int t = ++step_;
         if (t >= blocks_) return false;
-        if (t >= 0) {
-            for (int k = std::max(t * block_, 1); k < BlockEnd(t); ++k) {
-                if (engine_.stopRequested != 0) {
-                    stopped_ = true;
-                    return false;
-                }
-                WriteProgress(engine_, RowAt(k), progressLast_);
-            }
-            if (engine_.console != nullptr)
-                while (engine_.console->KeyPressed()) engine_.console->ReadKey();
+        if (t >= 0 && engine_.stopRequested != 0) {
+            stopped_ = true;
+            return false;
         }
         // The pieces of this block were all sampled in the step before: their list is the one of
         // the block after next, not yet read.
