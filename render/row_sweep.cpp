@@ -1038,7 +1038,7 @@ private:
         }
     }
 
-    // The meeting at the end of step: see AwaitChange. A thread waiting there samples pieces of
+    // The meeting at the end of a step: see AwaitChange. A thread waiting there samples pieces of
     // the block after next, which the next step needs only at its end.
     void Meet(int team, int step) {
         const unsigned meeting = meeting_.load(std::memory_order_acquire);
