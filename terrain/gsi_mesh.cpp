@@ -75,6 +75,16 @@ void FillNoData(HeightRow& row, int first, int count) {
     if (from < to) std::fill(row.begin() + from + 1, row.begin() + to + 1, kNoData);
 }
 
+// Reads count height fields of the file (a record, at most kSemRows) into the columns first ..
+// first + count - 1 of the row; fields of columns outside the row are read and let go.
+void ReadFieldsIntoRow(BlockFile& file, HeightRow& row, int first, int count) {
+    static_assert(kMemRows <= kSemRows);
+    std::array<float, kSemRows> heights;
+    count = std::clamp(count, 0, kSemRows);
+    ReadHeightFields(file, count, heights.data());
+    for (int j = 0; j < count; ++j) SetColumn(row, first + j, heights[static_cast<std::size_t>(j)]);
+}
+
 bool OpenData(Engine& engine, const std::string& path) {
     TerrainState& terrain = engine.terrain;
     if (terrain.absentFiles.count(path) != 0) return false;
@@ -201,9 +211,7 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
             !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kSemRecordBytes) * record, 5 * kSemRows)) {
             FillNoData(row, base, kSemRows);
         } else {
-            std::array<float, kSemRows> heights;
-            ReadHeightFields(file, kSemRows, heights.data());
-            for (int j = 0; j < kSemRows; ++j) SetColumn(row, base + j, heights[static_cast<std::size_t>(j)]);
+            ReadFieldsIntoRow(file, row, base, kSemRows);
         }
         CloseBlockFile(file);
         return;
@@ -329,9 +337,7 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
             !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kMemRecordBytes) * record, 5 * kMemRows)) {
             FillNoData(row, b, kMemRows);
         } else {
-            std::array<float, kMemRows> heights;
-            ReadHeightFields(file, kMemRows, heights.data());
-            for (int j = 0; j < kMemRows; ++j) SetColumn(row, b + j, heights[static_cast<std::size_t>(j)]);
+            ReadFieldsIntoRow(file, row, b, kMemRows);
         }
     };
 
