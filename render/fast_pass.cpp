@@ -1,0 +1,363 @@
+#include "render/fast_pass.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/quad_sweep.h"
+#include "render/row_samples.h"
+#include "terrain/row_assembly.h"
+
+namespace kestal {
+namespace {
+
+// How long a thread waiting for the others spins before it sleeps.
+constexpr int kSpinMicroseconds = 200;
+
+// Waits until value is no longer old. The threads mostly come to a meeting within microseconds of
+// each other, so a waiting thread first spins for a short while; then it sleeps, so that a thread
+// that has lost its core to another program holds the others up without taking their cores.
+// Meanwhile it does what work(), which returns whether it did any, finds for it.
+template <typename T, typename Work> void AwaitChange(const std::atomic<T>& value, T old, Work work) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+    for (int turn = 1; value.load(std::memory_order_acquire) == old; ++turn) {
+        if (work()) {
+            until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+            continue;
+        }
+        if (turn % 32 == 0 && std::chrono::steady_clock::now() > until) {
+            value.wait(old, std::memory_order_acquire);
+            return;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
+// The fast path of one pass. The threads meet once per block of grid rows: between two meetings
+// one thread reads the rows of the block after next, the others sample the nodes of the next block
+// (shared out in pieces), and the bands of the picture, taken one at a time, each sweep the rows of
+// this block from far to near, writing only their own columns. A thread that has come to the
+// meeting before the last band is swept samples pieces of the block after next, once it is read.
+// The console is served by this thread only, after its own band, and a stop is looked for at the
+// meetings: it is seen within a block.
+class FastPass {
+public:
+    // The pass's rows: count grid rows from firstRow, toward the viewer.
+    FastPass(Engine& engine, const PassConstants& pass, bool north, Grid grid, int firstRow, int count,
+             int progressLast, NearGround& ground)
+        : engine_(engine), pass_(pass), north_(north), grid_(grid), firstRow_(firstRow), count_(std::max(count, 1)),
+          progressLast_(progressLast), ground_(ground), threads_(PassThreads(engine.render)),
+          block_(std::max(BlockRows(engine.render, threads_), 1)) {
+        const TerrainState& terrain = engine.terrain;
+        const int W = std::max(engine.settings.W, 1);
+        // A line drawing's edges erase the ground below them; what each column is known to hold
+        // from the bottom spares them erasing it again and again.
+        if (engine.settings.drawMode == DrawMode::LineDrawing) backgroundRows_.assign(static_cast<std::size_t>(W), 0);
+        const int first = std::min(-2, terrain.viewCol - 2);
+        const int last = std::max(pass.columns + 1, terrain.viewCol + 2);
+        // Held at once: the rows read (and sampled ahead) for the block after next, sampled for
+        // the next block, swept in this block, and the far row of this block's first row.
+        rows_.StartPass(engine, first, last, 3 * block_ + 1, 3 * block_ + 1);
+        // Bands for all threads but about one in eight, taken as the threads come free: each band
+        // walks every row of the block, so more bands cost more than they gain, and the threads
+        // without a band read the rows and sample the nodes. Any division into bands gives the
+        // same picture, so the bands start of equal width and are then made as wide as the time
+        // their columns took in the block before allows (see BalanceBands).
+        const int bands = std::clamp(threads_ - (threads_ + 4) / 8, 1, W);
+        for (int k = 0; k < bands; ++k) {
+            contexts_.push_back(std::make_unique<SweepContext>(engine, pass, &rows_));
+            SweepContext& context = *contexts_.back();
+            context.band = &context.ownBand;
+            context.ownBand = {k * W / bands, (k + 1) * W / bands - 1,
+                               backgroundRows_.empty() ? nullptr : backgroundRows_.data()};
+        }
+        sweptIn_ = std::vector<std::atomic<int>>(static_cast<std::size_t>(bands));
+        for (std::atomic<int>& step : sweptIn_) step.store(-1, std::memory_order_relaxed);
+        bandTimes_.assign(static_cast<std::size_t>(bands), 0.0);
+        columnCosts_.assign(static_cast<std::size_t>(W), 1.0);
+        startColours_[0] = terrain.nearColours;
+        startColours_[1] = terrain.farColours;
+    }
+
+    // Draws the rows of the pass (the first only sampled, each other swept with the one before as
+    // its far row); false when a stop was asked for.
+    bool Run() {
+        blocks_ = (count_ + block_ - 1) / block_;
+        ReadBlock(0);
+        step_ = -2;
+        ListPieces(0);
+        const bool more = NextStep();
+        omp_set_dynamic(0);
+        if (more) {
+#pragma omp parallel num_threads(threads_)
+            {
+                const int me = omp_get_thread_num();
+                const bool console = me == 0;
+                const int team = omp_get_num_threads();
+                while (true) {
+                    const int step = step_;
+                    // Each thread first sweeps a band of its own, whose columns of the picture it
+                    // swept the block before; a band whose thread comes late is taken by another.
+                    if (me < bands_) Do(me);
+                    if (console) ServeConsole(step);
+                    for (int task = next_.fetch_add(1); task < tasks_; task = next_.fetch_add(1)) Do(task);
+                    while (SamplePiece(step + 1)) {
+                    }
+                    if (console) {
+                        WaitForTheOthers(team, step);
+                        done_ = !NextStep();
+                        EndMeeting();
+                    } else {
+                        Meet(team, step);
+                    }
+                    if (done_) break;
+                }
+            }
+        }
+        Finish();
+        return !stopped_;
+    }
+
+    // The threads of the pass.
+    int Threads() const { return threads_; }
+
+private:
+    struct Piece {
+        int index, from, to;
+    };
+    // The pieces of a block to sample, made ready by the thread that read the block; the threads
+    // take them one by one.
+    struct PieceList {
+        std::vector<Piece> pieces;
+        std::atomic<bool> ready{false};
+        std::atomic<int> taken{0};
+    };
+    PieceList& PiecesOf(int b) { return pieceLists_[static_cast<std::size_t>(b % 2)]; }
+
+    // Lists the pieces of block b, just read, and lets the threads take them.
+    void ListPieces(int b) {
+        PieceList& list = PiecesOf(b);
+        list.pieces.clear();
+        for (int k = b * block_; k < BlockEnd(b); ++k) {
+            rows_.PrepareSamples(k);
+            int from = 0, to = -1;
+            rows_.Sampled(k, from, to);
+            for (int c = from; c <= to; c = rows_.GroupEnd(c) + 1)
+                list.pieces.push_back({k, c, std::min(rows_.GroupEnd(c), to)});
+        }
+        list.taken.store(0, std::memory_order_relaxed);
+        list.ready.store(true, std::memory_order_release);
+    }
+    // Samples one piece of block b when one is left; false when none is (or b is not yet read).
+    bool SamplePiece(int b) {
+        if (b < 0 || b >= blocks_) return false;
+        PieceList& list = PiecesOf(b);
+        if (!list.ready.load(std::memory_order_acquire)) return false;
+        if (list.taken.load(std::memory_order_relaxed) >= static_cast<int>(list.pieces.size())) return false;
+        const int i = list.taken.fetch_add(1, std::memory_order_acq_rel);
+        if (i >= static_cast<int>(list.pieces.size())) return false;
+        const Piece& piece = list.pieces[static_cast<std::size_t>(i)];
+        rows_.SampleColumns(engine_, piece.index, piece.from, piece.to);
+        return true;
+    }
+
+    // The console, served by the drawing's own thread while the others sweep: the progress of the
+    // rows of the step's block, and the keys pressed meanwhile, read and let go.
+    void ServeConsole(int step) {
+        if (step < 0 || engine_.console == nullptr) return;
+        for (int k = std::max(step * block_, 1); k < BlockEnd(step); ++k) WriteProgress(engine_, RowAt(k), progressLast_);
+        while (engine_.console->KeyPressed()) engine_.console->ReadKey();
+    }
+
+    // Makes ready the next step, when no stop was asked for: the block to sweep and the block after
+    // next to read. False when the pass is over.
+    bool NextStep() {
+        const int t = ++step_;
+        if (t >= blocks_) return false;
+        if (t >= 0 && engine_.stopRequested != 0) {
+            stopped_ = true;
+            return false;
+        }
+        // The pieces of this block were all sampled in the step before: their list is the one of
+        // the block after next, not yet read.
+        PiecesOf(t + 2).ready.store(false, std::memory_order_relaxed);
+        readBlock_ = t + 2 < blocks_ ? t + 2 : -1;
+        if (t >= 1) BalanceBands();
+        bands_ = t >= 0 ? static_cast<int>(contexts_.size()) : 0;
+        tasks_ = 1 + bands_;
+        next_.store(0, std::memory_order_relaxed);
+        return true;
+    }
+
+    // The bands to sweep come first, the longest tasks, then the reading of the block after next;
+    // after them the pieces of the next block to sample, small, keep the threads busy until the
+    // last band is swept. A band already taken in this step is passed over.
+    void Do(int task) {
+        if (task == bands_) {
+            if (readBlock_ >= 0) {
+                ReadBlock(readBlock_);
+                ListPieces(readBlock_);
+            }
+            return;
+        }
+        if (sweptIn_[static_cast<std::size_t>(task)].exchange(step_, std::memory_order_acq_rel) == step_) return;
+        SweepContext& context = *contexts_[static_cast<std::size_t>(task)];
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = std::max(step_ * block_, 1); k < BlockEnd(step_); ++k) {
+            context.nearIndex = k;
+            context.ownBand.farHeights = rows_.Read(k - 1).heights.get();
+            context.ownBand.nearHeights = rows_.Read(k).heights.get();
+            Corners q{&context.spare[0], &context.spare[1], &context.spare[2], &context.spare[3]};
+            SweepRow(context, RowAt(k), q);
+        }
+        bandTimes_[static_cast<std::size_t>(task)] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Between two blocks, while no band is swept: a step lasts as long as its slowest band, and
+    // the mountains in front cost far more per column than the sky beside them. The time that each
+    // band took is spread evenly over its columns, half and half with what they were thought to
+    // cost before (a band slowed down once by another program moves the bounds only part of the
+    // way), and the bounds are set anew so that each band's columns cost the same.
+    void BalanceBands() {
+        const int bands = static_cast<int>(contexts_.size());
+        const int W = static_cast<int>(columnCosts_.size());
+        if (bands <= 1) return;
+        double total = 0;
+        for (int b = 0; b < bands; ++b) {
+            const ColumnBand& band = contexts_[static_cast<std::size_t>(b)]->ownBand;
+            const double perColumn = bandTimes_[static_cast<std::size_t>(b)] / (band.last - band.first + 1);
+            for (int x = band.first; x <= band.last; ++x) {
+                double& cost = columnCosts_[static_cast<std::size_t>(x)];
+                cost = 0.5 * cost + 0.5 * perColumn;
+                total += cost;
+            }
+        }
+        if (!(total > 0)) return;
+        // Band b ends where the cost summed from the left reaches (b + 1) / bands of the whole,
+        // leaving every band at least one column.
+        double sum = 0;
+        int x = 0;
+        for (int b = 0; b < bands; ++b) {
+            ColumnBand& band = contexts_[static_cast<std::size_t>(b)]->ownBand;
+            band.first = x;
+            const double goal = total * (b + 1) / bands;
+            const int lastAllowed = W - (bands - b);
+            sum += columnCosts_[static_cast<std::size_t>(x)];
+            while (x < lastAllowed && sum + 0.5 * columnCosts_[static_cast<std::size_t>(x + 1)] < goal)
+                sum += columnCosts_[static_cast<std::size_t>(++x)];
+            band.last = b == bands - 1 ? W - 1 : x;
+            ++x;
+        }
+    }
+
+    // The meeting at the end of a step: see AwaitChange. A thread waiting there samples pieces of
+    // the block after next, which the next step needs only at its end.
+    void Meet(int team, int step) {
+        const unsigned meeting = meeting_.load(std::memory_order_acquire);
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team - 1) arrived_.notify_one();
+        AwaitChange(meeting_, meeting, [&] { return SamplePiece(step + 2); });
+    }
+    void WaitForTheOthers(int team, int step) {
+        for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team - 1;
+             arrived = arrived_.load(std::memory_order_acquire))
+            AwaitChange(arrived_, arrived, [&] { return SamplePiece(step + 2); });
+        arrived_.store(0, std::memory_order_relaxed);
+    }
+    void EndMeeting() {
+        meeting_.fetch_add(1, std::memory_order_acq_rel);
+        meeting_.notify_all();
+    }
+
+    int RowAt(int k) const { return north_ ? firstRow_ - k : firstRow_ + k; }
+    void SweepRow(SweepContext& context, int r, Corners& q) const {
+        if (north_) SweepNorthRow(context, grid_, r, q);
+        else SweepSouthRow(context, r, q);
+    }
+    int BlockEnd(int b) const { return std::min((b + 1) * block_, count_); }
+
+    void ReadBlock(int b) {
+        for (int k = b * block_; k < BlockEnd(b); ++k) ReadRow(k);
+    }
+
+    // Reads the row at place k, keeps its part of the near ground, and chooses its columns to sample.
+    void ReadRow(int k) {
+        const TerrainState& terrain = engine_.terrain;
+        const bool colours = UsesColourRows(engine_);
+        HeldRows::Row& row = rows_.Read(k);
+        const int r = RowAt(k);
+        lastRead_ = k;
+        // A colour row keeps the colours of the columns of meshes outside the data's codes as they
+        // were: each row starts from the row two before it, whose buffer it takes over.
+        if (colours) row.colours = k >= 2 ? rows_.Read(k - 2).colours : startColours_[static_cast<std::size_t>(k)];
+        AssembleRow(engine_, r, *row.heights, colours ? &row.colours : nullptr);
+        KeepRow(ground_, *row.heights, row.colours, r, colours);
+        int firstColumn = -2, lastColumn = pass_.columns + 1;
+        if (north_ && r < terrain.viewRow && grid_ != Grid::Seconds30) {
+            firstColumn = terrain.viewCol - pass_.marginColumns - 1;
+            lastColumn = terrain.viewCol + pass_.marginColumns + 1;
+        }
+        // A quad beyond the farthest distance is still sampled when the sweep lands on it after a
+        // skip; nodes a few skip steps beyond are worth sampling with the rest.
+        rows_.ChooseColumns(engine_, k, r, firstColumn, lastColumn, 3 * pass_.skipStep);
+    }
+
+    // The terrain's near and far rows become the last two rows read, as after the straightforward pass.
+    void Finish() {
+        TerrainState& terrain = engine_.terrain;
+        const int last = std::min(lastRead_, count_ - 1);
+        const bool colours = UsesColourRows(engine_);
+        if (last >= 0) {
+            *terrain.nearRow = *rows_.Read(last).heights;
+            if (colours) terrain.nearColours = rows_.Read(last).colours;
+        }
+        if (last >= 1) {
+            *terrain.farRow = *rows_.Read(last - 1).heights;
+            if (colours) terrain.farColours = rows_.Read(last - 1).colours;
+        }
+    }
+
+    Engine& engine_;
+    const PassConstants& pass_;
+    bool north_;
+    Grid grid_;
+    int firstRow_, count_, progressLast_;
+    NearGround& ground_;
+    int threads_, block_;
+    int lastRead_ = -1;
+    HeldRows rows_;
+    std::vector<int> backgroundRows_;
+    std::vector<std::unique_ptr<SweepContext>> contexts_;
+    // The seconds that each band took in the block before, and what each dot column is thought
+    // to cost.
+    std::vector<double> bandTimes_, columnCosts_;
+    // The last step in which each band was taken.
+    std::vector<std::atomic<int>> sweptIn_;
+    std::array<PieceList, 2> pieceLists_;
+    std::array<std::vector<std::uint8_t>, 2> startColours_;
+    // The steps: step_ sweeps its block of rows, samples the next and reads the block after next.
+    int blocks_ = 0, step_ = 0, readBlock_ = -1, bands_ = 0, tasks_ = 0;
+    bool done_ = false, stopped_ = false;
+    std::atomic<int> next_{0};
+    std::atomic<int> arrived_{0};
+    std::atomic<unsigned> meeting_{0};
+};
+
+} // namespace
+
+bool DrawFastPass(Engine& engine, const PassConstants& pass, bool north, Grid grid, int firstRow, int count,
+                  int progressLast, NearGround& ground, int& threads) {
+    FastPass fast(engine, pass, north, grid, firstRow, count, progressLast, ground);
+    threads = fast.Threads();
+    return fast.Run();
+}
+
+} // namespace kestal

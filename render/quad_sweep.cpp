@@ -1,0 +1,348 @@
+#include "render/quad_sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "core/numbers.h"
+#include "render/line_drawing.h"
+#include "render/near_ground.h"
+#include "render/surface_fill.h"
+#include "render/view_geometry.h"
+
+namespace kestal {
+namespace {
+
+enum class Sweep { NorthLeft, NorthRight, SouthEast, SouthWest };
+
+// Samples grid node (r, c) with its height from the far or the near row; for LANDSAT also its colour.
+void MakeSample(Engine& engine, const PassConstants& pass, int r, int c, bool onFarRow, TerrainSample& sample) {
+    const TerrainState& terrain = engine.terrain;
+    const HeightRow& heights = onFarRow ? *terrain.farRow : *terrain.nearRow;
+    // A viewpoint at the very edge of a grid sends the sweeps one or two columns past it; those
+    // nodes take the height of the edge column rather than reading outside the row.
+    int readColumn = std::clamp(c, 0, std::max(pass.columns - 1, 0));
+    SampleTerrain(engine, r, c, heights[static_cast<std::size_t>(readColumn + 1)], sample);
+    if (UsesColourRows(engine)) {
+        const std::vector<std::uint8_t>& colours = onFarRow ? terrain.farColours : terrain.nearColours;
+        auto base = static_cast<std::size_t>(3 * readColumn);
+        if (base + 2 < colours.size()) sample.colour = {colours[base + 2], colours[base + 1], colours[base]};
+    }
+}
+
+constexpr int kNone = std::numeric_limits<int>::min() / 2;
+
+// Which quads of the row the band's sweep can pass over: a quad whose four nodes were sampled with
+// the row, whose near nodes lie within the farthest distance (so that the sweep takes it and does
+// not jump), and that lies wholly beside the band as Dispatch tests it. The sweep takes such a quad
+// to no effect, so passing over a run of them and taking up the sweep's corners after it leaves
+// the picture as it was.
+void PrepareRun(SweepContext& context) {
+    const HeldRows& rows = *context.rows;
+    const EngineSettings& settings = context.engine.settings;
+    context.bandLeft = settings.Xoff + context.band->first - 3;
+    context.bandRight = settings.Xoff + context.band->last + 3;
+    int nearFirst = 0, nearLast = -1, farFirst = 0, farLast = -1;
+    rows.Sampled(context.nearIndex, nearFirst, nearLast);
+    rows.Sampled(context.nearIndex - 1, farFirst, farLast);
+    context.first = std::max(nearFirst, farFirst);
+    context.last = std::min(nearLast, farLast); // nodes of both rows
+    if (context.first > context.last) return;
+    context.xNear = rows.PictureXs(context.nearIndex).data() + (context.first - nearFirst);
+    context.xFar = rows.PictureXs(context.nearIndex - 1).data() + (context.first - farFirst);
+    context.nearer = rows.Nearer(context.nearIndex).data() + (context.first - nearFirst);
+}
+
+// Of node j (first <= j <= last): 1 when it lies left of the band, 2 right of it, 0 neither.
+int SideOf(const SweepContext& context, int j) {
+    const auto at = static_cast<std::size_t>(j - context.first);
+    if (context.nearer[at] == 0) return 0;
+    const double xNear = context.xNear[at], xFar = context.xFar[at];
+    if (xNear < context.bandLeft && xFar < context.bandLeft) return 1;
+    if (xNear > context.bandRight && xFar > context.bandRight) return 2;
+    return 0;
+}
+bool Passable(const SweepContext& context, int j) {
+    const int side = SideOf(context, j);
+    return side != 0 && side == SideOf(context, j + 1);
+}
+// Whether the quads between the nodes of group g of the row (all but the last, which reaches into
+// the next group) can all be passed over: every node of the group lies on one side of the band.
+bool GroupPassable(const SweepContext& context, int g) {
+    const HeldRows::Group& near = context.rows->GroupOfRow(context.nearIndex, g);
+    const HeldRows::Group& far = context.rows->GroupOfRow(context.nearIndex - 1, g);
+    if (!near.whole || !far.whole || !near.nearer) return false;
+    return std::max(near.greatest, far.greatest) < context.bandLeft ||
+           std::min(near.least, far.least) > context.bandRight;
+}
+
+// The first quad from j on (upward) or the last one up to j (downward) that the sweep must take
+// (kNone: none): j itself when it is outside the row's quads or the sweep is not the fast path's.
+int NextQuadUp(const SweepContext& context, int j) {
+    if (context.rows == nullptr || j < context.first || j >= context.last) return j;
+    const int base = context.rows->FirstColumn();
+    constexpr int kGroup = HeldRows::kGroup;
+    for (int quad = j; quad < context.last;) {
+        if ((quad - base) % kGroup == 0 && GroupPassable(context, (quad - base) / kGroup)) {
+            quad += kGroup - 1;
+            continue;
+        }
+        if (!Passable(context, quad)) return quad;
+        ++quad;
+    }
+    return std::numeric_limits<int>::max() / 2;
+}
+int NextQuadDown(const SweepContext& context, int j) {
+    if (context.rows == nullptr || j < context.first || j >= context.last) return j;
+    const int base = context.rows->FirstColumn();
+    constexpr int kGroup = HeldRows::kGroup;
+    for (int quad = j; quad >= context.first;) {
+        if ((quad - base) % kGroup == kGroup - 2 && GroupPassable(context, (quad - base) / kGroup)) {
+            quad -= kGroup - 1;
+            continue;
+        }
+        if (!Passable(context, quad)) return quad;
+        --quad;
+    }
+    return kNone;
+}
+
+// The corner sample of node (r, c), replacing the corner record replaced of q.
+TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, TerrainSample* replaced, const Corners& q) {
+    if (context.rows == nullptr) {
+        MakeSample(context.engine, context.pass, r, c, onFarRow, *replaced);
+        return replaced;
+    }
+    const int index = onFarRow ? context.nearIndex - 1 : context.nearIndex;
+    if (const TerrainSample* made = context.rows->Find(index, c)) return const_cast<TerrainSample*>(made);
+    for (TerrainSample& record : context.spare) {
+        TerrainSample* candidate = &record;
+        if (candidate != replaced && (candidate == q.FL || candidate == q.FR || candidate == q.NL || candidate == q.NR))
+            continue;
+        // A node outside the run: the sweep mostly only lands on it on its way and needs its
+        // distance; the rest of its sample is made when a quad with it is drawn (Complete).
+        const HeldRows::Row& row = context.rows->Read(index);
+        candidate->distance =
+            RowNodeDistance(context.engine, row.geometry, context.rows->Column(context.engine, c), c, *row.heights);
+        context.pending[static_cast<std::size_t>(candidate - context.spare.data())] = {true, index, r, c};
+        return candidate;
+    }
+    return replaced; // not reached: at most three of the five records are other corners
+}
+
+// Makes whole the corners of q that hold only their distance, before the quad is drawn.
+void Complete(SweepContext& context, const Corners& q) {
+    if (context.rows == nullptr) return;
+    for (TerrainSample* corner : {q.FL, q.FR, q.NL, q.NR}) {
+        if (corner < context.spare.data() || corner >= context.spare.data() + context.spare.size()) continue;
+        SweepContext::Pending& pending = context.pending[static_cast<std::size_t>(corner - context.spare.data())];
+        if (!pending.waiting) continue;
+        const HeldRows::Row& row = context.rows->Read(pending.index);
+        SampleRowNode(context.engine, row.geometry, context.rows->Column(context.engine, pending.c), pending.r,
+                      pending.c, *row.heights,
+                      UsesColourRows(context.engine) ? &row.colours : nullptr, *corner);
+        pending.waiting = false;
+    }
+}
+
+// Columns a sweep may jump over when its inner near corner lies beyond the farthest distance.
+// The count is limited to the widest grid: a sweep never goes beyond its last quad, and an eye
+// thousands of kilometres up would otherwise give counts no integer holds.
+int SkipColumns(const PassConstants& pass, const TerrainSample& innerNear) {
+    if (!(innerNear.distance > pass.farthest + pass.skipStep)) return 0;
+    const double columns = Trunc((innerNear.distance - pass.farthest) / pass.skipStep);
+    return columns >= kMaxGridColumns ? kMaxGridColumns : static_cast<int>(columns);
+}
+
+void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int r, const TerrainSample& FL,
+              const TerrainSample& FR, const TerrainSample& NL, const TerrainSample& NR, const ColumnBand* band) {
+    const TerrainState& terrain = engine.terrain;
+    const int viewCol = terrain.viewCol, viewRow = terrain.viewRow;
+    const bool north = sweep == Sweep::NorthLeft || sweep == Sweep::NorthRight;
+    const bool nearQuad = FL.distance < pass.nearQuadDistance;
+
+    if (nearQuad && (north ? r <= viewRow : r >= viewRow)) {
+        bool touchesViewColumn = false;
+        switch (sweep) {
+        case Sweep::NorthLeft: touchesViewColumn = c >= viewCol; break;
+        case Sweep::NorthRight: touchesViewColumn = c <= viewCol + 1; break;
+        case Sweep::SouthEast: touchesViewColumn = c <= viewCol; break;
+        case Sweep::SouthWest: touchesViewColumn = c >= viewCol - 1; break;
+        }
+        if (touchesViewColumn) return;
+    }
+
+    // A band's sweep passes over a quad that lies wholly beside the band: every dot that its fill,
+    // its curtains or its edges write lies within a column of its corners' columns.
+    if (band != nullptr) {
+        const EngineSettings& settings = engine.settings;
+        const double xFL = PictureX(settings, FL), xFR = PictureX(settings, FR);
+        const double xNL = PictureX(settings, NL), xNR = PictureX(settings, NR);
+        if (std::max({xFL, xFR, xNL, xNR}) < settings.Xoff + band->first - 3) return;
+        if (std::min({xFL, xFR, xNL, xNR}) > settings.Xoff + band->last + 3) return;
+    }
+
+    if (engine.settings.drawMode == DrawMode::LineDrawing) {
+        const bool cut = CutAtTheSeam(engine, c);
+        if (sweep == Sweep::NorthLeft || sweep == Sweep::SouthEast) {
+            DrawLine(engine, NL, FL, cut, band);
+            DrawLine(engine, FL, FR, cut, band);
+        } else {
+            DrawLine(engine, NR, FR, cut, band);
+            DrawLine(engine, FR, FL, cut, band);
+        }
+        bool nearEdge = NL.distance < pass.nearEdgeDistance || NR.distance < pass.nearEdgeDistance;
+        double viewLatitude = engine.view->latitude;
+        bool beyondViewpoint = north ? NL.latitude > viewLatitude : NL.latitude < viewLatitude;
+        if (nearEdge && beyondViewpoint) DrawLine(engine, NL, NR, cut, band);
+        return;
+    }
+
+    // The ground round the viewer is drawn at the end of the pass (DrawNearGround).
+    const int rowLow = north ? r : r - 1, columnLow = north ? c - 1 : c;
+    if (InNearGround(terrain, rowLow, rowLow + 1, columnLow, columnLow + 1)) return;
+
+    if (nearQuad && std::abs(c - viewCol) + std::abs(r - viewRow) <= 4) {
+        bool rightEdge = sweep == Sweep::NorthLeft || sweep == Sweep::SouthWest;
+        if (rightEdge) DrawCurtain(engine, c, FR, NR, band);
+        else DrawCurtain(engine, c, FL, NL, band);
+        FillQuad(engine, c, FL, FR, NL, NR, band);
+        DrawCurtain(engine, c, NL, NR, band);
+    } else {
+        FillQuad(engine, c, FL, FR, NL, NR, band);
+    }
+}
+
+} // namespace
+
+bool UsesColourRows(const Engine& engine) {
+    return engine.settings.sceneKind == SceneKind::Landsat;
+}
+
+// The left and the right sweep of north-pass row r (far row r + 1).
+void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
+    Engine& engine = context.engine;
+    const PassConstants& pass = context.pass;
+    const TerrainState& terrain = engine.terrain;
+    const int viewRow = terrain.viewRow, viewCol = terrain.viewCol;
+    const int rowColumns = static_cast<int>(terrain.nearRow->size()) - 1;
+    if (context.rows != nullptr) PrepareRun(context);
+
+    // Left sweep: from the west toward the viewpoint's column.
+    int c = r < viewRow ? std::max(viewCol - pass.marginColumns, 0) : 0;
+    q.FR = Sample(context, r + 1, c, true, q.FR, q);
+    q.NR = Sample(context, r, c, false, q.NR, q);
+    while (c < viewCol) {
+        // The next quad lies between nodes c and c + 1.
+        if (const int next = NextQuadUp(context, c); next > c) {
+            c = std::min(next, viewCol);
+            q.FR = Sample(context, r + 1, c, true, q.FR, q);
+            q.NR = Sample(context, r, c, false, q.NR, q);
+            continue;
+        }
+        ++c;
+        std::swap(q.FL, q.FR);
+        std::swap(q.NL, q.NR);
+        q.FR = Sample(context, r + 1, c, true, q.FR, q);
+        q.NR = Sample(context, r, c, false, q.NR, q);
+        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
+            if (c < viewCol) c = std::min(c + SkipColumns(pass, *q.NR), viewCol);
+            continue;
+        }
+        Complete(context, q);
+        Dispatch(engine, Sweep::NorthLeft, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
+    }
+
+    // Right sweep: from the east toward the viewpoint's column.
+    int c1 = grid == Grid::Seconds30 || r >= viewRow ? terrain.N - 1 : viewCol + pass.marginColumns;
+    if (c1 > rowColumns - 1) c1 = rowColumns - 2;
+    c1 = std::min(c1, pass.columns - 1);
+    q.FL = Sample(context, r + 1, c1, true, q.FL, q);
+    q.NL = Sample(context, r, c1, false, q.NL, q);
+    c = c1 + 1;
+    while (c > viewCol) {
+        // The next quad lies between nodes c - 2 and c - 1.
+        if (const int next = NextQuadDown(context, c - 2); next < c - 2) {
+            c = std::max(next + 2, viewCol);
+            q.FL = Sample(context, r + 1, c - 1, true, q.FL, q);
+            q.NL = Sample(context, r, c - 1, false, q.NL, q);
+            continue;
+        }
+        --c;
+        std::swap(q.FR, q.FL);
+        std::swap(q.NR, q.NL);
+        q.FL = Sample(context, r + 1, c - 1, true, q.FL, q);
+        q.NL = Sample(context, r, c - 1, false, q.NL, q);
+        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
+            if (c > viewCol) c = std::max(c - SkipColumns(pass, *q.NL), viewCol);
+            continue;
+        }
+        Complete(context, q);
+        Dispatch(engine, Sweep::NorthRight, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
+    }
+}
+
+// The east and the west sweep of south-pass row r (far row r - 1).
+void SweepSouthRow(SweepContext& context, int r, Corners& q) {
+    Engine& engine = context.engine;
+    const PassConstants& pass = context.pass;
+    const int viewCol = engine.terrain.viewCol;
+    if (context.rows != nullptr) PrepareRun(context);
+
+    // East sweep (the picture's left part): from the grid's last column toward the viewer.
+    const int eastLast = viewCol - 2;
+    int c = pass.columns - 1;
+    q.FR = Sample(context, r - 1, c, true, q.FR, q);
+    q.NR = Sample(context, r, c, false, q.NR, q);
+    while (c > eastLast) {
+        // The next quad lies between nodes c - 1 and c.
+        if (const int next = NextQuadDown(context, c - 1); next < c - 1) {
+            c = std::max(next + 1, eastLast);
+            q.FR = Sample(context, r - 1, c, true, q.FR, q);
+            q.NR = Sample(context, r, c, false, q.NR, q);
+            continue;
+        }
+        --c;
+        std::swap(q.FL, q.FR);
+        std::swap(q.NL, q.NR);
+        q.FR = Sample(context, r - 1, c, true, q.FR, q);
+        q.NR = Sample(context, r, c, false, q.NR, q);
+        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
+            if (c > viewCol) c = std::max(c - SkipColumns(pass, *q.NR), eastLast);
+            continue;
+        }
+        Complete(context, q);
+        Dispatch(engine, Sweep::SouthEast, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
+    }
+
+    // West sweep (the picture's right part): from column 0 toward the viewer.
+    const int westLast = viewCol - 1;
+    q.FL = Sample(context, r - 1, 0, true, q.FL, q);
+    q.NL = Sample(context, r, 0, false, q.NL, q);
+    c = -1;
+    while (c < westLast) {
+        // The next quad lies between nodes c + 1 and c + 2.
+        if (const int next = NextQuadUp(context, c + 1); next > c + 1) {
+            c = std::min(next - 1, westLast);
+            q.FL = Sample(context, r - 1, c + 1, true, q.FL, q);
+            q.NL = Sample(context, r, c + 1, false, q.NL, q);
+            continue;
+        }
+        ++c;
+        std::swap(q.FR, q.FL);
+        std::swap(q.NR, q.NL);
+        q.FL = Sample(context, r - 1, c + 1, true, q.FL, q);
+        q.NL = Sample(context, r, c + 1, false, q.NL, q);
+        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
+            if (c < viewCol) c = std::min(c + SkipColumns(pass, *q.NL), westLast);
+            continue;
+        }
+        Complete(context, q);
+        Dispatch(engine, Sweep::SouthWest, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
+    }
+}
+
+} // namespace kestal

@@ -1,0 +1,59 @@
+#pragma once
+// The sweep of one grid row: its quads taken from the picture's sides toward the viewer's column,
+// far corners on the far row, near corners on the near row, each quad filled (or its edges drawn)
+// over what the farther rows left.
+
+#include <array>
+#include <cstdint>
+
+#include "core/engine_state.h"
+#include "render/column_band.h"
+#include "render/pass_plan.h"
+#include "render/row_samples.h"
+
+namespace kestal {
+
+bool UsesColourRows(const Engine& engine);
+
+struct Corners {
+    TerrainSample *FL, *FR, *NL, *NR;
+};
+
+// What one sweep of a row works with. The straightforward path samples every corner as the sweep
+// comes to it, into the corner record it replaces, and draws the whole width. The fast path takes
+// the row's samples made beforehand, samples the few others into records of its own, and draws
+// only its band of the picture: one such sweep runs on each thread.
+struct SweepContext {
+    SweepContext(Engine& engineGiven, const PassConstants& passGiven, const HeldRows* rowsGiven = nullptr)
+        : engine(engineGiven), pass(passGiven), rows(rowsGiven) {}
+    Engine& engine;
+    const PassConstants& pass;
+    const HeldRows* rows = nullptr;   // fast path
+    int nearIndex = 0;                // fast path: the near row's place in the pass (the far row's is one less)
+    const ColumnBand* band = nullptr; // fast path: the columns this sweep draws
+    ColumnBand ownBand;               // fast path: the band of this sweep, which band points to
+    std::array<TerrainSample, 5> spare{};
+    // Fast path: a spare record that holds only the distance of its node (row place index, grid
+    // row r, column c) until a quad with it is drawn.
+    struct Pending {
+        bool waiting = false;
+        int index = 0, r = 0, c = 0;
+    };
+    std::array<Pending, 5> pending{};
+    // Fast path: the nodes first..last sampled with both rows, and of each from first on its
+    // PictureX on the near and the far row and whether it lies nearer than the farthest distance;
+    // the band's limits as the sweep's passing over tests them.
+    int first = 0, last = -1;
+    const double* xNear = nullptr;
+    const double* xFar = nullptr;
+    const std::uint8_t* nearer = nullptr;
+    double bandLeft = 0, bandRight = 0;
+};
+
+// The left and the right sweep of north-pass row r (far row r + 1).
+void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q);
+
+// The east and the west sweep of south-pass row r (far row r - 1).
+void SweepSouthRow(SweepContext& context, int r, Corners& q);
+
+} // namespace kestal
