@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "core/engine_state.h"
 #include "core/version.h"
 #include "engine/peak_marking.h"
+#include "formats/peak_file.h"
 #include "engine/run_engine.h"
 #include "platform/command_line_console.h"
 #include "platform/cp932.h"
@@ -27,7 +29,7 @@ namespace {
 constexpr const char* kProgram = "kestal-engine";
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: " << kProgram << " [--peaks FILE[,FILE...] [--labels]] [SLOT ...]\n"
+    out << "usage: " << kProgram << " [--peaks [FILE[,FILE...]] [--labels]] [SLOT ...]\n"
         << "       " << kProgram << " --help | --version\n"
         << "\n"
         << "Draws one panorama into a BMP file in the current directory. Argument i is option\n"
@@ -46,6 +48,9 @@ void PrintUsage(std::ostream& out) {
         << "--peaks FILE[,FILE...]  peak lists (みねかご format, CP932) whose peaks are looked for\n"
         << "                        in the picture; the list of those inside it is written beside\n"
         << "                        the picture as a UTF-8 CSV file of the same name ending in .csv\n"
+        << "--peaks                 without FILE: YAMADB.NDB and YAMA.YMD of the current folder, else\n"
+        << "                        Kestal's own list of Japan's major mountains (JGD2011 = WGS84, so\n"
+        << "                        draw with /WGS84; 出典：国土地理院ウェブサイト（日本の主な山岳一覧）)\n"
         << "--labels                also names the visible peaks in the picture (Noto Sans CJK)\n"
         << "\n"
         << "Exit status: 0 a picture file was written, 1 none was, 2 usage error.\n";
@@ -72,6 +77,17 @@ std::string NoPictureText(const kestal::Engine& engine) {
     return "the run ended before the picture was written";
 }
 
+// Whether the argument after --peaks names the peak lists rather than being the first option slot:
+// a list file exists, or has a name with a "." or "/" or several names separated by ","; option
+// slots begin with "/" or "-", and a scene word (AUTO, MEM, ...) has none of these.
+bool NamesPeakLists(std::string_view argument) {
+    if (argument.empty()) return false;
+    const std::string first(argument.substr(0, argument.find(',')));
+    if (std::error_code error; std::filesystem::is_regular_file(first, error)) return true;
+    if (argument[0] == '/' || argument[0] == '-') return false;
+    return argument.find_first_of("./,") != std::string_view::npos;
+}
+
 int UsageError(const std::string& problem) {
     std::cerr << kProgram << ": " << problem << "\n"
               << "Try '" << kProgram << " --help'.\n";
@@ -96,11 +112,10 @@ int main(int argc, char** argv) {
     while (first < argc) {
         const std::string_view argument = argv[first];
         if (argument == "--peaks") {
-            if (first + 1 >= argc) return UsageError("--peaks needs the peak list files, separated by \",\"");
             if (peaks) return UsageError("--peaks is given twice");
             peaks = true;
-            peakFiles = argv[first + 1];
-            first += 2;
+            ++first;
+            if (first < argc && NamesPeakLists(argv[first])) peakFiles = argv[first++];
         } else if (argument == "--labels") {
             labels = true;
             ++first;
@@ -110,12 +125,24 @@ int main(int argc, char** argv) {
     }
     if (labels && !peaks) return UsageError("--labels needs --peaks with the peak lists to name");
     std::vector<kestal::PeakPlace> peakPlaces;
+    if (peaks && peakFiles.empty()) {
+        peakFiles = kestal::DefaultPeakListFiles(kestal::ProgramFolder());
+        if (peakFiles.empty()) {
+            std::cerr << kProgram << ": --peaks: no peak list is named and none was found (" << kestal::kShippedPeakList
+                      << " or YAMA.YMD in the current folder, or Kestal's own " << kestal::kShippedPeakList
+                      << " beside the program)\n";
+            return 2;
+        }
+    }
     if (peaks) {
         std::string problem;
         if (!kestal::ReadPeakPlaces(peakFiles, peakPlaces, problem)) {
             std::cerr << kProgram << ": " << problem << "\n";
             return 2;
         }
+        // The sources a list credits are named wherever its peaks are shown.
+        std::cout << "Peak list " << peakFiles << ": " << peakPlaces.size() << " peaks\n";
+        for (const std::string& credit : kestal::PeakListCredits(peakFiles)) std::cout << credit << "\n";
     }
     if (labels && kestal::FindLabelFont().file.empty()) {
         std::cerr << kProgram << ": --labels: no Noto Sans CJK font was found; install the Debian package "

@@ -276,4 +276,49 @@ std::string PeakListStatus(const PeakList& list) {
     return status;
 }
 
+std::string ShippedPeakListFile(const std::string& programFolder) {
+    if (programFolder.empty()) return {};
+    for (const std::string& candidate : {programFolder + kShippedPeakList,
+                                         programFolder + "../share/kestal/" + kShippedPeakList}) {
+        std::FILE* file = nullptr;
+        if (OpenReadOnly(candidate, file) == kOpenOk) {
+            std::fclose(file);
+            return candidate;
+        }
+    }
+    return {};
+}
+
+std::string DefaultPeakListFiles(const std::string& programFolder) {
+    std::string present;
+    for (const char* name : {"YAMADB.NDB", "YAMA.YMD"}) {
+        std::FILE* file = nullptr;
+        if (OpenReadOnly(name, file) != kOpenOk) continue;
+        std::fclose(file);
+        present += (present.empty() ? "" : ",") + std::string(name);
+    }
+    return present.empty() ? ShippedPeakListFile(programFolder) : present;
+}
+
+std::vector<std::string> PeakListCredits(std::string_view fileNames) {
+    std::vector<std::string> credits;
+    while (!fileNames.empty()) {
+        const std::size_t comma = fileNames.find(',');
+        std::FILE* file = nullptr;
+        if (OpenReadOnly(std::string(fileNames.substr(0, comma)), file) == kOpenOk) {
+            char line[kPeakLineBytes + 2];
+            while (std::fgets(line, sizeof line, file) != nullptr) {
+                std::string text = Cp932ToUtf8(line);
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                if (!text.starts_with(';') || text.find("出典") == std::string::npos) continue;
+                const std::size_t start = text.find_first_not_of("; ");
+                credits.push_back(text.substr(start));
+            }
+            std::fclose(file);
+        }
+        fileNames = comma == std::string_view::npos ? std::string_view() : fileNames.substr(comma + 1);
+    }
+    return credits;
+}
+
 } // namespace kestal

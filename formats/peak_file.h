@@ -117,4 +117,18 @@ std::string PeakListStatus(const PeakList& list);
 // Reads a whole peak list from the files, as LoadPeakList does.
 PeakList ReadPeakList(std::string_view fileNames);
 
+// The list of Japan's major mountains that ships with Kestal (on JGD2011, that is WGS84, heights
+// above sea level): the build puts it beside the programs, an installation in share/kestal/.
+inline constexpr const char* kShippedPeakList = "YAMADB.NDB";
+// The shipped list beside the program of programFolder (ending in "/") or in ../share/kestal/
+// from it; empty when neither is there.
+std::string ShippedPeakListFile(const std::string& programFolder);
+// The peak lists read when none is named: the default files of the current folder ("YAMADB.NDB",
+// "YAMA.YMD", separated by ",") when either is there, else the shipped list; empty when there is
+// none of them.
+std::string DefaultPeakListFiles(const std::string& programFolder);
+// The sources the lists' comment lines credit: each comment line (";") holding "出典" in UTF-8,
+// without the ";" and the blanks after it, in the order of the files.
+std::vector<std::string> PeakListCredits(std::string_view fileNames);
+
 } // namespace kestal

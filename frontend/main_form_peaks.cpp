@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -76,10 +77,19 @@ void TForm1::LoadPeakList(const QString& fileNames) {
 }
 
 void TForm1::LoadStartupPeakList() {
+    const bool defaultList = QFileInfo::exists("YAMADB.NDB") || QFileInfo::exists("YAMA.YMD");
     if (OpenDialog1.fileName.isEmpty() && !automaticDataFolder.isEmpty()) {
-        const bool defaultList = QFileInfo::exists("YAMADB.NDB") || QFileInfo::exists("YAMA.YMD");
         const QString sample = automaticDataFolder + kSamplePeakFile;
         if (!defaultList && QFileInfo::exists(sample)) OpenDialog1.fileName = sample;
+    }
+    if (OpenDialog1.fileName.isEmpty() && !defaultList) {
+        // Kestal's own list of Japan's major mountains, beside the program.
+        const std::string shipped =
+            ShippedPeakListFile(QCoreApplication::applicationDirPath().toStdString() + "/");
+        if (!shipped.empty()) {
+            LoadPeakList(QString::fromStdString(shipped));
+            return;
+        }
     }
     LoadPeakList(OpenDialog1.fileName);
 }

@@ -1,12 +1,14 @@
 #include "frontend/start_up.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRadioButton>
 #include <QTranslator>
 
+#include "formats/peak_file.h"
 #include "platform/block_file.h"
 
 namespace kestal {
@@ -15,7 +17,7 @@ namespace {
 
 // The peak list named by the settings just read (the peak-list dialog's file name); with none
 // named, the default lists of the current folder, else the sample's own when started in the
-// project folder.
+// project folder, else the list that ships beside the program.
 void LoadStartUpPeakList(TForm1& form) { form.LoadStartupPeakList(); }
 
 // Without a settings file read, the date controls follow the date page's design choice.
@@ -62,10 +64,13 @@ std::unique_ptr<KestalProgram> StartKestal(const QStringList& arguments, std::fu
             LoadStartUpPeakList(form);
             form.FitControlsToFont();
         } else {
-            // The first start: the welcome form, over the main form. Only the sample's own peaks
-            // are offered then, when the program runs in the project folder.
+            // The first start: the welcome form, over the main form, and the peaks of the default
+            // lists (the sample's own when the program runs in the project folder with only the
+            // sample, else Kestal's own list of Japan's major mountains).
             FollowDateChoice(form);
-            if (!form.automaticDataFolder.isEmpty()) LoadStartUpPeakList(form);
+            const std::string programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+            if (!form.automaticDataFolder.isEmpty() || !ShippedPeakListFile(programFolder).empty())
+                LoadStartUpPeakList(form);
             program->Ryxinit->show();
             form.FitControlsToFont();
             program->Ryxinit->raise();

@@ -278,4 +278,14 @@ void RemoveTemporaryFilesOnSignals() {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+std::string ProgramFolder() {
+    std::array<char, 4096> path{};
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0) return {};
+    std::string folder(path.data(), static_cast<std::size_t>(length));
+    const std::size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) return {};
+    return folder.substr(0, slash + 1);
+}
+
 } // namespace kestal

@@ -62,5 +62,7 @@ void DiscardTemporary(const std::string& temporaryName);
 void RemoveTemporaryFilesOnSignals();
 // The result code of an errno value of a failed open; the folder decides between 2 and 3.
 int OpenResultOf(int errorNumber, const std::string& path);
+// The folder of the running program's executable, ending in "/"; empty when it cannot be found.
+std::string ProgramFolder();
 
 } // namespace kestal

@@ -208,7 +208,6 @@ TEST(PeakOptions, BadPeakOptionsDrawNothing) {
         {"labels without a list", {"--labels", "OUT"}, "--labels needs --peaks"},
         {"a list that is not there", {"--peaks", "none.ymd", "OUT"}, "none.ymd"},
         {"one of two lists not there", {"--peaks", "here.ymd,none.ymd", "OUT"}, "none.ymd"},
-        {"no list after the option", {"--peaks"}, "--peaks needs"},
     };
     fixtures::TempFolder folder;
     ASSERT_FALSE(folder.Path().empty());
@@ -219,6 +218,33 @@ TEST(PeakOptions, BadPeakOptionsDrawNothing) {
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/OUT.BMP"));
+    }
+}
+
+TEST(PeakOptions, WithoutAListTheDefaultListsAreRead) {
+    const peak_test::ThreeSummits scene;
+    const std::vector<std::string> view = {"/*GSI", "/B35.5400", "/L138.3000", "/O0", "/T3", "/P40"};
+    struct Case { const char* what; const char* ownList; std::vector<std::string> arguments; const char* read; };
+    const Case cases[] = {
+        {"the shipped list beside the program, before a scene word", nullptr, {"--peaks", "PEAKS"},
+         "YAMADB.NDB: 1059 peaks\n出典：国土地理院ウェブサイト（日本の主な山岳一覧）\n"},
+        {"the shipped list, before an option and --labels", nullptr, {"--peaks", "--labels", "/DPEAKS"},
+         "YAMADB.NDB: 1059 peaks\n"},
+        {"the current folder's list comes first", "YAMA.YMD", {"--peaks", "PEAKS"}, "Peak list YAMA.YMD: 1 peaks\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::TempFolder folder;
+        ASSERT_FALSE(folder.Path().empty());
+        scene.Write(folder.Path());
+        if (c.ownList != nullptr) WritePeakFile(folder.Path() + "/" + c.ownList, {scene.inView});
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), view.begin(), view.end());
+        const ProgramRun run = RunProgramIn(folder.Path(), arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.read), std::string::npos) << run.output;
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/PEAKS.BMP"));
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/PEAKS.csv"));
     }
 }
 
