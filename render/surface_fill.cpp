@@ -335,7 +335,8 @@ void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR,
     bool lake = false;
     auto colourOf = [&](const TerrainSample& corner, double slope, float y) {
         const GroundKind kind{.landsat = landsat, .water = corner.height <= settings.seaLevel, .lake = lake};
-        return TerrainColour(settings, engine.sky, kind, corner, slope, settings.turbidity, NearestInt(y - settings.Yoff));
+        return TerrainColour(settings, engine.sky, kind, corner, slope, settings.turbidity,
+                             NearestInt(y - static_cast<float>(settings.Yoff)));
     };
     Vertex vFL{xFL, yFL, {}, FL.distance};
     Vertex vFR{xFR, yFR, {}, FR.distance};

@@ -333,7 +333,7 @@ TEST(SampleFromTables, GivesEverySampleItsBits) {
         engine.terrain.L = grid.L;
         engine.terrain.viewRow = grid.viewRow;
         engine.terrain.viewCol = grid.viewCol;
-        for (std::uint8_t pass : {0, 1}) {
+        for (const std::uint8_t pass : {std::uint8_t{0}, std::uint8_t{1}}) {
             engine.view->passFlag = pass;
             for (int dr : {-700, -3, -1, 0, 1, 2, 500}) {
                 const int r = grid.viewRow + dr;

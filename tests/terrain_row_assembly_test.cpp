@@ -124,7 +124,7 @@ TEST(ReadKashmirRow, ACutFileGivesNoDataWhereItEnds) {
 
 // Heights that give each node of HAITI.BIL its own whole number of feet.
 double HaitiFeet(double latitude, double longitude) {
-    return 10 * std::lround((latitude - 17) * 120) + std::lround((longitude + 75) * 120) + 1;
+    return static_cast<double>(10 * std::lround((latitude - 17) * 120) + std::lround((longitude + 75) * 120) + 1);
 }
 double HaitiHeight(double latitude, double longitude) { return HaitiFeet(latitude, longitude) * 0.3048; }
 

@@ -63,7 +63,8 @@ double KmBetween(double latitude1, double longitude1, double latitude2, double l
 void ClimbToGridTop(const SampleLandscape& landscape, double& latitude, double& longitude, double& height) {
     constexpr double rowStep = 1.0 / 480, columnStep = 1.0 / 320; // degrees
     const auto node = [&](long row, long column) {
-        const double h = SampleHeightOnTokyoGrid(landscape, (row + 0.5) * rowStep, (column + 0.5) * columnStep);
+        const double h = SampleHeightOnTokyoGrid(landscape, (static_cast<double>(row) + 0.5) * rowStep,
+                                                 (static_cast<double>(column) + 0.5) * columnStep);
         return std::isnan(h) ? 0.0 : h;
     };
     const auto block = [&](long row, long column, bool highest) {
@@ -87,8 +88,8 @@ void ClimbToGridTop(const SampleLandscape& landscape, double& latitude, double& 
         row = bestRow, column = bestColumn;
     }
     height = block(row, column, true) + kGsiHeightShift;
-    latitude = std::round(((row + 0.5) * rowStep + kGsiLatitudeShift) * 3600) / 3600;
-    longitude = std::round(((column + 0.5) * columnStep + kGsiLongitudeShift) * 3600) / 3600;
+    latitude = std::round(((static_cast<double>(row) + 0.5) * rowStep + kGsiLatitudeShift) * 3600) / 3600;
+    longitude = std::round(((static_cast<double>(column) + 0.5) * columnStep + kGsiLongitudeShift) * 3600) / 3600;
 }
 
 // DD.MMSS of a position to the whole second.
