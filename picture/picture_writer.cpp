@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <png.h>
+
 #include "platform/cp932.h"
 #include "platform/files.h"
 
@@ -121,6 +123,66 @@ void PutRow(Engine& engine, Layout layout, int r, int W, int rowBytes) {
     }
 }
 
+// Whether the picture is written as PNG: its file name ends in ".png" (in any case).
+bool IsPngName(const std::string& fileName) {
+    if (fileName.size() < 4) return false;
+    std::string extension = fileName.substr(fileName.size() - 4);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == ".png";
+}
+
+// Row r of the picture as the BMP shows it, in PNG samples: grey (a drawn line white on black in a
+// line drawing, 255 and 0) or red, green, blue. W samples of grey or 3 W of colour.
+void PngRow(const ImagePlanes& p, Layout layout, int r, int W, std::uint8_t* out) {
+    for (int x = 0; x < W; ++x) {
+        switch (layout) {
+        case Layout::OneBit: out[x] = PlaneByte(p.blue, r, x) == 0 ? 255 : 0; break;
+        case Layout::Grey: out[x] = PlaneByte(p.green, r, x); break;
+        case Layout::Sketch: {
+            if (r == 0) {
+                out[x] = 255;
+                break;
+            }
+            const int e = 2 * std::abs(PlaneByte(p.green, r, x) - PlaneByte(p.green, r - 1, x)) +
+                          std::abs(PlaneByte(p.blue, r, x) - PlaneByte(p.blue, r - 1, x)) / 2 +
+                          std::abs(PlaneByte(p.red, r, x) - PlaneByte(p.red, r - 1, x));
+            out[x] = e > 255 ? 0 : static_cast<std::uint8_t>(255 - e);
+            break;
+        }
+        case Layout::TrueColour:
+            out[3 * x] = PlaneByte(p.red, r, x);
+            out[3 * x + 1] = PlaneByte(p.green, r, x);
+            out[3 * x + 2] = PlaneByte(p.blue, r, x);
+            break;
+        }
+    }
+}
+
+// The picture as a PNG file into the block file's open temporary file: 8-bit grey, or 8-bit
+// colour in the colour modes, top row first.
+void WritePng(Engine& engine, Layout layout, int W, int H) {
+    BlockFile& file = engine.terrain.blockFile;
+    const int channels = layout == Layout::TrueColour ? 3 : 1;
+    const auto stride = static_cast<std::size_t>(channels) * static_cast<std::size_t>(W);
+    std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(H));
+    for (int r = 0; r < H; ++r) {
+        ShowRowCounter(engine, r, H);
+        PngRow(engine.picture, layout, r, W, pixels.data() + stride * static_cast<std::size_t>(H - 1 - r));
+    }
+    if (file.file == nullptr) return;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(W);
+    image.height = static_cast<png_uint_32>(H);
+    image.format = channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    errno = 0;
+    if (png_image_write_to_stdio(&image, file.file, 0, pixels.data(), static_cast<png_int_32>(stride), nullptr) == 0) {
+        file.writeFailed = true;
+        file.systemError = errno != 0 ? errno : EIO;
+    }
+    png_image_free(&image);
+}
+
 } // namespace
 
 int PictureRowBytes(DrawMode mode, int W) {
@@ -172,6 +234,14 @@ void WritePicture(Engine& engine) {
     const int W = engine.settings.W;
     const int H = engine.settings.H;
     const Layout layout = LayoutOf(engine.settings.drawMode);
+    if (IsPngName(fileName)) {
+        WritePng(engine, layout, W, H);
+        FinishBlockFile(file);
+        engine.console->EndLine();
+        outcome.systemError = file.systemError;
+        outcome.written = outcome.createResult == kOpenOk && !file.writeFailed;
+        return;
+    }
     const int rowBytes = PictureRowBytes(engine.settings.drawMode, W);
     const int headerBytes = PictureHeaderBytes(engine.settings.drawMode);
     const long long fileSize = headerBytes + static_cast<long long>(rowBytes) * (H > 0 ? H : 0);

@@ -9,8 +9,9 @@
 namespace kestal {
 
 // Writes ImagePlanes as a BMP file in the layout of the drawing mode (1-bit line drawing, 8-bit
-// grey, 24-bit colour); returns at once when a stop is requested. The outcome is left in
-// engine.picture.outcome.
+// grey, 24-bit colour), or as a PNG file of the same picture (8-bit grey, or colour in the colour
+// modes) when the file name ends in ".png"; returns at once when a stop is requested. The outcome
+// is left in engine.picture.outcome.
 void WritePicture(Engine& engine);
 // Frees the picture planes, the height and colour rows, the samples and the Kashmir index, closes
 // the block file and drops the view: what persists between drawings stays.

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <png.h>
 
 #include "picture/picture_writer.h"
 #include "platform/block_file.h"
@@ -232,6 +235,66 @@ TEST_F(PictureWriting, APictureThatCannotBeCreatedIsReportedInTheOutcome) {
     EXPECT_EQ(engine_.picture.outcome.createResult, 0);
 }
 
+// The colour (red, green, blue) of dot (x, y), y counted from the bottom, of a BMP file as the
+// writer lays it out: 24-bit colour, 8-bit grey through its grey palette, 1-bit through its palette.
+std::array<std::uint8_t, 3> BmpDot(const Bytes& file, int x, int y) {
+    const auto offset = static_cast<std::size_t>(Field(file, 10, 4));
+    const int W = static_cast<int>(Field(file, 18, 4));
+    const int bits = static_cast<int>(Field(file, 28, 2));
+    const auto rowBytes = static_cast<std::size_t>(((bits * W + 31) / 32) * 4);
+    const std::size_t row = offset + rowBytes * static_cast<std::size_t>(y);
+    if (bits == 24) {
+        const std::size_t at = row + 3 * static_cast<std::size_t>(x);
+        return {file.at(at + 2), file.at(at + 1), file.at(at)};
+    }
+    std::size_t entry = file.at(row + static_cast<std::size_t>(bits == 8 ? x : x / 8));
+    if (bits == 1) entry = entry >> (7 - x % 8) & 1;
+    const std::size_t palette = 54 + 4 * entry;
+    return {file.at(palette + 2), file.at(palette + 1), file.at(palette)};
+}
+
+TEST_F(PictureWriting, APngNameWritesTheSamePictureAsPng) {
+    struct Case { DrawMode mode; const char* name; const char* what; };
+    const Case cases[] = {
+        {DrawMode::Colour, "P.png", "colour"},        {DrawMode::Dawn, "P.PNG", "dawn, the name in capitals"},
+        {DrawMode::Monochrome, "P.png", "monochrome"}, {DrawMode::Infrared, "P.png", "infrared"},
+        {DrawMode::Sketch, "P.png", "sketch"},         {DrawMode::LineDrawing, "P.Png", "line drawing"},
+    };
+    const int W = 37, H = 5;
+    const auto plane = [](int p, int row, int column) {
+        // a line drawing's lines (blue 0) in every third column
+        return static_cast<std::uint8_t>(column % 3 == 0 && p == 0 ? 0 : Gradient(p, row, column));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bmp = Write(c.mode, W, H, plane, "P.BMP");
+        const Bytes file = Write(c.mode, W, H, plane, c.name);
+        ASSERT_TRUE(engine_.picture.outcome.written);
+        EXPECT_EQ(engine_.picture.outcome.fileName, Path(c.name)) << "the name as given";
+        ASSERT_GT(file.size(), 8u);
+        EXPECT_EQ(std::string(file.begin() + 1, file.begin() + 4), "PNG");
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_NE(png_image_begin_read_from_memory(&image, file.data(), file.size()), 0) << image.message;
+        EXPECT_EQ(image.width, static_cast<png_uint_32>(W));
+        EXPECT_EQ(image.height, static_cast<png_uint_32>(H));
+        image.format = PNG_FORMAT_RGB;
+        std::vector<std::uint8_t> dots(PNG_IMAGE_SIZE(image));
+        ASSERT_NE(png_image_finish_read(&image, nullptr, dots.data(), 0, nullptr), 0) << image.message;
+        int differing = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const std::size_t at = 3 * (static_cast<std::size_t>(H - 1 - y) * W + static_cast<std::size_t>(x));
+                const std::array<std::uint8_t, 3> png = {dots[at], dots[at + 1], dots[at + 2]};
+                if (png != BmpDot(bmp, x, y)) ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "dots of the PNG unlike the BMP's (the PNG's top row is the BMP's last)";
+    }
+    Write(DrawMode::Colour, W, H, plane, "none/P.png");
+    EXPECT_FALSE(engine_.picture.outcome.written) << "a PNG that cannot be created is reported";
+    EXPECT_NE(engine_.picture.outcome.createResult, 0);
+}
+
 struct NameCase {
     std::string outputName;
     std::string fileName;
@@ -252,6 +315,7 @@ TEST(PictureFileName, AddsTheExtensionAndCutsTo63Bytes) {
         {"../view", "../view.BMP", "a full stop in a folder in front of the name is no extension"},
         {"my.dir/view", "my.dir/view.BMP", "nor one in the folder's own name"},
         {"my.dir/view.pic", "my.dir/view.pic", "the name's own extension is kept"},
+        {"fuji.png", "fuji.png", "a PNG name is kept as given"},
         {name61, name61 + ".B", "61 characters and the extension cut to 63"},
         {kanji31, kanji31 + ".", "62 bytes of kanji leave room for the full stop"},
         {kanji31 + "視", kanji31, "a double-byte character is not split at the cut"},
