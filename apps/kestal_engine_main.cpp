@@ -59,6 +59,7 @@ void PrintUsage(std::ostream& out) {
 // Why a run wrote no picture, in one line.
 std::string NoPictureText(const kestal::Engine& engine) {
     const kestal::PictureOutcome& outcome = engine.picture.outcome;
+    if (!outcome.warning.empty()) std::cerr << kProgram << ": " << outcome.warning << "\n";
     const kestal::EngineSettings& settings = engine.settings;
     using kestal::NoPictureReason;
     switch (outcome.reason) {
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
     std::cout.flush();
 
     const kestal::PictureOutcome& outcome = engine.picture.outcome;
+    if (!outcome.warning.empty()) std::cerr << kProgram << ": " << outcome.warning << "\n";
     if (outcome.written && !engine.peaks.problem.empty()) {
         std::cerr << kProgram << ": " << engine.peaks.problem << "\n";
         return 1;

@@ -246,6 +246,9 @@ struct PictureOutcome {
     int createResult = -1; // result code of creating it (0 success)
     int systemError = 0;   // errno of the failed create or write, 0 none
     bool written = false;  // the file was created and every byte reached it
+    // What the drawing was not as the user meant it (an eye below the ground), in one line for
+    // standard error; the console has said it too. Empty when nothing is amiss.
+    std::string warning;
 };
 struct ImagePlanes {
     std::array<std::vector<std::uint8_t>, kMaxHeight + 1> blue, green, red; // empty: not allocated
@@ -261,8 +264,8 @@ struct ImagePlanes {
 // A named summit of a peak list.
 struct PeakPlace {
     std::string name;      // UTF-8
-    // On the datum of the viewpoint's options: the data's own, or WGS84 with "/WGS84" (then the
-    // height is a WGS84 height, as a height typed with "/A" is).
+    // On the datum of the viewpoint's options: the data's own, or WGS84 with "/WGS84"; the height
+    // is above sea level on either, as a height typed with "/A" is.
     double latitude = 0;   // decimal degrees, north positive
     double longitude = 0;  // decimal degrees, east positive
     double height = 0;     // metres

@@ -123,7 +123,10 @@ void EngineSetUp(Engine& engine) {
     if (engine.peaks.wanted) AllocateDepthPlane(engine.picture, s.H);
     else ReleaseDepthPlane(engine.picture);
 
-    if (GeodeticSetUp(engine)) PrintRunReport(engine);
+    if (GeodeticSetUp(engine)) {
+        PrintRunReport(engine);
+        WarnOfAnEyeBelowTheGround(engine);
+    }
     SetUpSky(engine);
     for (auto& column : terrain.meshFileStatus) column.fill(0);
 }

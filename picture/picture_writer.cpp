@@ -4,6 +4,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include <png.h>
 
@@ -227,7 +229,10 @@ void WritePicture(Engine& engine) {
     const std::string fileName = PictureFileName(outputName);
 
     PictureOutcome& outcome = engine.picture.outcome;
+    // A warning of the set-up still stands for the picture now written.
+    std::string warning = std::move(outcome.warning);
     outcome = PictureOutcome{};
+    outcome.warning = std::move(warning);
     outcome.fileName = fileName;
     outcome.createResult = CreateBlockFile(file, fileName);
 

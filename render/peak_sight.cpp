@@ -48,11 +48,11 @@ std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPl
         sample.longitude = RadiansOf(peak.longitude);
         sample.height = static_cast<float>(peak.height);
         if (settings.wgs84Viewpoint) {
-            // The list means what the viewpoint's options mean: on WGS84 its places (and heights)
-            // are taken back onto the data's grid by the shifts that carry the grid onto WGS84.
+            // The list means what the viewpoint's options mean: on WGS84 its places are taken back
+            // onto the data's grid by the shifts that carry the grid onto WGS84. Its heights are
+            // above sea level, as the terrain's are, on either datum.
             sample.latitude -= view.latitudeShift;
             sample.longitude -= view.longitudeShift;
-            sample.height = static_cast<float>(peak.height - view.heightShift);
         }
         ToGeocentric(sample, view);
 

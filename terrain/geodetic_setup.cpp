@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <numbers>
 
 #include "core/height_columns.h"
@@ -29,6 +31,46 @@ constexpr double kGridLimit = 1 << 24;
 int GridIndex(double x) { return NearestInt(std::clamp(x, -kGridLimit, kGridLimit)); }
 
 const DcwFileRow& DcwRowOf(const TerrainState& terrain) { return DcwFileRowOf(terrain.dcwFileIndex); }
+
+// The terrain's height at the viewpoint's exact place: the four nodes around it interpolated
+// bilinearly, as the ground around the eye is drawn. viewRow holds the heights of the viewpoint's
+// node row; the other row of the four is read here. Columns beyond the grid take the edge's.
+double GroundAtViewpoint(Engine& engine, const HeightRow& viewRow) {
+    const TerrainState& terrain = engine.terrain;
+    const ViewSpec& view = *engine.view;
+    // The viewpoint's place in grid steps from the grid's first node, as the nodes are placed:
+    // the GSI and Kashmir nodes at the centres of their cells, the USGS nodes on the file's lines.
+    const double phi = view.latitude * 180 / std::numbers::pi, lambda = view.longitude * 180 / std::numbers::pi;
+    double row = 0, column = 0;
+    switch (engine.settings.sourceKind) {
+    case SourceKind::Mesh50:
+        row = (phi - 34) * 2400 - 0.5;
+        column = (lambda - 100 - terrain.L) * 1600 - 0.5;
+        break;
+    case SourceKind::Usgs:
+        row = (phi - DcwRowOf(terrain).south) * 120;
+        column = (lambda - DcwRowOf(terrain).west) * 120;
+        break;
+    default:
+        row = (phi - 34) * 480 - 0.5;
+        column = (lambda - 100 - terrain.L) * 320 - 0.5;
+        break;
+    }
+    const int lowRow = static_cast<int>(std::floor(row));
+    const int lowColumn = static_cast<int>(std::floor(column));
+    const bool viewRowIsLow = lowRow == terrain.viewRow;
+    if (!viewRowIsLow && lowRow + 1 != terrain.viewRow) return Column(viewRow, terrain.viewCol);
+
+    const auto otherRow = std::make_unique<HeightRow>();
+    AssembleRow(engine, viewRowIsLow ? lowRow + 1 : lowRow, *otherRow);
+    const HeightRow& low = viewRowIsLow ? viewRow : *otherRow;
+    const HeightRow& high = viewRowIsLow ? *otherRow : viewRow;
+    const int lastColumn = std::min(terrain.N, kHeightRowSize - 1) - 1;
+    const int west = std::clamp(lowColumn, 0, lastColumn), east = std::clamp(lowColumn + 1, 0, lastColumn);
+    const double u = row - lowRow, v = std::clamp(column - lowColumn, 0.0, 1.0);
+    return (1 - u) * ((1 - v) * Column(low, west) + v * Column(low, east)) +
+           u * ((1 - v) * Column(high, west) + v * Column(high, east));
+}
 
 } // namespace
 
@@ -63,6 +105,21 @@ void CheckViewpointRange(Engine& engine, double latitudeDegrees, double longitud
     if (engine.console != nullptr) engine.console->WriteLine("経緯度の指定値が範囲を超えています");
     engine.picture.outcome.reason = NoPictureReason::OutOfRange;
     engine.stopRequested = 1;
+}
+
+void WarnOfAnEyeBelowTheGround(Engine& engine) {
+    const double eye = engine.view->height, ground = engine.terrain.groundHeight;
+    if (!(eye < ground)) return;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the eye (%.1f m above sea level) is %.1f m below the ground at the viewpoint (%.1f m above "
+                  "sea level): the picture shows the inside of the ground",
+                  eye, ground - eye, ground);
+    engine.picture.outcome.warning = text;
+    if (engine.console == nullptr) return;
+    std::snprintf(text, sizeof text, "視点が地面より %.1f m 下にあります（視点の標高 %.1f m、地面 %.1f m）",
+                  ground - eye, eye, ground);
+    engine.console->WriteLine(text);
 }
 
 void SetViewpointFrame(ViewSpec& view) {
@@ -197,14 +254,13 @@ bool GeodeticSetUp(Engine& engine) {
     } else {
         std::vector<std::uint8_t>* colours = terrain.nearColours.empty() ? nullptr : &terrain.nearColours;
         AssembleRow(engine, terrain.viewRow, viewRow, colours);
-        terrain.groundHeight = Column(viewRow, terrain.viewCol);
+        terrain.groundHeight = GroundAtViewpoint(engine, viewRow);
     }
 
-    // The eye above sea level, and its Earth-centred frame.
-    // A WGS84 height above sea level is the height the earth model gives: its height shift comes off.
+    // The eye above sea level, and its Earth-centred frame. A height typed with "/A" is above sea
+    // level whatever the datum of the latitude and longitude, as the terrain's heights are.
     if (view.height < 0)
-        view.height =
-            static_cast<float>(settings.seaLevelHeight - (settings.wgs84Viewpoint ? view.heightShift : 0));
+        view.height = static_cast<float>(settings.seaLevelHeight);
     else
         view.height = static_cast<float>(view.height + terrain.groundHeight);
 

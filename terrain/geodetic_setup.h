@@ -16,6 +16,10 @@ bool GeodeticSetUp(Engine& engine);
 // Writes the range message and sets stopRequested when the viewpoint lies outside the data.
 void CheckViewpointRange(Engine& engine, double latitudeDegrees, double longitudeDegrees);
 void SetViewpointFrame(ViewSpec& view);
+// After the eye is placed: an eye below the ground sees only the ground's inside. The picture is
+// still drawn, but a console line and the outcome's warning (for standard error) say where the eye
+// and the ground stand.
+void WarnOfAnEyeBelowTheGround(Engine& engine);
 // A DD.MMSS number (degrees, then two digits each of minutes and seconds) in decimal degrees.
 double DegreesFromSexagesimal(double x);
 

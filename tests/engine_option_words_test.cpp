@@ -141,11 +141,13 @@ TEST_F(OptionWords, AWgs84ViewpointLandsWhereItsTokyoDatumTwinDoes) {
     EXPECT_FALSE(tokyo == misread) << "read on the Tokyo datum, the WGS84 numbers stand 370 m away";
 }
 
-TEST_F(OptionWords, AWgs84HeightAboveSeaLevelLosesTheHeightShift) {
+// A height typed with "/A" is above sea level on either datum: the datum word moves the latitude
+// and longitude only. The eye once stood 39 m low on WGS84, the datum's height shift taken off.
+TEST_F(OptionWords, AHeightAboveSeaLevelStaysAboveSeaLevelOnWgs84) {
     render_test::WriteSemTerrain(folder_.Path(), 35.4, 35.8, 138.2, 138.7, Cone);
     const std::string data = "/R" + folder_.DataFolder();
     Draw({"AUTO", data, "/B35.3412", "/L138.2648", "/A500", "/X64", "/Y16", "/P20", "/WGS84"});
-    EXPECT_NE(LineStarting("視点の位置.高さ").find("  461.0 m above sea level"), std::string::npos)
+    EXPECT_NE(LineStarting("視点の位置.高さ").find("  500.0 m above sea level"), std::string::npos)
         << LineStarting("視点の位置.高さ");
     Draw({"AUTO", data, "/B35.3412", "/L138.2648", "/A500", "/X64", "/Y16", "/P20"});
     EXPECT_NE(LineStarting("視点の位置.高さ").find("  500.0 m above sea level"), std::string::npos)

@@ -23,6 +23,7 @@
 #include "platform/screen_console.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/temp_folder.h"
+#include "tests/independent_sight.h"
 #include "tests/peak_scenes.h"
 
 namespace kestal {
@@ -302,6 +303,45 @@ TEST(PeakMarking, MtFujiIsSeenFromTheSouthAndAPointBehindItsConeIsNot) {
         EXPECT_EQ(hidden[9], "0") << "the cone hides it\n" << table;
         ASSERT_GT(pictures[0].size(), 1000u);
         EXPECT_FALSE(pictures[0] == pictures[1]) << "the summit's label is drawn";
+    }
+}
+
+// A peak list on WGS84 with heights above sea level, as the official one is: Mt Fuji's summit
+// (3776 m) seen from Fuji city, the eye 10 m above the ground there, lies at the elevation an
+// independent reckoning on the WGS84 ellipsoid gives for those heights, on both GSI grids. The
+// list's heights were once taken as ellipsoidal, which put the summit 39 m low.
+TEST(PeakMarking, MtFujisElevationFromFujiCityOnWgs84) {
+    const std::string realData = RealDataFolder();
+    if (realData.empty()) GTEST_SKIP() << "no real elevation data beside the project";
+    fixtures::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    std::filesystem::create_directory_symlink(realData, folder.Path() + "/dem");
+    const PeakPlace summit{"富士山", 35.360833, 138.7275, 3776};
+    for (const char* data : {"/Rdem/gsi250/x", "/Rdem/gsi50/x"}) {
+        SCOPED_TRACE(data);
+        fixtures::InFolder inside(folder);
+        Engine engine;
+        ScreenConsole console;
+        engine.console = &console;
+        const std::vector<std::string> slots = {"FUJI", data[8] == '5' && data[9] == '0' ? "/*MEM" : "/*GSI", data,
+                                                "/WGS84", "/B35.1000", "/L138.4100", "/C10", "/O10", "/Z30",
+                                                "/T6", "/X640", "/Y240", "/P60"};
+        for (std::size_t i = 0; i < slots.size(); ++i) engine.params.slot[i + 1] = slots[i];
+        engine.peaks.wanted = true;
+        engine.peaks.peaks = {summit};
+        RunEngine(engine);
+        // The eye's height above sea level as the run report gives it.
+        const std::string label = "（標高表示）    :";
+        const std::string line = console.Line(4);
+        const std::size_t at = line.find(label);
+        ASSERT_NE(at, std::string::npos) << line;
+        const double eye = std::stod(line.substr(at + label.size()));
+        const independent::Sight sight = independent::SightOf({35 + 10 / 60.0, 138 + 41 / 60.0, eye},
+                                                              {summit.latitude, summit.longitude, summit.height});
+        const auto rows = CsvRows(ReadFile("FUJI.csv"));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_NEAR(std::stod(rows[1][6]), sight.elevation * 180 / independent::kPi, 0.001);
+        EXPECT_NEAR(std::stod(rows[1][5]), sight.azimuth * 180 / independent::kPi, 0.001);
     }
 }
 

@@ -109,6 +109,30 @@ TEST(PeakSight, APeakOnEitherSideOfTheViewpointLiesAtItsAzimuth) {
     }
 }
 
+// A peak list on WGS84 gives its places on WGS84 and its heights above sea level, as every list
+// does: the same summit listed on either datum is seen at the same place. The WGS84 list's heights
+// were once taken as ellipsoidal and the summit stood 39 m low.
+TEST(PeakSight, APeakListOnWgs84KeepsItsHeightsAboveSeaLevel) {
+    ScratchFolder folder("peak-datum");
+    WriteSemTerrain(folder.Path(), 35.7, 36.1, 138.3, 138.8, [](double, double) { return 100.0; });
+    Engine engine;
+    SceneOptions options;
+    options.farthest = 30000;
+    SetUpScene(engine, options, folder.Path());
+    AllocateDepthPlane(engine.picture, options.H);
+    DrawTerrain(engine);
+    const PeakPlace tokyo{"丘", NodeLatitude(options.latitude + 0.1), NodeLongitude(options.longitude), 900};
+    const PeakPlace wgs84{"丘", tokyo.latitude + 12.0 / 3600, tokyo.longitude - 12.0 / 3600, tokyo.height};
+    const std::vector<PeakSight> onTokyo = SightPeaks(engine, {tokyo});
+    engine.settings.wgs84Viewpoint = true;
+    const std::vector<PeakSight> onWgs84 = SightPeaks(engine, {wgs84});
+    ASSERT_EQ(onTokyo.size(), 1u);
+    ASSERT_EQ(onWgs84.size(), 1u);
+    EXPECT_NEAR(onWgs84[0].elevation, onTokyo[0].elevation, 1e-6);
+    EXPECT_NEAR(onWgs84[0].azimuth, onTokyo[0].azimuth, 1e-6);
+    EXPECT_NEAR(onWgs84[0].y, onTokyo[0].y, 1e-3);
+}
+
 TEST(DepthPlane, KeepingItChangesNoColourByte) {
     const ThreeSummits scene;
     ScratchFolder folder("peaks-bytes");

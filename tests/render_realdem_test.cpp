@@ -262,5 +262,47 @@ TEST(RealTerrain, MtFujiSummitIsDrawnWhereTheEllipsoidPutsIt) {
     }
 }
 
+// The eye 2 m above Mt Fuji's summit (剣ヶ峯, given on WGS84): the ground under it is the terrain
+// at that very place, between the 50 m nodes, so that facing north, where the summit is the
+// highest ground, nothing of the crater's rim rises above the eye's horizontal. With the eye on
+// the nearest node, some metres down the rim's inner side, the rim stood above it.
+TEST(RealTerrain, FromMtFujisSummitTheRimStaysBelowTheEye) {
+    const std::string realData = RealDataFolder();
+    if (realData.empty()) GTEST_SKIP() << "no real elevation data beside the project";
+    fixtures::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    std::filesystem::create_directory_symlink(realData, folder.Path() + "/dem");
+    const int status = RunEngineIn(folder.Path(), {"FUJI", "/*MEM", "/Rdem/gsi50/x", "/WGS84", "/B35.2139",
+                                                   "/L138.4339", "/C2", "/V1", "/T0", "/X640", "/Y200"});
+    const std::string console = ReadText(folder.Path() + "/console.txt");
+    ASSERT_EQ(status, 0) << console;
+    const std::optional<LinePicture> picture = ReadLinePicture(folder.Path() + "/FUJI.BMP");
+    ASSERT_TRUE(picture.has_value()) << console;
+    // The picture's centre row is the eye's horizontal (/T0).
+    int above = 0;
+    for (int row = picture->height / 2 + 1; row < picture->height; ++row)
+        for (int column = 0; column < picture->width; ++column) above += picture->Line(row, column) ? 1 : 0;
+    EXPECT_EQ(above, 0) << "terrain above the eye's horizontal\n" << console;
+    EXPECT_NE(console.find("視点の位置.高さ :    2.0 m"), std::string::npos) << console;
+}
+
+// A height typed with "/A" on WGS84 is above sea level, as on the data's datum: at Fuji city
+// "/A40" is 40 m above sea level on every grid.
+TEST(RealTerrain, AHeightOnWgs84IsAboveSeaLevel) {
+    const std::string realData = RealDataFolder();
+    if (realData.empty()) GTEST_SKIP() << "no real elevation data beside the project";
+    for (const SourceCase& c : kSources) {
+        SCOPED_TRACE(c.what);
+        fixtures::TempFolder folder;
+        std::filesystem::create_directory_symlink(realData, folder.Path() + "/dem");
+        std::vector<std::string> slots = {"FUJI", c.dataSlot, "/WGS84", "/B35.1000", "/L138.4100", "/A40",
+                                          "/X64", "/Y16", "/P10"};
+        if (c.sourceSlot[0] != '\0') slots.emplace_back(c.sourceSlot);
+        ASSERT_EQ(RunEngineIn(folder.Path(), slots), 0);
+        const std::string console = ReadText(folder.Path() + "/console.txt");
+        EXPECT_NE(console.find("（標高表示）    :   40.0 m above sea level"), std::string::npos) << console;
+    }
+}
+
 } // namespace
 } // namespace kestal

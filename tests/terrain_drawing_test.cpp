@@ -64,9 +64,10 @@ TEST(Drawing, TheEyeStandsTwoMetresAboveTheFixture) {
          "OUT '/*GSI' /B35.4017 /L138.4336", 700.0},
         {"250 m compact files", [](const std::string& f) { fixtures::WriteSemFile(f, 51, 39, MeshForm::Compact, Flat); },
          "OUT /B34.2000 /L139.3000", 700.0},
+        // On the mesh's side of the edge row's nodes: the ground's four nodes are all in the file.
         {"1 km fallback at a mesh's northern edge row",
          [](const std::string& f) { fixtures::WriteTemFile(f, 53, 38, MeshForm::Full, false, Flat); },
-         "OUT '/*GSI' /B35.5959 /L138.4336", 700.0},
+         "OUT '/*GSI' /B35.5955 /L138.4336", 700.0},
         {"50 m files in a folder per mesh",
          [](const std::string& f) {
              std::filesystem::create_directories(f + "/data/5338");
@@ -88,6 +89,22 @@ TEST(Drawing, TheEyeStandsTwoMetresAboveTheFixture) {
         EXPECT_EQ(Count(run.output, EyeLine(c.ground + 2)), 1) << c.what << "\n" << run.output;
         EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/OUT.BMP")) << c.what;
     }
+}
+
+// An eye typed below the ground draws a picture of one colour: it is still drawn, and both the
+// console and standard error say where the eye and the ground are.
+TEST(Drawing, AnEyeBelowTheGroundIsStillDrawnAndSaidSo) {
+    fixtures::TempFolder folder;
+    fixtures::WriteSemFile(folder.Path(), 53, 38, MeshForm::Full, Flat);
+    const EngineRun run = RunEngineIn(folder.Path(), "OUT '/*GSI' /B35.4017 /L138.4336 /X64 /Y16 /P20 /A650");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/OUT.BMP"));
+    EXPECT_EQ(Count(run.output, "視点が地面より 50.0 m 下にあります（視点の標高 650.0 m、地面 700.0 m）"), 1)
+        << run.output;
+    EXPECT_EQ(Count(run.output, "kestal-engine: the eye (650.0 m above sea level) is 50.0 m below the ground at the "
+                                "viewpoint (700.0 m above sea level)"),
+              1)
+        << run.output;
 }
 
 TEST(Drawing, AViewpointOutsideTheDataWritesNoPicture) {

@@ -196,9 +196,11 @@ TEST(GeodeticSetUp, TheEyeStandsAboveTheGroundOfEverySource) {
          [&](SetUpRig& rig) { fixtures::WriteSemFile(rig.folder.Path(), 53, 38, MeshForm::Full, flat); }},
         {"250 m compact file", SourceKind::Automatic, 34.2000, 139.3000,
          [&](SetUpRig& rig) { fixtures::WriteSemFile(rig.folder.Path(), 51, 39, MeshForm::Compact, flat); }},
-        {"1 km file, the northern edge row of a mesh", SourceKind::Gsi, 35.5959, kL,
+        // The edge rows' viewpoints lie on the mesh's side of their nodes, so that the four nodes
+        // of the ground under the eye are all in the file.
+        {"1 km file, the northern edge row of a mesh", SourceKind::Gsi, 35.5955, kL,
          [&](SetUpRig& rig) { fixtures::WriteTemFile(rig.folder.Path(), 53, 38, MeshForm::Full, false, flat); }},
-        {"1 km file, the southern edge row of a mesh", SourceKind::Gsi, 35.2001, kL,
+        {"1 km file, the southern edge row of a mesh", SourceKind::Gsi, 35.2005, kL,
          [&](SetUpRig& rig) { fixtures::WriteTemFile(rig.folder.Path(), 53, 38, MeshForm::Full, true, flat); }},
         {"50 m file in its mesh folder", SourceKind::Mesh50, kB, kL,
          [&](SetUpRig& rig) {
@@ -250,6 +252,98 @@ TEST(GeodeticSetUp, TheEyeHeightFollowsTheOption) {
         rig.engine.settings.seaLevelHeight = c.seaLevelHeight;
         GeodeticSetUp(rig.engine);
         EXPECT_NEAR(rig.engine.view->height, c.eye, 1e-4) << c.what;
+    }
+}
+
+// The ground under the eye is the terrain at the viewpoint's exact place, the four nodes around it
+// interpolated as the ground around the eye is drawn, not the height of the nearest node: on a
+// sharp summit between the nodes the eye once stood on a node some metres down the slope.
+TEST(GeodeticSetUp, TheGroundIsTheTerrainAtTheViewpointsExactPlace) {
+    struct Case {
+        const char* what;
+        SourceKind source;
+        double latitude, longitude;        // DD.MMSS
+        double rowsPerDegree, columnsPerDegree, half; // node i lies at origin + (i + half) / per degree
+        double south, west;                // the grid's origin, degrees
+        std::function<void(SetUpRig&, const fixtures::HeightFunction&)> write;
+    };
+    const Case cases[] = {
+        {"50 m mesh", SourceKind::Mesh50, kB, kL, 2400, 1600, 0.5, 34, 137,
+         [](SetUpRig& rig, const fixtures::HeightFunction& height) {
+             fixtures::WriteMemFile(rig.folder.SubFolder("5338"), 53, 38, 4, 5, height);
+             rig.engine.settings.dataFolder = rig.folder.SubFolder("5337") + "/";
+         }},
+        {"250 m mesh", SourceKind::Gsi, kB, kL, 480, 320, 0.5, 34, 137,
+         [](SetUpRig& rig, const fixtures::HeightFunction& height) {
+             fixtures::WriteSemFile(rig.folder.Path(), 53, 38, MeshForm::Full, height);
+         }},
+        {"USGS file", SourceKind::Usgs, 18.3020, -72.1540, 120, 120, 0, 17, -75,
+         [](SetUpRig& rig, const fixtures::HeightFunction& height) {
+             fixtures::WriteDcwFile(rig.folder.Path() + "/HAITI.BIL", 4, height);
+             rig.engine.settings.referenceName = "HAITI.BIL";
+             rig.engine.terrain.dcwFileIndex = 4;
+             rig.engine.terrain.dcwRowBytes = 2642;
+         }},
+    };
+    for (const Case& c : cases) {
+        const double phi = DegreesFromSexagesimal(c.latitude), lambda = DegreesFromSexagesimal(c.longitude);
+        // A summit at the viewpoint itself, steep enough that every node around it lies well down.
+        const double metresPerRow = 111000 / c.rowsPerDegree;
+        const auto summit = [&](double latitude, double longitude) {
+            const double km = std::hypot((latitude - phi) * 111, (longitude - lambda) * 111 * std::cos(phi / 57.3));
+            return std::max(100.0, 3000 - 1000 * km * 50 / metresPerRow);
+        };
+        SetUpRig rig(c.source, c.latitude, c.longitude);
+        c.write(rig, summit);
+        rig.engine.view->height = 2.0f; // /C2
+        ASSERT_TRUE(GeodeticSetUp(rig.engine)) << c.what;
+
+        // The four nodes around the viewpoint and its place between them.
+        const double row = (phi - c.south) * c.rowsPerDegree - c.half;
+        const double column = (lambda - c.west) * c.columnsPerDegree - c.half;
+        const double r0 = std::floor(row), c0 = std::floor(column), u = row - r0, v = column - c0;
+        const auto node = [&](double r, double k) {
+            return summit(c.south + (r + c.half) / c.rowsPerDegree, c.west + (k + c.half) / c.columnsPerDegree);
+        };
+        const double ground = (1 - u) * ((1 - v) * node(r0, c0) + v * node(r0, c0 + 1)) +
+                              u * ((1 - v) * node(r0 + 1, c0) + v * node(r0 + 1, c0 + 1));
+        const double nearestNode = node(std::nearbyint(row), std::nearbyint(column));
+        ASSERT_GT(std::fabs(ground - nearestNode), 5) << c.what << ": the case must tell the two apart";
+        // Heights are stored in whole metres (whole feet in the USGS file).
+        EXPECT_NEAR(rig.engine.terrain.groundHeight, ground, 1.0) << c.what;
+        EXPECT_NEAR(rig.engine.view->height, ground + 2, 1.0) << c.what;
+    }
+}
+
+// An eye below the ground draws a picture of the ground's inside; the user is told so, with both
+// heights, and the picture is still drawn.
+TEST(GeodeticSetUp, AnEyeBelowTheGroundIsReported) {
+    struct Case { float optionHeight; double seaLevelHeight; bool below; const char* what; };
+    const Case cases[] = {
+        {-1.0f, 100, true, "/A100 under ground 120 m"},
+        {-1.0f, 120, false, "/A120: on the ground"},
+        {-1.0f, 500, false, "/A500 above it"},
+        {0.0f, 0, false, "/C0: on the ground"},
+    };
+    for (const Case& c : cases) {
+        SetUpRig rig(SourceKind::Gsi, kB, kL);
+        fixtures::WriteSemFile(rig.folder.Path(), 53, 38, MeshForm::Full, [](double, double) { return 120.0; });
+        rig.engine.view->height = c.optionHeight;
+        rig.engine.settings.seaLevelHeight = c.seaLevelHeight;
+        EXPECT_TRUE(GeodeticSetUp(rig.engine)) << c.what;
+        WarnOfAnEyeBelowTheGround(rig.engine);
+        const std::string& warning = rig.engine.picture.outcome.warning;
+        const std::string& line = rig.console.Line(1);
+        if (c.below) {
+            EXPECT_NE(warning.find("100.0 m above sea level"), std::string::npos) << warning;
+            EXPECT_NE(warning.find("20.0 m below the ground"), std::string::npos) << warning;
+            EXPECT_NE(warning.find("120.0 m above sea level"), std::string::npos) << warning;
+            EXPECT_EQ(line, "視点が地面より 20.0 m 下にあります（視点の標高 100.0 m、地面 120.0 m）")
+                << c.what;
+        } else {
+            EXPECT_EQ(warning, "") << c.what;
+            EXPECT_EQ(line, "") << c.what;
+        }
     }
 }
 

@@ -327,14 +327,15 @@ private slots:
         QVERIFY2(QFileInfo::exists("CONEPE.BMP"), qPrintable(report));
         QCOMPARE(QFileInfo("CONEPE.BMP").size(), qint64{54 + 96 * 3 * 32});
         // The eye stands at the peak's height on its summit: above the 250 m grid's ground there,
-        // by the little the ground lies below the top (and the datum's height on WGS84).
+        // by the little the ground between the nodes, an eighth of a kilometre or so from the top,
+        // lies below the cone's sharp top.
         QVERIFY2(report.contains("視点の位置.北緯 :   35度40分 0秒") && report.contains("視点の位置.東経 :  138度30分 0秒"),
                  qPrintable(report));
         const QString heightLabel = "視点の位置.高さ :";
         const qsizetype at = report.indexOf(heightLabel);
         QVERIFY(at >= 0);
         const double aboveGround = report.mid(at + heightLabel.size(), 8).trimmed().toDouble();
-        QVERIFY2(aboveGround > 0 && aboveGround < 60, qPrintable(report));
+        QVERIFY2(aboveGround > 0 && aboveGround < 100, qPrintable(report));
     }
 
     // The box names the peaks of the list the combo offers: the picture differs from the one drawn
