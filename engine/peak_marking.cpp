@@ -107,22 +107,29 @@ void WritePeakTable(Engine& engine) {
     PeakMarking& marking = engine.peaks;
     marking.tableWritten = false;
     marking.tableFileName = PeakTableFileName(engine.picture.outcome.fileName);
-    const std::string temporary = marking.tableFileName + ".part";
     const std::string text = PeakTableText(marking.sights);
 
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int error = errno;
+    // Written as the picture is: to a new file of its own beside the table, which takes the
+    // table's name only when complete and is removed on failure and by an ending signal.
+    std::FILE* file = nullptr;
+    std::string temporary;
+    int error = 0;
+    bool written = CreateTemporaryBeside(marking.tableFileName, file, temporary, error) == kOpenOk;
+    if (written && std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        written = false;
+        error = errno;
+    }
     if (file != nullptr && std::fclose(file) != 0 && written) {
         written = false;
         error = errno;
     }
-    if (written && std::rename(temporary.c_str(), marking.tableFileName.c_str()) != 0) {
-        written = false;
-        error = errno;
+    if (written) {
+        error = CommitTemporary(temporary, marking.tableFileName);
+        written = error == 0;
+    } else {
+        DiscardTemporary(temporary);
     }
     if (!written) {
-        std::remove(temporary.c_str());
         marking.problem = "the peak table \"" + marking.tableFileName + "\" could not be written: " +
                           std::strerror(error);
         engine.console->WriteLine(marking.problem);

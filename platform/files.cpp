@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace kestal {
 namespace {
@@ -68,9 +69,37 @@ void ForgetTemporary(const std::string& path) {
         if (slot.state.load() == 2 && path == slot.path) slot.state.store(0);
 }
 
+void WriteToStandardError(const char* text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') ++length;
+    while (length > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, text, length);
+        if (written <= 0) return;
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+// The signals that end the program and first remove the temporary files: an interrupt, a
+// termination and the loss of the terminal.
+constexpr std::array<std::pair<int, const char*>, 3> kEndingSignals = {{
+    {SIGHUP, "SIGHUP"},
+    {SIGINT, "SIGINT"},
+    {SIGTERM, "SIGTERM"},
+}};
+
+// Only async-signal-safe calls: unlink, write, signal, raise.
 extern "C" void RemoveTemporariesAndEnd(int signalNumber) {
+    bool removed = false;
     for (TemporarySlot& slot : temporaryFiles)
-        if (slot.state.load() == 2) ::unlink(slot.path);
+        if (slot.state.load() == 2 && ::unlink(slot.path) == 0) removed = true;
+    const char* signalName = "a signal";
+    for (const auto& [number, name] : kEndingSignals)
+        if (number == signalNumber) signalName = name;
+    WriteToStandardError(program_invocation_short_name);
+    WriteToStandardError(": ended by ");
+    WriteToStandardError(signalName);
+    WriteToStandardError(removed ? "; the unfinished file was removed\n" : "\n");
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
@@ -274,8 +303,21 @@ void RemoveTemporaryFilesOnSignals() {
     struct sigaction action {};
     action.sa_handler = RemoveTemporariesAndEnd;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const auto& [number, name] : kEndingSignals) sigaddset(&action.sa_mask, number);
+    for (const auto& [number, name] : kEndingSignals) {
+        // A signal ignored when the program started (nohup, a background job) stays ignored.
+        struct sigaction before {};
+        if (::sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(number, &action, nullptr);
+    }
+    // A reader of standard output that goes away (a pipe into head) costs the console's text, not
+    // the picture; a file that grows beyond the size limit fails to be written, and the write
+    // says so, instead of the program ending with the temporary file left behind.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 std::string ProgramFolder() {

@@ -48,7 +48,7 @@ int CreateForWriting(const std::string& name, std::FILE*& file, int& systemError
 // Writing a file whole or not at all: the bytes go to a new temporary file beside name (in the same
 // folder), which replaces name only when it is complete. An earlier file of that name survives a
 // failed write, and two writers of one name leave one of their files, never a mixture. The
-// temporary name is removed by DiscardTemporary, and by SIGINT and SIGTERM once
+// temporary name is removed by DiscardTemporary, and by SIGHUP, SIGINT and SIGTERM once
 // RemoveTemporaryFilesOnSignals has run.
 // Returns 0 or one of the codes above; temporaryName receives the temporary file's path.
 int CreateTemporaryBeside(const std::string& name, std::FILE*& file, std::string& temporaryName, int& systemError);
@@ -57,8 +57,10 @@ int CreateTemporaryBeside(const std::string& name, std::FILE*& file, std::string
 int CommitTemporary(const std::string& temporaryName, const std::string& name);
 // Removes the temporary file (closed or not yet complete).
 void DiscardTemporary(const std::string& temporaryName);
-// Installs handlers of SIGINT and SIGTERM that remove the temporary files being written and then
-// end the program as the signal would have.
+// Installs handlers of SIGHUP, SIGINT and SIGTERM that remove the temporary files being written,
+// say on standard error which signal ended the program and then end it as the signal would have
+// (a signal ignored at the start stays ignored). SIGPIPE and SIGXFSZ are ignored: a write to a
+// closed pipe or beyond the file size limit then fails as a write.
 void RemoveTemporaryFilesOnSignals();
 // The result code of an errno value of a failed open; the folder decides between 2 and 3.
 int OpenResultOf(int errorNumber, const std::string& path);

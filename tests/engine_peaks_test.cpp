@@ -15,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/peak_marking.h"
@@ -134,6 +135,22 @@ TEST(PeakMarking, TheTableListsThePeaksInThePictureAndTheLabelsNameTheVisibleOne
     }
 }
 
+// The table goes through a temporary file of its own, as the picture does: a link planted where a
+// fixed temporary name once was has its target left alone.
+TEST(PeakTable, LeavesALinkAtTheOldTemporaryNameAlone) {
+    const peak_test::ThreeSummits scene;
+    fixtures::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    scene.Write(folder.Path());
+    const std::string victim = folder.Path() + "/victim.txt";
+    std::ofstream(victim) << "not to be written";
+    std::filesystem::create_symlink(victim, folder.Path() + "/PEAKS.csv.part");
+    const Drawing drawing = DrawThreeSummits(folder, scene, true, false, "/V3");
+    EXPECT_TRUE(drawing.tableWritten);
+    EXPECT_EQ(ReadFile(victim), "not to be written");
+    EXPECT_EQ(CsvRows(drawing.table).size(), 3u) << drawing.table;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The command-line engine with peak lists.
 
@@ -201,6 +218,35 @@ TEST(PeakOptions, TheEngineReadsThePeakListsAndWritesTheTable) {
     const std::string labelledPicture = ReadFile(folder.Path() + "/PEAKS.BMP");
     EXPECT_EQ(labelledPicture.size(), plainPicture.size());
     EXPECT_FALSE(labelledPicture == plainPicture) << "the visible peak is named";
+}
+
+// Two engines writing one table at once each write a temporary file of their own: both succeed
+// and the table is whole.
+TEST(PeakOptions, TwoEnginesWritingOneTableBothSucceed) {
+    const peak_test::ThreeSummits scene;
+    fixtures::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    scene.Write(folder.Path());
+    WritePeakFile(folder.Path() + "/PEAKS.ymd", {scene.hidden, scene.inView, scene.beyond});
+    const std::vector<std::string> arguments = {"--peaks", "PEAKS.ymd", "PEAKS", "/*GSI", "/B35.5400",
+                                                "/L138.3000", "/O0", "/T3", "/P40", "/X320", "/Y80"};
+    ASSERT_EQ(RunProgramIn(folder.Path(), arguments).status, 0);
+    const std::string table = ReadFile(folder.Path() + "/PEAKS.csv");
+    ASSERT_EQ(CsvRows(table).size(), 3u) << table;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        int first = -1, second = -1;
+        std::thread other([&] {
+            first = fixtures::RunProgramInFolder(folder.Path(), KESTAL_ENGINE_EXE, arguments, folder.Path() + "/1.txt");
+        });
+        second = fixtures::RunProgramInFolder(folder.Path(), KESTAL_ENGINE_EXE, arguments, folder.Path() + "/2.txt");
+        other.join();
+        EXPECT_EQ(first, 0) << ReadFile(folder.Path() + "/1.txt");
+        EXPECT_EQ(second, 0) << ReadFile(folder.Path() + "/2.txt");
+        EXPECT_EQ(ReadFile(folder.Path() + "/PEAKS.csv"), table);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
 }
 
 TEST(PeakOptions, BadPeakOptionsDrawNothing) {
