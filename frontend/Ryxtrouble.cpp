@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frontend/number_text.h"
+#include "frontend/settings_file.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "ui_Ryxtrouble.h"
@@ -118,14 +119,13 @@ bool OneKmMeshInCurrentFolder() {
     return false;
 }
 
-std::string ReadFileBytes(const char* name, bool& opened) {
+// At most what a settings file can hold, of a regular file only: a FIFO in its place would block
+// and a link to an endless device would never end.
+std::string ReadFileBytes(const char* name, bool& opened, bool& regular) {
     std::string content;
-    std::FILE* file = std::fopen(name, "rb");
-    opened = file != nullptr;
-    if (file == nullptr) return content;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) content.append(buffer, got);
-    std::fclose(file);
+    const int result = ReadRegularFile(name, kLargestSettingsFile, content);
+    opened = result != kFileNotFound && result != kPathNotFound;
+    regular = result == kOpenOk;
     return content;
 }
 
@@ -328,11 +328,11 @@ void TFormTrouble::CheckDrive(const SystemFigures& figures) {
 // Reads "KESTAL.INI" of the current folder as the settings reader does, looking only at the lines
 // that name data files: 24 the Kashmir mesh, 25 the USGS DEM, 43 the 50 m mesh, 44 the 250 m mesh.
 void TFormTrouble::CheckSettingsAndData() {
-    bool opened = false;
-    const std::string content = ReadFileBytes("KESTAL.INI", opened);
+    bool opened = false, regular = false;
+    const std::string content = ReadFileBytes("KESTAL.INI", opened, regular);
     if (!opened) {
         Diagnose(kSettingsLine, "KESTAL.INIがありません。Ryxを一度動作後終了してください");
-    } else if (content.empty()) {
+    } else if (!regular || content.empty()) {
         Diagnose(kSettingsLine, "KESTAL.INIが不正です。KESTAL.INIを一旦削除してください");
     } else {
         Diagnose(kSettingsLine, "KESTAL.INIが見つかりました");

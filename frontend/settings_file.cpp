@@ -7,30 +7,29 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "core/numbers.h"
 #include "frontend/Ryxunit1.h"
 #include "frontend/number_text.h"
 #include "platform/cp932.h"
+#include "platform/files.h"
 #include "ui_Ryxunit1.h"
 
 namespace kestal {
 
 namespace {
 
-constexpr qint64 kLargestSettingsFile = 1 << 20; // more than any settings file holds
 constexpr std::size_t kDialogNameBytes = 79;
 constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}; // February always 28
 
@@ -147,11 +146,16 @@ std::string InitialDirectoryOf(std::string_view fileName) {
 // ---------------------------------------------------------------------------------------------
 
 bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.read(kLargestSettingsFile);
-    file.close();
-    const std::vector<std::string> lines = SettingsFileLines(std::string_view(bytes.constData(), bytes.size()));
+    // A FIFO or a device in the file's place is refused without waiting for it, and no more is
+    // read than a settings file can hold.
+    std::string bytes;
+    const int result = ReadRegularFile(fileName.toStdString(), kLargestSettingsFile, bytes);
+    if (result != kOpenOk) {
+        if (result != kFileNotFound && result != kPathNotFound)
+            ReportProblem(QString("設定ファイル「%1」を読み込めませんでした。").arg(fileName));
+        return false;
+    }
+    const std::vector<std::string> lines = SettingsFileLines(bytes);
     const int count = static_cast<int>(lines.size());
     auto line = [&lines](int number) { return QString::fromStdString(lines[static_cast<std::size_t>(number - 1)]); };
     auto integer = [&line](int number) { return StrictInteger(line(number)); };
@@ -424,13 +428,10 @@ bool TForm1::WriteSettings(const QString& fileName) {
     const std::string text = SettingsFileText(SettingsLines());
     // The file is written under a temporary name beside it and takes its name only when complete,
     // so a failed write leaves the previous file as it was.
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly) &&
-        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) && file.commit())
-        return true;
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    ReportProblem(QString("設定ファイル「%1」を保存できませんでした。\n%2").arg(fileName, reason));
+    // Every write is checked up to the disk, so a full disk is seen before the rename.
+    const int error = WriteFileWhole(fileName.toStdString(), text);
+    if (error == 0) return true;
+    ReportProblem(QString("設定ファイル「%1」を保存できませんでした。\n%2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
     return false;
 }
 

@@ -12,6 +12,8 @@ namespace kestal {
 
 inline constexpr int kSettingsLineCount = 44;
 inline constexpr std::size_t kSettingsLineBytes = 255; // a line is read into a short string
+// The most a settings file is read of: more than any settings file holds.
+inline constexpr std::size_t kLargestSettingsFile = 1 << 20;
 
 // The lines of a settings file's bytes, converted to UTF-8, without their line ends and each cut
 // to 255 CP932 bytes. A line ends at LF, with a CR before it dropped; a Ctrl+Z ends the text, as in

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -297,6 +298,52 @@ void DiscardTemporary(const std::string& temporaryName) {
     if (temporaryName.empty()) return;
     ::unlink(temporaryName.c_str());
     ForgetTemporary(temporaryName);
+}
+
+int WriteFileWhole(const std::string& name, const std::string& bytes) {
+    std::FILE* file = nullptr;
+    std::string temporary;
+    int error = 0;
+    if (CreateTemporaryBeside(name, file, temporary, error) != kOpenOk) return error != 0 ? error : EIO;
+    // Each step's failure counts: a write that only fills the buffer, a flush that meets a full
+    // disk and a close are all checked before the file may take the name.
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (!written) error = errno;
+    if (written && (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0)) {
+        written = false;
+        error = errno;
+    }
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        DiscardTemporary(temporary);
+        return error != 0 ? error : EIO;
+    }
+    return CommitTemporary(temporary, name);
+}
+
+int ReadRegularFile(const std::string& name, std::size_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    const std::string path = WithSlashes(name);
+    if (path.empty()) return kFileNotFound;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) return OpenResultOf(errno, path);
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return kAccessDenied;
+    }
+    std::array<char, 4096> buffer{};
+    while (bytes.size() < maxBytes) {
+        const ssize_t got = ::read(descriptor, buffer.data(), std::min(buffer.size(), maxBytes - bytes.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(descriptor);
+    return kOpenOk;
 }
 
 void RemoveTemporaryFilesOnSignals() {

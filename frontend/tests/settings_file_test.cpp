@@ -17,6 +17,10 @@
 #include <QTimer>
 #include <QtTest>
 #include <clocale>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 
 #include "core/engine_state.h"
@@ -444,6 +448,54 @@ private slots:
         QCOMPARE(bytes.count("\r\n"), 47);
         QVERIFY(!bytes.contains('x'));
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{"KESTAL.INI"});
+    }
+
+    // A disk that takes no more than 100 bytes of the file: the failed flush is seen, the earlier
+    // file keeps its bytes, nothing else is left and the user is told.
+    void writeToAFullDiskKeepsThePreviousFile() {
+        WatchMessageBoxes();
+        const QByteArray previous = "the previous settings";
+        {
+            QFile file(Path("KESTAL.INI"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(previous);
+        }
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto ignoredBefore = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = before;
+        full.rlim_cur = 100;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
+        const bool written = form->WriteSettings(Path("KESTAL.INI"));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, ignoredBefore);
+        QVERIFY(!written);
+        QFile file(Path("KESTAL.INI"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), previous);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KESTAL.INI"});
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains("KESTAL.INI"), qPrintable(messages[0]));
+    }
+
+    // What is no settings file is not read: a FIFO would block the start, a link to an endless device
+    // would be read without end. The user is told; the form keeps its values.
+    void aFileThatIsNotARegularFileIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+    }
+    void aFileThatIsNotARegularFileIsRefused() {
+        QFETCH(QString, kind);
+        WatchMessageBoxes();
+        const QByteArray name = Path("F.RXD").toLocal8Bit();
+        if (kind == "fifo") QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        if (kind == "zero") QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+        const QString before = Edit("Edit1")->text();
+        QVERIFY(!form->ReadSettings(Path("F.RXD"), false));
+        QCOMPARE(Edit("Edit1")->text(), before);
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains("F.RXD"), qPrintable(messages[0]));
     }
 
     void linesAfterTheLastAreIgnored() {

@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QtTest>
 #include <clocale>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -118,6 +120,23 @@ private slots:
         trouble->Diag1Click();
         QCOMPARE(trouble->MemoLine(0), QString("KESTAL.INIが不正です。KESTAL.INIを一旦削除してください"));
         QCOMPARE(Enabled(13, 18), QList<int>{18});
+    }
+
+    // What stands as KESTAL.INI and is no settings file: a FIFO would block the diagnosis and a link
+    // to an endless device would be read without end.
+    void aSettingsFileThatIsNotARegularFileIsReportedAsInvalid_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "folder";
+    }
+    void aSettingsFileThatIsNotARegularFileIsReportedAsInvalid() {
+        QFETCH(QString, kind);
+        if (kind == "fifo") QCOMPARE(::mkfifo("KESTAL.INI", 0600), 0);
+        if (kind == "zero") QCOMPARE(::symlink("/dev/zero", "KESTAL.INI"), 0);
+        if (kind == "folder") QCOMPARE(::mkdir("KESTAL.INI", 0700), 0);
+        trouble->Diag1Click();
+        QCOMPARE(trouble->MemoLine(0), QString("KESTAL.INIが不正です。KESTAL.INIを一旦削除してください"));
     }
 
     void theDataFilesOfACompleteSettingsFileLightTheirIndicators() {
