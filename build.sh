@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Kestal's set-up and build.
-#   ./build.sh sample   install what the build needs, build, make the sample terrain, draw a panorama
+#   ./build.sh sample   install what the build needs, build, convert the real Mt Fuji that ships in
+#                       data/realdem, make the synthetic sample terrain, draw Mt Fuji with its peaks named
 #   ./build.sh test     install what the build needs, build, run every test
 # KESTAL_BUILD_DIR (default build) and KESTAL_CMAKE_ARGS change where and how it builds.
 set -euo pipefail
@@ -37,16 +38,24 @@ case "${1:-}" in
 sample)
     install_dependencies
     build
-    # The sample terrain is made once; the marker is written after its last file. A sample made
-    # before it had its peak list is made again.
+    # The real Mt Fuji: the SRTM 1" GeoTIFF that ships in data/realdem, converted once by the
+    # project's own converter into 250 m and 50 m mesh files; the marker is written after the last.
+    if [ ! -f data/fuji/.complete ]; then
+        echo "Converting the real Mt Fuji (data/realdem/fuji_dem.tif.gz) into data/fuji ..."
+        "$build_dir/kestal-convert-dem" --sem --mem -o data/fuji data/realdem/fuji_dem.tif.gz
+        echo "Mt Fuji, SRTM 1\" (NASA/USGS), converted by kestal-convert-dem" > data/fuji/.complete
+    fi
+    # The synthetic sample terrain, for the gallery's views and the desktop program's tests of it.
+    # It is made once; a sample made before it had its peak list is made again.
     if [ ! -f data/sample/.complete ] || [ ! -f data/sample/YAMA.YMD ]; then
         echo "Making the synthetic sample terrain in data/sample ..."
         "$build_dir/kestal-sample-terrain" data/sample
     fi
-    # The engine's default view (35 N 138 E, facing north, 150 km) in the automatic scene, with
-    # data/sample as the data folder, 1280 x 400 dots.
-    "$build_dir/kestal-engine" AUTO /Rdata/sample/ /Ddata/sample/SAMPLE.BMP /X1280 /Y400
-    echo "The panorama is data/sample/SAMPLE.BMP"
+    # Mt Fuji from Fuji city, 22 km south of the summit, on the 50 m mesh, with the peaks of
+    # Kestal's own list of Japan's major mountains named (its positions are WGS84, hence /WGS84).
+    "$build_dir/kestal-engine" --peaks --labels MEM '/*MEM' /Rdata/fuji/ /WGS84 /B35.1000 /L138.4100 /C10 \
+        /O14 /Z80 /T5 /P60 /X1280 /Y400 /V3 /Ddata/fuji/FUJI.BMP
+    echo "The panorama is data/fuji/FUJI.BMP, the peaks in it data/fuji/FUJI.csv"
     ;;
 test)
     install_dependencies

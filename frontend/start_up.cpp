@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRadioButton>
@@ -19,6 +22,41 @@ namespace {
 // named, the default lists of the current folder, else the sample's own when started in the
 // project folder, else the list that ships beside the program.
 void LoadStartUpPeakList(TForm1& form) { form.LoadStartupPeakList(); }
+
+// The real Mt Fuji that "./build.sh sample" converts into data/fuji, seen from Fuji city 22 km
+// south of the summit, with the peaks of the list named: the view the first start offers when
+// the program runs in the project folder.
+void OfferRealFujiView(TForm1& form) {
+    auto edit = [&form](const char* name, const char* text) {
+        if (auto* control = form.findChild<QLineEdit*>(name)) control->setText(text);
+    };
+    edit("Edit1", "FUJI");
+    edit("Edit3", "35");
+    edit("Edit17", "10");
+    edit("Edit18", "00");
+    edit("Edit4", "138");
+    edit("Edit19", "41");
+    edit("Edit20", "00");
+    auto* button = form.findChild<QPushButton*>("Button6");
+    if (button != nullptr && button->text() != "北緯") form.Button6Click();
+    button = form.findChild<QPushButton*>("Button7");
+    if (button != nullptr && button->text() != "東経") form.Button7Click();
+    button = form.findChild<QPushButton*>("Button8");
+    if (button != nullptr && button->text() != "地上") form.Button8Click();
+    edit("Edit5", "10");
+    // The coupled edits pass their values to their scroll bars, as leaving them does.
+    edit("Edit10", "14");
+    form.Edit10Change();
+    edit("Edit7", "80");
+    form.Edit7Change();
+    edit("Edit6", "5");
+    form.Edit6Change();
+    edit("Edit2", "60");
+    form.Edit2Change();
+    for (const char* box : {"CheckBoxWgs84", "CheckBoxPeakNames"})
+        if (auto* check = form.findChild<QCheckBox*>(box)) check->setChecked(true);
+    form.RefineButton();
+}
 
 // Without a settings file read, the date controls follow the date page's design choice.
 void FollowDateChoice(TForm1& form) {
@@ -56,8 +94,13 @@ std::unique_ptr<KestalProgram> StartKestal(const QStringList& arguments, std::fu
     if (ender) form.SetProgramEnder(std::move(ender));
     engine.stopRequested = 1;
 
-    // Started in the project folder, the automatic source finds the sample terrain.
-    if (QFileInfo::exists("data/sample/.complete")) form.automaticDataFolder = "data/sample/";
+    // Started in the project folder, the automatic source finds the real Mt Fuji, else the
+    // synthetic sample terrain.
+    const bool realFuji = QFileInfo::exists("data/fuji/.complete");
+    if (realFuji)
+        form.automaticDataFolder = "data/fuji/";
+    else if (QFileInfo::exists("data/sample/.complete"))
+        form.automaticDataFolder = "data/sample/";
 
     if (arguments.isEmpty()) {
         if (form.ReadSettings(kStartUpSettings, true)) {
@@ -68,6 +111,7 @@ std::unique_ptr<KestalProgram> StartKestal(const QStringList& arguments, std::fu
             // lists (the sample's own when the program runs in the project folder with only the
             // sample, else Kestal's own list of Japan's major mountains).
             FollowDateChoice(form);
+            if (realFuji) OfferRealFujiView(form);
             const std::string programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
             if (!form.automaticDataFolder.isEmpty() || !ShippedPeakListFile(programFolder).empty())
                 LoadStartUpPeakList(form);

@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "Tokyo-datum grid of real GSI data: the engine shifts every GSI node by +12\" of latitude and\n"
     "-12\" of longitude when it draws, so each node holds INPUT sampled at the node's position\n"
     "plus that shift, and the engine draws every node where INPUT has it. The DCW file's nodes\n"
-    "are WGS84 and are sampled as they are.\n"
+    "are WGS84 and are sampled as they are. An INPUT whose name ends in .gz is read through\n"
+    "gzip (data/realdem/fuji_dem.tif.gz).\n"
     "\n"
     "example: kestal-convert-dem --sem --mem -o data/fuji fuji_dem.tif\n";
 

@@ -70,7 +70,10 @@ std::string DemFile::Open(const std::string& path, int band, const std::optional
     GDALAllRegister();
     CPLPushErrorHandler(CPLQuietErrorHandler);
     CPLErrorReset();
-    GDALDatasetUniquePtr dataset(GDALDataset::FromHandle(GDALOpen(path.c_str(), GA_ReadOnly)));
+    // A raster compressed whole with gzip (fuji_dem.tif.gz) is read through GDAL's gzip reader.
+    const bool gzipped = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0 && !path.starts_with("/vsi");
+    const std::string opened = gzipped ? "/vsigzip/" + path : path;
+    GDALDatasetUniquePtr dataset(GDALDataset::FromHandle(GDALOpen(opened.c_str(), GA_ReadOnly)));
     CPLPopErrorHandler();
     if (!dataset) return "cannot read " + path + ": " + LastGdalError();
     if (dataset->GetRasterCount() < 1) return "cannot read " + path + ": it holds no raster band";

@@ -20,12 +20,14 @@
 #include <QtTest>
 #include <clocale>
 #include <cmath>
+#include <algorithm>
 #include <memory>
 
 #include "engine/run_engine.h"
 #include "frontend/console_window.h"
 #include "frontend/help_window.h"
 #include "frontend/settings_file.h"
+#include "formats/peak_file.h"
 #include "frontend/start_up.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/format_writers.h"
@@ -368,6 +370,35 @@ private slots:
         QVERIFY(!program->Ryxinit->isVisible());
         QCOMPARE(program->Form1->OpenDialog1.fileName, QString("data/sample/YAMA.YMD"));
         QCOMPARE(QString::fromStdString(kestal::PeakAt(program->Form1->Peaks(), 1).name), QString("見本岳"));
+    }
+
+    void theFirstStartInTheProjectFolderOffersTheRealMtFuji() {
+        QVERIFY(QDir().mkpath("data/fuji"));
+        WriteLines("data/fuji/.complete", {"Mt Fuji"});
+        auto program = Start();
+        QVERIFY(program->Ryxinit->isVisible());
+        QCOMPARE(program->Form1->automaticDataFolder, QString("data/fuji/"));
+        std::vector<std::string> drawn;
+        bool peaksNamed = false;
+        program->Form1->SetEngineRunner([&](kestal::Engine& e) {
+            drawn.assign(e.params.slot.begin(), e.params.slot.end());
+            peaksNamed = e.peaks.labels && !e.peaks.peaks.empty();
+        });
+        program->Form1->DrawStartClick();
+        std::string all;
+        for (const std::string& slot : drawn) all += slot + " ";
+        for (const char* wanted : {"/DFUJI", "/B35.1000", "/L138.4100", "/C10", "/O  14.0", "/Z  80.0", "/T  5.0", "/P60",
+                                   "/Rdata/fuji/", "/WGS84"})
+            QVERIFY2(std::find(drawn.begin(), drawn.end(), std::string(wanted)) != drawn.end(),
+                     qPrintable(QString("%1 in %2").arg(wanted, QString::fromStdString(all))));
+        // The peaks of the list beside the program are named when it is there (the build puts
+        // Kestal's own list beside the desktop program, not beside this test).
+        const std::string shipped =
+            kestal::ShippedPeakListFile(QCoreApplication::applicationDirPath().toStdString() + "/");
+        QCOMPARE(peaksNamed, !shipped.empty());
+        Control<QAction>(program->Form1.get(), "I4")->trigger(); // nothing saved
+        program->Form1->close();
+        QVERIFY(QDir("data/fuji").removeRecursively());
     }
 
     void theHelpMenuOpensTheTroubleShooter() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
@@ -67,6 +69,17 @@ std::string WriteGeoTiff(const std::string& path, double south, double west, int
     return path;
 }
 
+// The file compressed whole with gzip, as path + ".gz" (through GDAL's gzip writer).
+std::string Gzipped(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    VSILFILE* out = VSIFOpenL(("/vsigzip/" + path + ".gz").c_str(), "wb");
+    if (out == nullptr || bytes.empty()) return {};
+    const bool written = VSIFWriteL(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (VSIFCloseL(out) != 0 || !written) return {};
+    return path + ".gz";
+}
+
 // An SRTM tile of 3″ (1201 x 1201 big-endian 16-bit values, pixel centres on whole degrees at
 // its edges), named as the SRTM files are, holding Slope.
 std::string WriteHgt(const std::string& folder, int south, int west) {
@@ -93,10 +106,12 @@ TEST(ConvertDemCommand, ConvertsAGeoTiffAndAnSrtmTile) {
     const Case cases[] = {
         {WriteGeoTiff(folder.Path() + "/dem.tif", 35.40, 138.70, 300, 200), "5338", 0.6, "GeoTIFF"},
         {WriteHgt(folder.Path(), 35, 138), "5238", 0.6, "SRTM tile"},
+        {Gzipped(WriteGeoTiff(folder.Path() + "/packed.tif", 35.40, 138.70, 300, 200)), "5338", 0.6,
+         "GeoTIFF compressed with gzip"},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.input.empty()) << c.what;
-        const std::string out = folder.SubFolder(std::string("out-") + c.what[0]);
+        const std::string out = folder.SubFolder("out-" + std::to_string(&c - cases));
         const CommandRun run = Convert("--sem -o " + Quoted(out) + " " + Quoted(c.input));
         ASSERT_EQ(run.status, 0) << c.what << ": " << run.output;
         ASSERT_TRUE(fs::exists(out + "/" + c.mesh + ".SEM")) << c.what << ": " << run.output;
