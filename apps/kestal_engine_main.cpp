@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kProgram = "kestal-engine";
 
 void PrintUsage(std::ostream& out) {
-    out << "usage: " << kProgram << " [--peaks [FILE[,FILE...]] [--labels]] [SLOT ...]\n"
+    out << "usage: " << kProgram << " [--data DIR] [--peaks [FILE[,FILE...]] [--labels]] [SLOT ...]\n"
         << "       " << kProgram << " --help | --version\n"
         << "\n"
         << "Draws one panorama into a BMP file in the current directory. Argument i is option\n"
@@ -45,6 +45,8 @@ void PrintUsage(std::ostream& out) {
         << "When no picture name results, one line is read from standard input.\n"
         << "KESTAL_MEMORY=<bytes> limits the memory the picture may use.\n"
         << "\n"
+        << "--data DIR              the folder of the terrain data, of any length; it serves\n"
+        << "                        where no \"/R\" slot names a folder\n"
         << "--peaks FILE[,FILE...]  peak lists (みねかご format, CP932) whose peaks are looked for\n"
         << "                        in the picture; the list of those inside it is written beside\n"
         << "                        the picture as a UTF-8 CSV file of the same name ending in .csv\n"
@@ -108,11 +110,17 @@ int main(int argc, char** argv) {
     }
     // Leading options of this program; the slots follow them.
     int first = 1;
-    std::string peakFiles;
-    bool peaks = false, labels = false;
+    std::string peakFiles, dataFolder;
+    bool peaks = false, labels = false, data = false;
     while (first < argc) {
         const std::string_view argument = argv[first];
-        if (argument == "--peaks") {
+        if (argument == "--data") {
+            if (first + 1 >= argc || argv[first + 1][0] == '\0') return UsageError("--data needs the data folder");
+            if (data) return UsageError("--data is given twice");
+            data = true;
+            dataFolder = argv[first + 1];
+            first += 2;
+        } else if (argument == "--peaks") {
             if (peaks) return UsageError("--peaks is given twice");
             peaks = true;
             ++first;
@@ -173,6 +181,7 @@ int main(int argc, char** argv) {
     engine.console = &console;
     kestal::ClearMissingFiles(engine.missingFiles);
     for (int i = 1; i <= slots; ++i) engine.params.slot[static_cast<std::size_t>(i)] = argv[first + i - 1];
+    engine.params.dataFolder = dataFolder;
     engine.peaks.wanted = peaks;
     engine.peaks.labels = labels;
     engine.peaks.peaks = std::move(peakPlaces);
@@ -180,6 +189,9 @@ int main(int argc, char** argv) {
     kestal::RunEngine(engine);
     std::cout.flush();
 
+    // A picture without the terrain it needed is still written, and the reason goes to the error
+    // output too, where a script sees it.
+    if (!engine.found.warning.empty()) std::cerr << engine.found.warning;
     const kestal::PictureOutcome& outcome = engine.picture.outcome;
     if (!outcome.warning.empty()) std::cerr << kProgram << ": " << outcome.warning << "\n";
     if (outcome.written && !engine.peaks.problem.empty()) {

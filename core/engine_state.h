@@ -27,6 +27,8 @@ constexpr int kSlotCount = 23;
 constexpr std::size_t kSlotBytes = 63;
 struct EngineParams {
     std::array<std::string, kSlotCount + 1> slot;
+    // The data folder, of any length, used where "/R" names none ("" none: the current folder).
+    std::string dataFolder;
 };
 
 // Terrain data source.
@@ -181,6 +183,8 @@ struct TerrainState {
     // Mesh files that did not open during this drawing, whatever the length of their names (the
     // list of missing files keeps only short names): a row is not looked for again and again.
     std::unordered_set<std::string> absentFiles;
+    // Mesh files that opened during this drawing, by their paths.
+    std::unordered_set<std::string> usedFiles;
     // 50 m height files and colour pictures that the current grid row reads, by their paths: a
     // file stays open while the rows that follow read it, and is closed after the first row that
     // does not.
@@ -293,6 +297,16 @@ struct PeakMarking {
 };
 
 // ---------------------------------------------------------------------------------------------
+// What the last drawing found of its terrain data, for the user: a drawing that read no terrain
+// at all, or lacked some of the files it looked for, says so.
+struct DataFound {
+    bool noTerrain = false;            // the drawing read no terrain file at all
+    std::string folder;                // the data folder, as the user knows it
+    std::vector<std::string> missing;  // names of the files looked for and not found, sorted
+    std::string warning;               // the lines the engine wrote about it, "" when all was there
+};
+
+// ---------------------------------------------------------------------------------------------
 struct Engine {
     EngineConsole* console = nullptr; // not owned
     EngineParams params;
@@ -305,6 +319,7 @@ struct Engine {
     RenderState render;
     ImagePlanes picture;
     PeakMarking peaks;
+    DataFound found;
     MissingFiles missingFiles;
     // Largest block the memory rule may use, bytes; 0 asks the platform.
     long long memoryBudget = 0;

@@ -355,6 +355,11 @@ void ParseEngineParams(Engine& engine) {
         if (!ReadOptionWords(s, slot)) ReadOption(engine, slot);
     }
 
+    // A folder of any length given beside the slots serves where "/R" names none.
+    const std::string& folder = engine.params.dataFolder;
+    if ((s.dataFolder.empty() || s.dataFolder == "\\") && !folder.empty())
+        s.dataFolder = folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
+
     view.viewDirection = WrapDirection(view.viewDirection);
     view.passReferenceDirection = view.viewDirection > 0 ? view.viewDirection - 90 : view.viewDirection + 90;
     view.latitude = s.latitudeValue * kPi / 180;

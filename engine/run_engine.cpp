@@ -6,6 +6,7 @@
 #include "core/depth_plane.h"
 #include "core/numbers.h"
 #include "core/version.h"
+#include "engine/data_found.h"
 #include "engine/data_source.h"
 #include "engine/engine_params.h"
 #include "engine/peak_marking.h"
@@ -93,6 +94,8 @@ void EngineSetUp(Engine& engine) {
     ClearKashmirIndex(terrain.meshIndex);
     for (auto& column : terrain.meshFileStatus) column.fill(0);
     terrain.absentFiles.clear();
+    terrain.usedFiles.clear();
+    engine.found = DataFound{};
     ForgetKeptFiles(terrain);
 
     ParseEngineParams(engine);
@@ -144,9 +147,13 @@ void RunEngine(Engine& engine) {
     engine.render.passes.clear();
     EngineSetUp(engine);
     if (engine.runGoesOn == 1) {
-        if (engine.settings.sourceKind != SourceKind::NoTerrain) DrawTerrain(engine);
+        const bool terrain = engine.settings.sourceKind != SourceKind::NoTerrain;
+        if (terrain) DrawTerrain(engine);
+        const bool swept = engine.stopRequested == 0;
         if (engine.peaks.wanted && engine.stopRequested == 0) MarkPeaks(engine);
         WritePicture(engine);
+        // Under the picture's progress: what the drawing did not find of its terrain.
+        if (terrain && swept) ReportDataFound(engine);
         if (engine.peaks.wanted && engine.picture.outcome.written) WritePeakTable(engine);
         ReleaseEngineBuffers(engine);
     }

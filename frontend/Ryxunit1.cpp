@@ -151,6 +151,8 @@ TForm1::TForm1(Engine& engine, QWidget* parent)
     for (const auto& [button, glyph] : glyphs) button->setIcon(ToolIcon(glyph));
     ui->Calendar1->setSelectedDate(QDate::currentDate());
     ui->PaintBox1->setPaintHandler([this](QImage& canvas) { PaintBox1Paint(canvas); });
+    // No data file is chosen yet: the buttons that draw one stay off until one is.
+    RefreshDrawButtons(true);
     // The design keeps the date controls enabled although no date is chosen; the settings reader
     // brings them into line.
     Connect();
@@ -541,7 +543,8 @@ void TForm1::CheckSourceItem(QAction* item) {
 bool TForm1::RunDialog(OpenDialog& dialog) {
     OpenDialog chosen = dialog;
     if (!dialogRunner_ || !dialogRunner_(chosen)) return false;
-    dialog.fileName = CutName(chosen.fileName);
+    // The whole path: the engine takes a data folder of any length.
+    dialog.fileName = chosen.fileName;
     return true;
 }
 
@@ -616,6 +619,18 @@ void TForm1::SetSlot(int slot, const QString& text) {
     engine_.params.slot[static_cast<std::size_t>(slot)] = CutToCp932Bytes(text.toStdString(), kSlotBytes);
 }
 
+void TForm1::SetReference(const QString& path) {
+    // The engine gets the whole folder beside the slots; slot 18 names the file with its folder
+    // while that fits, and the file alone when it does not, so a long path is never cut.
+    const std::string whole = path.toStdString();
+    engine_.params.dataFolder = InitialDirectoryOf(whole);
+    const std::string option = "/R" + whole;
+    if (Cp932Length(option) <= kSlotBytes)
+        SetSlot(18, QString::fromStdString(option));
+    else
+        SetSlot(18, "/R" + QString::fromStdString(whole.substr(engine_.params.dataFolder.size())));
+}
+
 void TForm1::FillSourceSlots(bool byOwnDialogs) {
     // The first checked item decides; the draw command gives the 50 m and USGS sources to their
     // own commands before it gets here.
@@ -634,7 +649,7 @@ void TForm1::FillSourceSlots(bool byOwnDialogs) {
     for (const SourceChoice& choice : choices) {
         if (!byOwnDialogs && (choice.item == ui->N50bV1 || choice.item == ui->USGSnf1)) continue;
         if (!choice.item->isChecked()) continue;
-        SetSlot(18, "/R" + (choice.dialog == nullptr ? automaticDataFolder : choice.dialog->fileName));
+        SetReference(choice.dialog == nullptr ? automaticDataFolder : choice.dialog->fileName);
         SetSlot(19, choice.option);
         return;
     }
@@ -643,6 +658,7 @@ void TForm1::FillSourceSlots(bool byOwnDialogs) {
 void TForm1::DrawWithSlots(const std::function<void()>& fillSlots) {
     RefreshDrawButtons(false);
     for (std::string& slot : engine_.params.slot) slot.clear();
+    engine_.params.dataFolder.clear();
     fillSlots();
     startdraw();
     RefreshDrawButtons(true);
@@ -650,7 +666,7 @@ void TForm1::DrawWithSlots(const std::function<void()>& fillSlots) {
 
 void TForm1::DrawFromFile(const OpenDialog& dialog, const char* sourceOption) {
     DrawWithSlots([&] {
-        SetSlot(18, "/R" + dialog.fileName);
+        SetReference(dialog.fileName);
         SetSlot(19, sourceOption);
     });
 }
@@ -685,9 +701,12 @@ void TForm1::SpeedButton9Click() {
 
 void TForm1::Button9Click() {
     if (!EngineIdle()) return;
-    // Without a USGS file the user is asked for one; the drawing goes on with whatever the dialog
-    // then holds.
-    if (OpenDialog3.fileName.isEmpty()) RunDialog(OpenDialog3);
+    // Without a USGS file the user is asked for one; a dialog closed without a file draws nothing
+    // (the last picture stays as it was).
+    if (OpenDialog3.fileName.isEmpty() && !RunDialog(OpenDialog3)) {
+        RefreshDrawButtons(true);
+        return;
+    }
     DrawFromFile(OpenDialog3, "/*USGS");
 }
 
@@ -749,7 +768,11 @@ void TForm1::startdraw() {
     if (ui->CheckBoxWgs84->isChecked()) words << "/WGS84";
     SetSlot(23, words.join(' '));
     SetSlot(1, ui->AUTO->currentText());
-    if (ui->tC1->isChecked()) WriteSettings(ui->Edit1->text() + ".RXD");
+    // The settings file the drawing comes from (a drawing ordered by its line 42) is never
+    // written over: it would lose the order and the files it names.
+    const QString autoSettings = ui->Edit1->text() + ".RXD";
+    if (ui->tC1->isChecked() && (orderingFile_.isEmpty() || QFileInfo(autoSettings).absoluteFilePath() != orderingFile_))
+        WriteSettings(autoSettings);
     // 山名を表示: the peaks of the list the combo offers are looked for in the picture, the visible
     // ones named in it and all of them listed beside it, as kestal-engine --peaks ... --labels does.
     // A drawing from a settings file may come before any list was read: the list it names is read.
@@ -772,6 +795,7 @@ void TForm1::startdraw() {
     engineRunning_ = false;
     setWindowState(windowState() & ~Qt::WindowMinimized);
     if (!engine_.picture.outcome.written && !exitRequested_) ShowWhyNoPicture();
+    else if (!exitRequested_ && !stoppedByUser_) ShowDataFound();
     if (engine_.stopRequested == 0 && ui->I5->isChecked()) OpenWithShell(ui->Edit1->text() + ".BMP");
     if (namePeaks && engine_.picture.outcome.written) ReportPeakNames();
     engine_.stopRequested = 1;
@@ -821,6 +845,36 @@ void TForm1::ShowWhyNoPicture() {
     noPictureBox_->raise();
 }
 
+QString TForm1::DataFoundText() const {
+    const DataFound& found = engine_.found;
+    if (found.warning.empty()) return {};
+    QString text = QString::fromStdString(found.warning).trimmed();
+    if (!forgottenFiles_.isEmpty())
+        text += "\n" + QString("以前に選んだデータファイル「%1」は、もうありません（フォルダが移されたか、消されました）。")
+                            .arg(forgottenFiles_.join("」「"));
+    if (found.noTerrain) text += "\n［ファイル］→［地形データの指定］でデータのファイルを選んでください。";
+    return text;
+}
+
+void TForm1::ShowDataFound() {
+    const QString text = DataFoundText();
+    if (text.isEmpty()) return;
+    if (unattended_) {
+        std::fprintf(stderr, "kestal: %s\n", text.toLocal8Bit().constData());
+        return;
+    }
+    if (dataFoundBox_ == nullptr) {
+        dataFoundBox_ = new QMessageBox(QMessageBox::Warning, "Kestal", {}, QMessageBox::Ok, this);
+        dataFoundBox_->setObjectName("DataFoundMessage");
+        dataFoundBox_->setWindowModality(Qt::NonModal);
+    }
+    dataFoundBox_->setText(engine_.found.noTerrain ? "地形データが見つからないため、絵には海と空しかありません。"
+                                                  : "一部の地形データが見つかりませんでした。");
+    dataFoundBox_->setInformativeText(text);
+    dataFoundBox_->show();
+    dataFoundBox_->raise();
+}
+
 void TForm1::ReportPeakNames() {
     QString problem;
     if (engine_.peaks.peaks.empty())
@@ -856,7 +910,11 @@ void TForm1::RefreshDrawButtons(bool enable) {
     for (const auto& [dialog, button] : pairs) {
         const bool found = !dialog->fileName.isEmpty() &&
                            QFileInfo::exists(QString::fromStdString(ResolveDataPath(dialog->fileName.toStdString())));
-        if (!found) dialog->fileName.clear();
+        if (!found && !dialog->fileName.isEmpty()) {
+            // Told with the next drawing's warning, when it misses its data.
+            if (!forgottenFiles_.contains(dialog->fileName)) forgottenFiles_ << dialog->fileName;
+            dialog->fileName.clear();
+        }
         button->setEnabled(found);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -182,6 +183,8 @@ public:
     // to read one (a drawing ordered by a settings file).
     void ReportProblem(const QString& text);
     bool Unattended() const { return unattended_; }
+    // What the last drawing did not find of its terrain data, for the user; empty when it found all.
+    QString DataFoundText() const;
 
     // 1 peak list, 2 Kashmir mesh, 3 USGS DCW DEM, 4 settings to load, 5 50 m mesh, 6 250 m and
     // 1 km mesh; the settings save dialog.
@@ -216,6 +219,10 @@ private:
     void ShowConversionError(const QString& text, const char* kind = "整数");
     // Says why a drawing wrote no picture, with the engine's last lines.
     void ShowWhyNoPicture();
+    // Says which data the last drawing did not find (nothing when it found all).
+    void ShowDataFound();
+    // Slot 18 and the engine's data folder for a reference file of any length.
+    void SetReference(const QString& path);
     // After a drawing asked to name the peaks: says why they could not be named or listed.
     void ReportPeakNames();
     // One spin step of the degree (index 0), minute (1) or second (2) edit of a coordinate; false when
@@ -241,6 +248,9 @@ private:
     std::unique_ptr<HelpWindow> help_;
     TAboutBox* aboutBox_ = nullptr;
     QMessageBox* noPictureBox_ = nullptr;
+    QMessageBox* dataFoundBox_ = nullptr;
+    QStringList forgottenFiles_; // data files chosen earlier that were no longer found
+    QString orderingFile_;       // the settings file whose line 42 orders the drawing, as an absolute path
     int lastSourceCode_ = 3; // data source code last written to a settings file
     std::function<void(Engine&)> engineRunner_;
     std::function<void(const QString&)> pictureOpener_;

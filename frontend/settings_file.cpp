@@ -254,8 +254,8 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
         const QString text = line(n);
         switch (n) {
         case 23: OpenDialog1.fileName = CutName(text); break;
-        case 24: OpenDialog2.fileName = CutName(text); break;
-        case 25: OpenDialog3.fileName = CutName(text); break;
+        case 24: OpenDialog2.fileName = text; break;
+        case 25: OpenDialog3.fileName = text; break;
         case 26:
             if (const auto code = integer(n)) {
                 QAction* const items[] = {ui->ln1, ui->USGSnf1, ui->JV1, ui->F2, ui->N50bV1};
@@ -331,18 +331,13 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
         ui->CheckBoxWgs84->setChecked(count >= 46 && line(46) == "ON");
         ui->CheckBoxPeakNames->setChecked(count >= 47 && line(47) == "ON");
     }
-    if (more() && n == 42) {
-        if (drawsAtOnce) {
-            Button1Click();
-            unattended_ = wasUnattended;
-            EndProgram(engine_.picture.outcome.written && !peakNamesFailed_ ? 0 : 1);
-            return true;
-        }
-        ++n;
-    }
+    // Line 42 orders the drawing once the whole file is read: the data files of lines 43 and 44
+    // belong to it.
+    if (more() && n == 42) ++n;
     for (; more() && n <= 44; ++n) {
         OpenDialog& dialog = n == 43 ? OpenDialog5 : OpenDialog6;
-        dialog.fileName = CutName(line(n));
+        // A data file's path is kept whole: a cut path names another file, or none.
+        dialog.fileName = line(n);
         if (!dialog.fileName.isEmpty())
             dialog.initialDir = QString::fromStdString(InitialDirectoryOf(dialog.fileName.toStdString()));
     }
@@ -353,6 +348,14 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
         RadioButton3Click();
     else
         RadioButton4Click();
+    if (drawsAtOnce && !stopped) {
+        orderingFile_ = QFileInfo(fileName).absoluteFilePath();
+        Button1Click();
+        orderingFile_.clear();
+        unattended_ = wasUnattended;
+        EndProgram(engine_.picture.outcome.written && !peakNamesFailed_ ? 0 : 1);
+        return true;
+    }
     unattended_ = wasUnattended;
     if (stopped && drawsAtOnce) EndProgram(1);
     return true;

@@ -149,7 +149,8 @@ bool GeodeticSetUp(Engine& engine) {
     // The grid's row count and width; the USGS file is opened for the rows.
     if (source == SourceKind::Usgs) {
         // The file was tested by the data-source resolution; a failure here reads as no data.
-        OpenBlockFile(terrain.blockFile, engine.missingFiles, DataFilePath(settings.dataFolder, settings.referenceName));
+        const std::string path = DataFilePath(settings.dataFolder, settings.referenceName);
+        if (OpenBlockFile(terrain.blockFile, engine.missingFiles, path) == 0) terrain.usedFiles.insert(path);
         const DcwFileRow& file = DcwRowOf(terrain);
         terrain.T = file.rows;
         terrain.N = file.columns;

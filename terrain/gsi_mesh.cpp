@@ -194,7 +194,9 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
     if (status == kNotLookedFor) {
         status = kNoFile;
         for (const MeshFileKind& kind : kMeshFiles) {
-            if (!OpenData(engine, DataFilePath(folder, code + kind.extension))) continue;
+            const std::string path = DataFilePath(folder, code + kind.extension);
+            if (!OpenData(engine, path)) continue;
+            engine.terrain.usedFiles.insert(path);
             status = kind.status;
             open = true;
             if (compact) FillRowMapSlot(engine, slotIndex, a, kind.rows);
@@ -251,6 +253,7 @@ public:
             terrain.absentFiles.insert(path);
             return;
         }
+        terrain.usedFiles.insert(path);
         const bool kept = keep && terrain.keptFiles.size() < kMostKeptFiles;
         // A kept file is read row after row while it stays open: in spans of blocks, its length
         // taken once.

@@ -320,6 +320,22 @@ private slots:
         QCOMPARE(form->OpenDialog5.fileName, QString());
     }
 
+    // Before any data file is chosen the buttons that draw one are off; a USGS drawing whose file
+    // dialog is closed without a file draws nothing, so the last picture is not written over.
+    void noDataFileChosen() {
+        for (const char* button : {"SpeedButton7", "SpeedButton8", "SpeedButton9"})
+            QVERIFY2(!Tool(button)->isEnabled(), button);
+        bool asked = false;
+        form->SetDialogRunner([&asked](OpenDialog&) {
+            asked = true;
+            return false;
+        });
+        form->Button9Click();
+        QVERIFY(asked);
+        QCOMPARE(runs, 0);
+        QVERIFY(form->EngineIdle());
+    }
+
     void doubleClickOnTheFileNameDrawsWithoutA50mFile() {
         QTest::mouseDClick(Edit("Edit1"), Qt::LeftButton);
         QCOMPARE(runs, 1);
@@ -327,12 +343,50 @@ private slots:
         QCOMPARE(Slot(19), QString("/*MEM"));
     }
 
-    void longReferencePathIsCutToTheSlot() {
-        const QString path = MakeFile(QString("d").repeated(75 - folder->path().size() - 1 - 9) + "/5338.SEM");
-        QVERIFY(path.size() > 61 && path.size() <= 79);
+    // A data folder of any length reaches the engine whole: slot 18 names the file with its folder
+    // while they fit the slot, the file alone beside the engine's data folder when they do not.
+    void dataFolderOfAnyLengthReachesTheEngine_data() {
+        QTest::addColumn<int>("pathLength");
+        QTest::addColumn<bool>("inTheSlot");
+        QTest::newRow("fits the slot") << 55 << true;
+        QTest::newRow("68 characters") << 68 << false;
+        QTest::newRow("84 characters, longer than a dialog held") << 84 << false;
+        QTest::newRow("200 characters") << 200 << false;
+    }
+
+    void dataFolderOfAnyLengthReachesTheEngine() {
+        QFETCH(int, pathLength);
+        QFETCH(bool, inTheSlot);
+        const int base = static_cast<int>(folder->path().size()) + 1;
+        if (pathLength - base - 8 - 1 < 1) QSKIP("the temporary folder's path is too long for this case");
+        QString sub = QString("d").repeated(pathLength - base - 8 - 1);
+        // Long folder names are split, as a file system wants each name below 256 bytes.
+        for (qsizetype at = 100; at < sub.size(); at += 101) sub[at] = '/';
+        const QString meshFolder = folder->filePath(sub);
+        QDir().mkpath(meshFolder);
+        const QString path = QString::fromStdString(kestal::fixtures::WriteSemFile(
+            meshFolder.toStdString(), 53, 38,
+            kestal::GsiMeshForm(53, 38) == 2 ? kestal::fixtures::MeshForm::Full : kestal::fixtures::MeshForm::Compact,
+            [](double, double) { return 800.0; }));
+        QCOMPARE(path.size(), pathLength);
         ChooseSource("ln1", path);
+        QCOMPARE(form->OpenDialog6.fileName, path);
+        bool terrainFound = false;
+        duringRun = [&](Engine& e) {
+            kestal::RunEngine(e);
+            terrainFound = !e.found.noTerrain;
+        };
+        Edit("Edit3")->setText("35");
+        Edit("Edit17")->setText("40");
+        Edit("Edit4")->setText("138");
+        Edit("Edit19")->setText("30");
+        LeaveEdit(Edit("Edit2"), "5");
+        LeaveEdit(Edit("Edit11"), "32");
+        LeaveEdit(Edit("Edit12"), "8");
         form->DrawStartClick();
-        QCOMPARE(Slot(18), ("/R" + path).left(63));
+        QCOMPARE(Slot(18), inTheSlot ? "/R" + path : QString("/R5338.SEM"));
+        QCOMPARE(QString::fromStdString(sent.dataFolder), meshFolder + '/');
+        QVERIFY2(terrainFound, qPrintable(form->DataFoundText()));
     }
 
     void formWhileAndAfterADrawing_data() {

@@ -410,7 +410,7 @@ private slots:
         QCOMPARE(form->EndStatus(), std::optional<int>(status));
         QCOMPARE(QString::fromStdString(sent.slot[4]), QString("/DFUJI"));
         QCOMPARE(QString::fromStdString(sent.slot[19]), QString("/*STEM")); // line 26: the 250 m mesh
-        QVERIFY(form->OpenDialog5.fileName.isEmpty()); // lines after 42 are not read
+        QCOMPARE(form->OpenDialog5.fileName, file[42]); // the whole file is read before the drawing
         QTest::qWait(30);
         QCOMPARE(messages, QStringList{}); // nobody to answer: nothing waits for a click
     }

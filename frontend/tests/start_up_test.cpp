@@ -29,6 +29,7 @@
 #include "frontend/settings_file.h"
 #include "formats/peak_file.h"
 #include "frontend/start_up.h"
+#include "platform/block_file.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/format_writers.h"
 
@@ -198,6 +199,68 @@ private slots:
         QCOMPARE(picture.exists(), written);
         if (written) QCOMPARE(picture.size(), qint64{54 + 96 * 3 * 32});
         if (!written) QVERIFY2(errors.contains("経緯度の指定値が範囲を超えています"), qPrintable(errors));
+    }
+
+    // The view of ViewLines, 35°40' north and 138°30' east, lies in the 50 m mesh 533844. A settings
+    // file that orders the drawing is read whole first: the data files it names (lines
+    // 24, 25, 43 and 44) serve the drawing, whose picture is the engine's own with the same options
+    // and data, and the file itself is not written over, even with 設定ファイルを自動作成 on.
+    void unattendedDrawingUsesTheFilesData_data() {
+        QTest::addColumn<QString>("code"); // line 26
+        QTest::addColumn<int>("line");     // the line naming the data file, 0 none
+        QTest::addColumn<QString>("file");
+        QTest::newRow("250 m mesh") << "0" << 44 << "data/5338.SEM";
+        QTest::newRow("50 m mesh") << "4" << 43 << "data/533844.MEM";
+        QTest::newRow("Kashmir mesh") << "2" << 24 << "data/SEM.MSH";
+        QTest::newRow("USGS DEM") << "1" << 25 << "data/JN_DEM.BIL";
+        QTest::newRow("automatic, the current folder") << "3" << 0 << "5338.SEM";
+    }
+
+    void unattendedDrawingUsesTheFilesData() {
+        QFETCH(QString, code);
+        QFETCH(int, line);
+        QFETCH(QString, file);
+        namespace fx = kestal::fixtures;
+        QDir().mkpath("data");
+        const std::string data = folder->filePath("data").toStdString();
+        const fx::MeshForm form = kestal::GsiMeshForm(53, 38) == 2 ? fx::MeshForm::Full : fx::MeshForm::Compact;
+        if (code == "0") fx::WriteSemFile(data, 53, 38, form, Hills);
+        if (code == "3") fx::WriteSemFile(folder->path().toStdString(), 53, 38, form, Hills);
+        if (code == "4")
+            for (int R = 3; R <= 5; ++R)
+                for (int C = 3; C <= 5; ++C) fx::WriteMemFile(data, 53, 38, R, C, Hills);
+        if (code == "2") fx::WriteKashmirFiles(data, "SEM.MSH", {"533833", "533834", "533835", "533843", "533844", "533845", "533853", "533854"}, Hills);
+        if (code == "1") fx::WriteDcwFile(data + "/JN_DEM.BIL", 5, Hills, {35.5, 35.85, 138.3, 138.7});
+        QStringList lines = ViewLines("HILLS", "3.カラー", "ON");
+        lines[25] = code;
+        lines[27] = "ON"; // 設定ファイルを自動作成: HILLS.RXD, the file itself
+        if (line != 0) lines[line - 1] = folder->filePath(file);
+        WriteLines("HILLS.RXD", lines);
+        QFile ordering("HILLS.RXD");
+        QVERIFY(ordering.open(QIODevice::ReadOnly));
+        const QByteArray before = ordering.readAll();
+        ordering.close();
+
+        auto program = Start({"HILLS.RXD"});
+        QCOMPARE(endings, QList<int>{0});
+        kestal::Engine& engine = program->engine;
+        QVERIFY2(!engine.found.noTerrain, engine.found.warning.c_str());
+        QVERIFY(ordering.open(QIODevice::ReadOnly));
+        QCOMPARE(ordering.readAll(), before);
+
+        // The engine alone, with the options and the data folder the program gave it.
+        kestal::Engine alone;
+        kestal::ClearMissingFiles(alone.missingFiles);
+        alone.params = engine.params;
+        alone.params.slot[4] = "/DALONE";
+        kestal::RunEngine(alone);
+        QVERIFY(alone.picture.outcome.written);
+        QFile drawn("HILLS.BMP"), reference("ALONE.BMP");
+        QVERIFY(drawn.open(QIODevice::ReadOnly));
+        QVERIFY(reference.open(QIODevice::ReadOnly));
+        const QByteArray picture = drawn.readAll();
+        QCOMPARE(picture.size(), qint64{54 + 96 * 3 * 32});
+        QVERIFY(picture == reference.readAll());
     }
 
     // The engine asks for a key at every sky dot and every terrain sample; the console lets Qt run

@@ -1,0 +1,116 @@
+#include "engine/data_found.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace kestal {
+
+namespace {
+
+// Names listed on the console; the rest are counted.
+constexpr std::size_t kListedNames = 12;
+constexpr std::size_t kConsoleColumns = 78; // the names' lines, within the console's 80
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t split = path.find_last_of("/\\");
+    return split == std::string::npos ? path : path.substr(split + 1);
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// The mesh a file belongs to: its name without the extension, and without the "AV" of the 1 km
+// average file ("5338AV.TEM" belongs to 5338).
+std::string MeshOf(const std::string& name) {
+    std::string mesh = Upper(name.substr(0, name.find_last_of('.')));
+    if (mesh.size() > 2 && mesh.ends_with("AV")) mesh.resize(mesh.size() - 2);
+    return mesh;
+}
+
+std::string ExtensionOf(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : Upper(name.substr(dot));
+}
+
+// The folder as the user knows it: the current folder by its full name.
+std::string FolderForUser(const std::string& folder) {
+    if (!folder.empty() && folder != "\\") return folder;
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    return error ? std::string("カレントフォルダ") : here.string() + "/";
+}
+
+bool KashmirIndexEmpty(const TerrainState& terrain) {
+    for (const auto& latitude : terrain.meshIndex)
+        if (std::any_of(latitude.begin(), latitude.end(), [](std::uint16_t record) { return record != 0; }))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> MissingDataFiles(const std::unordered_set<std::string>& absent,
+                                          const std::unordered_set<std::string>& used) {
+    std::unordered_set<std::string> usedMeshes;
+    for (const std::string& path : used) usedMeshes.insert(MeshOf(FileNameOf(path)));
+    // The name shown for each mesh: the 250 m file before the 1 km ones, as they are looked for.
+    std::map<std::string, std::string> byMesh;
+    for (const std::string& path : absent) {
+        const std::string name = FileNameOf(path);
+        const std::string extension = ExtensionOf(name);
+        if (extension == ".BMP") continue;
+        const std::string mesh = MeshOf(name);
+        if (usedMeshes.count(mesh) != 0) continue;
+        const auto [entry, added] = byMesh.emplace(mesh, name);
+        if (!added && extension == ".SEM") entry->second = name;
+    }
+    std::vector<std::string> names;
+    for (const auto& [mesh, name] : byMesh) names.push_back(name);
+    return names;
+}
+
+void ReportDataFound(Engine& engine) {
+    const TerrainState& terrain = engine.terrain;
+    DataFound& found = engine.found;
+    const SourceKind source = engine.settings.sourceKind;
+    found.folder = FolderForUser(engine.settings.dataFolder);
+    found.missing = MissingDataFiles(terrain.absentFiles, terrain.usedFiles);
+    found.noTerrain = source == SourceKind::Kashmir ? KashmirIndexEmpty(terrain) : terrain.usedFiles.empty();
+    if (!found.noTerrain && found.missing.empty()) return;
+
+    std::vector<std::string> lines;
+    if (found.noTerrain) {
+        lines.push_back("注意：地形データを一つも読めませんでした。絵には海と空しかありません。");
+        if (source == SourceKind::Kashmir)
+            lines.push_back("  カシミールの索引ファイルに、この範囲のメッシュがありません。");
+    } else {
+        lines.push_back("注意：眺望範囲の中に、データファイルの見つからないメッシュがあります（絵に入る部分は海として描かれます）。");
+    }
+    lines.push_back("  データのフォルダ：" + found.folder);
+    if (!found.missing.empty()) {
+        lines.push_back("  見つからないファイル：");
+        // The names in lines that fit the console's 80 columns.
+        std::string names = "   ";
+        const std::size_t listed = std::min(found.missing.size(), kListedNames);
+        for (std::size_t i = 0; i < listed; ++i) {
+            if (names.size() + 1 + found.missing[i].size() > kConsoleColumns) {
+                lines.push_back(names);
+                names = "   ";
+            }
+            names += " " + found.missing[i];
+        }
+        if (found.missing.size() > listed) names += " ほか" + std::to_string(found.missing.size() - listed) + "個";
+        lines.push_back(names);
+    }
+    for (const std::string& line : lines) {
+        if (engine.console != nullptr) engine.console->WriteLine(line);
+        found.warning += line + "\n";
+    }
+}
+
+} // namespace kestal
