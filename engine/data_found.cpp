@@ -70,6 +70,7 @@ std::vector<std::string> MissingDataFiles(const std::unordered_set<std::string>&
         if (!added && extension == ".SEM") entry->second = name;
     }
     std::vector<std::string> names;
+    names.reserve(byMesh.size());
     for (const auto& [mesh, name] : byMesh) names.push_back(name);
     return names;
 }

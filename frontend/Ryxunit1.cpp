@@ -714,7 +714,43 @@ void TForm1::PadZero(QLineEdit* edit) {
     if (edit->text().size() == 1) edit->setText('0' + edit->text());
 }
 
+bool TForm1::CheckNumberFields() {
+    // Each number box with the name the form shows beside it; whole numbers where the engine
+    // reads digits only (the minutes and seconds are joined to the degrees as DD.MMSS).
+    struct NumberField {
+        QLineEdit* edit;
+        const char* name;
+        bool whole;
+    };
+    const NumberField fields[] = {
+        {ui->Edit3, "緯度(度)", true},   {ui->Edit17, "緯度(分)", true},      {ui->Edit18, "緯度(秒)", true},
+        {ui->Edit4, "経度(度)", true},   {ui->Edit19, "経度(分)", true},      {ui->Edit20, "経度(秒)", true},
+        {ui->Edit5, "標高", false},      {ui->Edit10, "方位", false},         {ui->Edit7, "水平画角", false},
+        {ui->Edit6, "仰角", false},      {ui->Edit2, "描画距離", false},      {ui->Edit11, "描画サイズ(横)", false},
+        {ui->Edit12, "描画サイズ(縦)", false}, {ui->Edit9, "影の濃さ", false}, {ui->Edit8, "大気の混濁度", false},
+        {ui->Edit15, "大気の屈折係数", false}, {ui->Edit13, "海面/雲の高さ", false}, {ui->Edit14, "雪の下限", false},
+        {ui->Edit16, "縦横比率", false},
+    };
+    for (const NumberField& field : fields) {
+        // Full-width digits are digits: the box shows them as the engine will read them.
+        const QString half = HalfWidthNumber(field.edit->text());
+        if (half != field.edit->text()) field.edit->setText(half);
+        if (half.trimmed().isEmpty()) continue;
+        const bool number = field.whole ? StrictInteger(half).has_value() : StrictReal(half).has_value();
+        if (number) continue;
+        ReportProblem(QString("「%1」の値「%2」は数値ではありません。数字で入力してください。絵は描かれませんでした。")
+                          .arg(QString::fromUtf8(field.name), half));
+        field.edit->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void TForm1::startdraw() {
+    if (!CheckNumberFields()) {
+        D1Click();
+        return;
+    }
     SetSlot(2, (ui->Button8->text() == "海抜" ? "/A" : "/C") + ui->Edit5->text());
     PadZero(ui->Edit17);
     PadZero(ui->Edit18);

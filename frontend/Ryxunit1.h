@@ -221,6 +221,9 @@ private:
     void ShowWhyNoPicture();
     // Says which data the last drawing did not find (nothing when it found all).
     void ShowDataFound();
+    // Refuses a drawing whose number boxes hold anything but a number, naming the box; full-width
+    // digits are turned into the digits the engine reads first.
+    bool CheckNumberFields();
     // Slot 18 and the engine's data folder for a reference file of any length.
     void SetReference(const QString& path);
     // After a drawing asked to name the peaks: says why they could not be named or listed.

@@ -43,7 +43,23 @@ qsizetype SkipBlanks(const QString& text) {
 
 } // namespace
 
-std::optional<int> StrictInteger(const QString& text) {
+QString HalfWidthNumber(const QString& text) {
+    QString half = text;
+    for (QChar& c : half) {
+        const char16_t u = c.unicode();
+        if (u >= u'\uFF10' && u <= u'\uFF19') c = QChar(u - u'\uFF10' + u'0');
+        else if (u == u'\uFF0E') c = '.';
+        else if (u == u'\uFF0D' || u == u'\u2212') c = '-';
+        else if (u == u'\uFF0B') c = '+';
+        else if (u == u'\u3000') c = ' ';
+        else if (u == u'\uFF45') c = 'e';
+        else if (u == u'\uFF25') c = 'E';
+    }
+    return half;
+}
+
+std::optional<int> StrictInteger(const QString& typed) {
+    const QString text = HalfWidthNumber(typed);
     const qsizetype start = SkipBlanks(text);
     const qsizetype length = NumberLength(text, start, false);
     if (length == 0 || start + length != text.size()) return std::nullopt;
@@ -53,7 +69,8 @@ std::optional<int> StrictInteger(const QString& text) {
     return static_cast<int>(value);
 }
 
-std::optional<double> StrictReal(const QString& text) {
+std::optional<double> StrictReal(const QString& typed) {
+    const QString text = HalfWidthNumber(typed);
     const qsizetype start = SkipBlanks(text);
     const qsizetype length = NumberLength(text, start, true);
     if (length == 0) return std::nullopt;
@@ -65,7 +82,8 @@ std::optional<double> StrictReal(const QString& text) {
     return value;
 }
 
-int LeadingInteger(const QString& text) {
+int LeadingInteger(const QString& typed) {
+    const QString text = HalfWidthNumber(typed);
     const qsizetype start = SkipBlanks(text);
     const qsizetype length = NumberLength(text, start, false);
     if (length == 0) return 0;
@@ -77,7 +95,8 @@ int LeadingInteger(const QString& text) {
     return static_cast<int>(value);
 }
 
-double LeadingReal(const QString& text) {
+double LeadingReal(const QString& typed) {
+    const QString text = HalfWidthNumber(typed);
     const qsizetype start = SkipBlanks(text);
     const qsizetype length = NumberLength(text, start, true);
     if (length == 0) return 0;

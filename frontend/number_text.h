@@ -6,6 +6,12 @@
 
 namespace kestal {
 
+// The text with the full-width digits, point, signs and blank (what the Japanese input method
+// types) turned into their ASCII forms; every other character stays.
+QString HalfWidthNumber(const QString& text);
+
+// The conversions below read full-width digits as digits.
+
 // A whole number as the toolkit's strict conversion reads it: optional leading blanks, an optional
 // sign and decimal digits, nothing after them. Nothing when the text is not such a number.
 std::optional<int> StrictInteger(const QString& text);

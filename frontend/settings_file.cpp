@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -412,8 +413,9 @@ std::vector<std::string> TForm1::SettingsLines() {
         Flag(ui->RadioButton5->isChecked()),
         ui->ComboBox2->currentText(),
         QString::number(ui->Calendar1->selectedDate().day()),
-        ui->SpinEdit1->text(),
-        ui->SpinEdit2->text(),
+        // The boxes' values: their texts are empty until the date page was first shown.
+        QString::number(ui->SpinEdit1->value()),
+        QString::number(ui->SpinEdit2->value()),
         "OFF",
         OpenDialog5.fileName,
         OpenDialog6.fileName,

@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -334,6 +336,59 @@ private slots:
         QVERIFY(asked);
         QCOMPARE(runs, 0);
         QVERIFY(form->EngineIdle());
+    }
+
+    // Typed numbers: full-width digits (as the Japanese input method types them) are digits, shown
+    // and sent as such; anything else in a number box is refused with the box's name, and nothing
+    // is drawn.
+    void typedNumbers_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("option"); // empty: refused
+        QTest::addColumn<QString>("field");
+        QTest::newRow("full-width width") << "Edit11" << "６４０" << 11 << "/X640" << "";
+        QTest::newRow("full-width height with a point") << "Edit5" << "１２３４．５" << 2 << "/A1234.5" << "";
+        QTest::newRow("full-width minus") << "Edit10" << "－３０" << 7 << "/O-30" << "";
+        QTest::newRow("full-width degrees") << "Edit3" << "３６" << 3 << "/B36.0000" << "";
+        QTest::newRow("ideographic blank before a number") << "Edit2" << "　５０" << 8 << "/P 50" << "";
+        QTest::newRow("letter O for a zero") << "Edit11" << "64O" << 11 << "" << "描画サイズ(横)";
+        QTest::newRow("a unit after the height") << "Edit5" << "120m" << 2 << "" << "標高";
+        QTest::newRow("a point in the minutes") << "Edit17" << "4.5" << 3 << "" << "緯度(分)";
+        QTest::newRow("a comma for the point") << "Edit6" << "1,5" << 10 << "" << "仰角";
+        QTest::newRow("letters in the direction") << "Edit10" << "north" << 7 << "" << "方位";
+    }
+
+    void typedNumbers() {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(int, slot);
+        QFETCH(QString, option);
+        QFETCH(QString, field);
+        for (const char* name : {"Edit17", "Edit18", "Edit19", "Edit20"}) Edit(name)->setText("00");
+        Edit(edit)->setText(typed);
+        QStringList messages;
+        auto* watch = new QTimer(form.get());
+        connect(watch, &QTimer::timeout, this, [&messages] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->accept();
+            }
+        });
+        watch->start(5);
+        form->DrawStartClick();
+        delete watch;
+        if (option.isEmpty()) {
+            QCOMPARE(runs, 0);
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].contains("「" + field + "」") && messages[0].contains(typed), qPrintable(messages[0]));
+            QVERIFY(Tool("SpeedButton1")->isEnabled());
+        } else {
+            QCOMPARE(runs, 1);
+            QCOMPARE(messages, QStringList{});
+            QVERIFY2(Slot(slot).startsWith(option), qPrintable(Slot(slot)));
+            QVERIFY(!Edit(edit)->text().contains(QRegularExpression("[０-９．－　]")));
+        }
     }
 
     void doubleClickOnTheFileNameDrawsWithoutA50mFile() {

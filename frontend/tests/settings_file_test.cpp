@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +26,7 @@
 
 #include "core/engine_state.h"
 #include "frontend/Ryxunit1.h"
+#include "frontend/number_text.h"
 #include "frontend/settings_file.h"
 
 using kestal::Engine;
@@ -135,6 +137,33 @@ private slots:
         engine.reset();
         QDir::setCurrent(savedDirectory);
         folder.reset();
+    }
+
+    // A saved file brings every value back, the date page's too when it was never shown (its
+    // spin boxes have no text until then).
+    void savedValuesComeBackWhole() {
+        Engine otherEngine;
+        auto hidden = NewForm(otherEngine); // never shown
+        hidden->findChild<QRadioButton*>("RadioButton4")->setChecked(true);
+        hidden->findChild<QRadioButton*>("RadioButton6")->setChecked(true);
+        hidden->findChild<QSpinBox*>("SpinEdit1")->setValue(7);
+        hidden->findChild<QSpinBox*>("SpinEdit2")->setValue(45);
+        const std::vector<std::string> written = hidden->SettingsLines();
+        QCOMPARE(written[39], std::string("7"));
+        QCOMPARE(written[40], std::string("45"));
+        QVERIFY(hidden->WriteSettings(Path("SAVED.RXD")));
+        QVERIFY(form->ReadSettings(Path("SAVED.RXD"), false));
+        const std::vector<std::string> read = form->SettingsLines();
+        QCOMPARE(read.size(), written.size());
+        // A number may come back in its scroll bar's format ("60" as "  60.0").
+        auto same = [](const std::string& a, const std::string& b) {
+            const auto x = kestal::StrictReal(QString::fromStdString(a)), y = kestal::StrictReal(QString::fromStdString(b));
+            return a == b || (x && y && *x == *y);
+        };
+        for (std::size_t n = 1; n <= written.size(); ++n)
+            if (!IsGeometryLine(static_cast<int>(n)))
+                QVERIFY2(same(read[n - 1], written[n - 1]),
+                         qPrintable(QString("line %1: %2 instead of %3").arg(n).arg(read[n - 1].c_str(), written[n - 1].c_str())));
     }
 
     void everyLineIsRestored() {
