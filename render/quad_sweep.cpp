@@ -157,6 +157,16 @@ int SkipColumns(const PassConstants& pass, const TerrainSample& innerNear) {
     return columns >= kMaxGridColumns ? kMaxGridColumns : static_cast<int>(columns);
 }
 
+// SkipColumns, noting in wide whether any were skipped: the quad after a skip spans the columns
+// skipped and one more, from the node before the skip to the one after the landing node, and is
+// taken as it stands; the fast path's passing over, which looks only at the quad from the landing
+// node on, must not pass over it.
+int Skip(const PassConstants& pass, const TerrainSample& innerNear, bool& wide) {
+    const int columns = SkipColumns(pass, innerNear);
+    wide = columns > 0;
+    return columns;
+}
+
 void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int r, const TerrainSample& FL,
               const TerrainSample& FR, const TerrainSample& NL, const TerrainSample& NR, const ColumnBand* band) {
     const TerrainState& terrain = engine.terrain;
@@ -235,9 +245,10 @@ void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
     int c = r < viewRow ? std::max(viewCol - pass.marginColumns, 0) : 0;
     q.FR = Sample(context, r + 1, c, true, q.FR, q);
     q.NR = Sample(context, r, c, false, q.NR, q);
+    bool wide = false; // the next quad reaches back over the columns a skip jumped
     while (c < viewCol) {
         // The next quad lies between nodes c and c + 1.
-        if (const int next = NextQuadUp(context, c); next > c) {
+        if (const int next = std::exchange(wide, false) ? c : NextQuadUp(context, c); next > c) {
             c = std::min(next, viewCol);
             q.FR = Sample(context, r + 1, c, true, q.FR, q);
             q.NR = Sample(context, r, c, false, q.NR, q);
@@ -249,7 +260,7 @@ void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
         q.FR = Sample(context, r + 1, c, true, q.FR, q);
         q.NR = Sample(context, r, c, false, q.NR, q);
         if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-            if (c < viewCol) c = std::min(c + SkipColumns(pass, *q.NR), viewCol);
+            if (c < viewCol) c = std::min(c + Skip(pass, *q.NR, wide), viewCol);
             continue;
         }
         Complete(context, q);
@@ -263,9 +274,10 @@ void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
     q.FL = Sample(context, r + 1, c1, true, q.FL, q);
     q.NL = Sample(context, r, c1, false, q.NL, q);
     c = c1 + 1;
+    wide = false;
     while (c > viewCol) {
         // The next quad lies between nodes c - 2 and c - 1.
-        if (const int next = NextQuadDown(context, c - 2); next < c - 2) {
+        if (const int next = std::exchange(wide, false) ? c - 2 : NextQuadDown(context, c - 2); next < c - 2) {
             c = std::max(next + 2, viewCol);
             q.FL = Sample(context, r + 1, c - 1, true, q.FL, q);
             q.NL = Sample(context, r, c - 1, false, q.NL, q);
@@ -277,7 +289,7 @@ void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
         q.FL = Sample(context, r + 1, c - 1, true, q.FL, q);
         q.NL = Sample(context, r, c - 1, false, q.NL, q);
         if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-            if (c > viewCol) c = std::max(c - SkipColumns(pass, *q.NL), viewCol);
+            if (c > viewCol) c = std::max(c - Skip(pass, *q.NL, wide), viewCol);
             continue;
         }
         Complete(context, q);
@@ -297,9 +309,10 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
     int c = pass.columns - 1;
     q.FR = Sample(context, r - 1, c, true, q.FR, q);
     q.NR = Sample(context, r, c, false, q.NR, q);
+    bool wide = false; // the next quad reaches back over the columns a skip jumped
     while (c > eastLast) {
         // The next quad lies between nodes c - 1 and c.
-        if (const int next = NextQuadDown(context, c - 1); next < c - 1) {
+        if (const int next = std::exchange(wide, false) ? c - 1 : NextQuadDown(context, c - 1); next < c - 1) {
             c = std::max(next + 1, eastLast);
             q.FR = Sample(context, r - 1, c, true, q.FR, q);
             q.NR = Sample(context, r, c, false, q.NR, q);
@@ -311,7 +324,7 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
         q.FR = Sample(context, r - 1, c, true, q.FR, q);
         q.NR = Sample(context, r, c, false, q.NR, q);
         if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-            if (c > viewCol) c = std::max(c - SkipColumns(pass, *q.NR), eastLast);
+            if (c > viewCol) c = std::max(c - Skip(pass, *q.NR, wide), eastLast);
             continue;
         }
         Complete(context, q);
@@ -323,9 +336,10 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
     q.FL = Sample(context, r - 1, 0, true, q.FL, q);
     q.NL = Sample(context, r, 0, false, q.NL, q);
     c = -1;
+    wide = false;
     while (c < westLast) {
         // The next quad lies between nodes c + 1 and c + 2.
-        if (const int next = NextQuadUp(context, c + 1); next > c + 1) {
+        if (const int next = std::exchange(wide, false) ? c + 1 : NextQuadUp(context, c + 1); next > c + 1) {
             c = std::min(next - 1, westLast);
             q.FL = Sample(context, r - 1, c + 1, true, q.FL, q);
             q.NL = Sample(context, r, c + 1, false, q.NL, q);
@@ -337,7 +351,7 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
         q.FL = Sample(context, r - 1, c + 1, true, q.FL, q);
         q.NL = Sample(context, r, c + 1, false, q.NL, q);
         if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-            if (c < viewCol) c = std::min(c + SkipColumns(pass, *q.NL), westLast);
+            if (c < viewCol) c = std::min(c + Skip(pass, *q.NL, wide), westLast);
             continue;
         }
         Complete(context, q);

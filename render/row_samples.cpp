@@ -79,8 +79,11 @@ void HeldRows::ChooseColumns(const Engine& engine, int index, int r, int first, 
     row.row = r;
     row.geometry = RowGeometryOf(engine, r);
     const RowGeometry& rowGeometry = row.geometry;
-    row.chosenFirst = 0;
-    row.chosenLast = -1;
+    // A row with no node within reach has no run: neither chosen nor whole samples, whatever the
+    // row held in this slot before.
+    row.chosenFirst = row.exactFirst = 0;
+    row.chosenLast = row.exactLast = -1;
+    row.xBefore = row.xAfter = 0;
     const int count = static_cast<int>(columns_.size());
     first = std::max(first, first_);
     last = std::min(last, first_ + count - 1);
