@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +17,7 @@
 
 #include "core/engine_state.h"
 #include "core/version.h"
+#include "engine/alignment.h"
 #include "engine/peak_marking.h"
 #include "formats/peak_file.h"
 #include "engine/run_engine.h"
@@ -30,6 +34,9 @@ constexpr const char* kProgram = "kestal-engine";
 
 void PrintUsage(std::ostream& out) {
     out << "usage: " << kProgram << " [--data DIR] [--peaks [FILE[,FILE...]] [--labels]] [SLOT ...]\n"
+        << "       " << kProgram
+        << " --align TARGET --from YYYY-MM-DD --to YYYY-MM-DD [--moon] [--draw] [--data DIR] [--peaks [FILE...]]\n"
+        << "         [SLOT ...]\n"
         << "       " << kProgram << " --help | --version\n"
         << "\n"
         << "Draws one panorama into a BMP file in the current directory. Argument i is option\n"
@@ -55,11 +62,22 @@ void PrintUsage(std::ostream& out) {
         << "                        draw with /WGS84; 出典：国土地理院ウェブサイト（日本の主な山岳一覧）)\n"
         << "--labels                also names the visible peaks in the picture (Noto Sans CJK)\n"
         << "\n"
-        << "Exit status: 0 a picture file was written, 1 none was, 2 usage error.\n";
+        << "--align TARGET          plans for the sun (or with --moon the moon) on a summit: for every\n"
+        << "                        day from --from to --to, the moments its disc's centre crosses the\n"
+        << "                        skyline above TARGET seen from the slots' viewpoint, written as\n"
+        << "                        NAME.csv beside the picture name; TARGET is a peak of the --peaks\n"
+        << "                        lists or LAT,LON,HEIGHT (decimal degrees, metres above sea level)\n"
+        << "--draw                  with --align, also draws each moment the disc touches the target\n"
+        << "                        into NAME-YYYYMMDD-hhmm.BMP\n"
+        << "\n"
+        << "Exit status: 0 a picture file (with --align: the table) was written, 1 none was, 2 usage error.\n";
 }
 
 // Why a run wrote no picture, in one line.
 std::string NoPictureText(const kestal::Engine& engine) {
+    // A picture without the terrain it needed is still written, and the reason goes to the error
+    // output too, where a script sees it.
+    if (!engine.found.warning.empty()) std::cerr << engine.found.warning;
     const kestal::PictureOutcome& outcome = engine.picture.outcome;
     if (!outcome.warning.empty()) std::cerr << kProgram << ": " << outcome.warning << "\n";
     const kestal::EngineSettings& settings = engine.settings;
@@ -97,6 +115,82 @@ int UsageError(const std::string& problem) {
     return 2;
 }
 
+// --align: the table of the moments, and with --draw the pictures of those on the summit.
+int PlanFromCommandLine(kestal::Engine& engine, kestal::CommandLineConsole& console,
+                        const std::vector<std::string>& slots, const kestal::PeakPlace& target,
+                        const kestal::CivilDate& from, const kestal::CivilDate& to, bool moon, bool draw) {
+    kestal::AlignmentRequest request;
+    request.slots = slots;
+    request.target = target;
+    request.from = from;
+    request.to = to;
+    request.body = moon ? kestal::SkyBody::Moon : kestal::SkyBody::Sun;
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    // The skyline's drawings keep their console text to themselves.
+    engine.console = nullptr;
+    std::cout << "Planning for the " << (moon ? "moon" : "sun") << " on " << target.name << " from "
+              << kestal::FormatCivilDate(from) << " to " << kestal::FormatCivilDate(to) << "\n";
+    std::cout.flush();
+    int shown = -1;
+    const kestal::AlignmentProgress progress = [&](double fraction) {
+        const int percent = static_cast<int>(fraction * 100);
+        if (terminal && percent != shown) {
+            shown = percent;
+            std::cout << "\rsearching the sky: " << percent << "%" << std::flush;
+        }
+        return true;
+    };
+    const kestal::AlignmentResult result = kestal::PlanAlignment(engine, request, progress);
+    if (terminal && shown >= 0) std::cout << "\r" << std::string(24, ' ') << "\r";
+    if (!result.done) {
+        std::cerr << kProgram << ": no plan was made: " << result.problem << "\n";
+        return 1;
+    }
+    const kestal::Skyline& skyline = result.skyline;
+    std::cout << "target: azimuth " << kestal::FormatDegrees(skyline.targetAzimuth) << ", elevation "
+              << kestal::FormatDegrees(skyline.targetElevation) << ", " << kestal::FormatKilometres(skyline.targetDistance)
+              << (skyline.targetVisible ? ""
+                  : std::isnan(skyline.skylineDistance) ? "; no skyline was found above it"
+                  : skyline.skylineDistance < skyline.targetDistance
+                      ? "; nearer ground hides it (" + kestal::FormatKilometres(skyline.skylineDistance) + ")"
+                      : "; it stands below the skyline of farther ground (" +
+                            kestal::FormatKilometres(skyline.skylineDistance) + ")")
+              << "\n";
+    const std::string tableName = kestal::PeakTableFileName(result.outputName);
+    std::string problem;
+    if (!kestal::WriteTextFile(tableName, kestal::AlignmentTableText(result.events), problem)) {
+        std::cerr << kProgram << ": the table " << problem << "\n";
+        return 1;
+    }
+    const auto onSummit = std::count_if(result.events.begin(), result.events.end(),
+                                        [](const kestal::AlignmentEvent& e) { return e.onSummit; });
+    std::cout << result.events.size() << " crossings within " << kestal::kAlignmentWindow
+              << "' of the target, " << onSummit << " on it: " << tableName << "\n";
+    if (!draw) return 0;
+    int status = 0;
+    for (const kestal::AlignmentEvent& event : result.events) {
+        if (!event.onSummit) continue;
+        const std::string name = kestal::AlignmentPictureName(result.outputName, event);
+        const std::vector<std::string> drawing = kestal::AlignmentPictureSlots(slots, skyline, event, name);
+        if (drawing.empty()) {
+            std::cerr << kProgram << ": the picture " << name << " needs more option slots than there are\n";
+            status = 1;
+            continue;
+        }
+        engine.console = &console;
+        for (std::string& slot : engine.params.slot) slot.clear();
+        engine.peaks = kestal::PeakMarking{};
+        for (std::size_t i = 0; i < drawing.size(); ++i) engine.params.slot[i + 1] = drawing[i];
+        kestal::RunEngine(engine);
+        std::cout.flush();
+        if (!engine.picture.outcome.written) {
+            std::cerr << kProgram << ": the picture " << name << " was not drawn: " << NoPictureText(engine) << "\n";
+            status = 1;
+        }
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -108,31 +202,64 @@ int main(int argc, char** argv) {
         std::cout << kProgram << " " << kestal::kVersionText << " (build " << kestal::kVersionBuildText << ")\n";
         return 0;
     }
-    // Leading options of this program; the slots follow them.
-    int first = 1;
-    std::string peakFiles, dataFolder;
-    bool peaks = false, labels = false, data = false;
-    while (first < argc) {
-        const std::string_view argument = argv[first];
-        if (argument == "--data") {
-            if (first + 1 >= argc || argv[first + 1][0] == '\0') return UsageError("--data needs the data folder");
-            if (data) return UsageError("--data is given twice");
-            data = true;
-            dataFolder = argv[first + 1];
-            first += 2;
+    // The options of this program ("--" and a word, with its value when it takes one); every other
+    // argument is an option slot, in the order given.
+    std::vector<std::string> slotArguments;
+    std::string peakFiles, dataFolder, alignTarget, fromText, toText;
+    bool peaks = false, labels = false, data = false, align = false, moon = false, draw = false, from = false,
+         to = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.size() < 2 || argument.substr(0, 2) != "--") {
+            slotArguments.emplace_back(argument);
+            continue;
+        }
+        struct ValueFlag {
+            std::string_view name;
+            bool* given;
+            std::string* value;
+            const char* what;
+        };
+        const ValueFlag valueFlags[] = {
+            {"--data", &data, &dataFolder, "the data folder"},
+            {"--align", &align, &alignTarget, "the target: a peak's name or LAT,LON,HEIGHT"},
+            {"--from", &from, &fromText, "the first date, YYYY-MM-DD"},
+            {"--to", &to, &toText, "the last date, YYYY-MM-DD"},
+        };
+        const auto valueFlag = std::find_if(std::begin(valueFlags), std::end(valueFlags),
+                                            [&](const ValueFlag& f) { return f.name == argument; });
+        if (valueFlag != std::end(valueFlags)) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return UsageError(std::string(argument) + " needs " + valueFlag->what);
+            if (*valueFlag->given) return UsageError(std::string(argument) + " is given twice");
+            *valueFlag->given = true;
+            *valueFlag->value = argv[++i];
         } else if (argument == "--peaks") {
             if (peaks) return UsageError("--peaks is given twice");
             peaks = true;
-            ++first;
-            if (first < argc && NamesPeakLists(argv[first])) peakFiles = argv[first++];
+            if (i + 1 < argc && NamesPeakLists(argv[i + 1])) peakFiles = argv[++i];
         } else if (argument == "--labels") {
             labels = true;
-            ++first;
+        } else if (argument == "--moon") {
+            moon = true;
+        } else if (argument == "--draw") {
+            draw = true;
+        } else if (argument == "--help" || argument == "--version") {
+            return UsageError(std::string(argument) + " is given alone");
         } else {
-            break;
+            return UsageError("unknown option \"" + std::string(argument) + "\"");
         }
     }
     if (labels && !peaks) return UsageError("--labels needs --peaks with the peak lists to name");
+    if (!align && (from || to || moon || draw))
+        return UsageError(std::string(from ? "--from" : to ? "--to" : moon ? "--moon" : "--draw") + " needs --align");
+    if (align && labels) return UsageError("--labels names peaks in a drawing; it does not go with --align");
+    if (align && (!from || !to)) return UsageError("--align needs --from and --to with the range of dates");
+    kestal::CivilDate firstDate, lastDate;
+    if (align && !kestal::ParseCivilDate(fromText, firstDate))
+        return UsageError("--from needs a date YYYY-MM-DD, not \"" + fromText + "\"");
+    if (align && !kestal::ParseCivilDate(toText, lastDate))
+        return UsageError("--to needs a date YYYY-MM-DD, not \"" + toText + "\"");
     std::vector<kestal::PeakPlace> peakPlaces;
     if (peaks && peakFiles.empty()) {
         peakFiles = kestal::DefaultPeakListFiles(kestal::ProgramFolder());
@@ -158,16 +285,25 @@ int main(int argc, char** argv) {
                   << "fonts-noto-cjk\n";
         return 2;
     }
+    kestal::PeakPlace target;
+    if (align) {
+        std::string problem;
+        if (!kestal::FindAlignmentTarget(alignTarget, peakPlaces, target, problem)) {
+            if (!peaks && alignTarget.find(',') == std::string::npos)
+                return UsageError("--align " + alignTarget + ": a peak's name needs --peaks with the peak lists");
+            return UsageError("--align: " + problem);
+        }
+    }
 
-    const int slots = argc - first;
+    const int slots = static_cast<int>(slotArguments.size());
     if (slots > kestal::kSlotCount)
         return UsageError("too many arguments: " + std::to_string(slots) + " given, at most " +
                           std::to_string(kestal::kSlotCount) + " option slots");
     for (int i = 1; i <= slots; ++i) {
-        const char* slot = argv[first + i - 1];
+        const std::string& slot = slotArguments[static_cast<std::size_t>(i - 1)];
         const std::size_t bytes = kestal::Cp932Length(slot);
         if (bytes > kestal::kSlotBytes)
-            return UsageError("argument " + std::to_string(first + i - 1) + " (\"" + slot + "\") is " +
+            return UsageError("argument " + std::to_string(i) + " (\"" + slot + "\") is " +
                               std::to_string(bytes) + " bytes long; a slot holds at most " +
                               std::to_string(kestal::kSlotBytes));
     }
@@ -180,8 +316,10 @@ int main(int argc, char** argv) {
     kestal::Engine engine;
     engine.console = &console;
     kestal::ClearMissingFiles(engine.missingFiles);
-    for (int i = 1; i <= slots; ++i) engine.params.slot[static_cast<std::size_t>(i)] = argv[first + i - 1];
     engine.params.dataFolder = dataFolder;
+    if (align) return PlanFromCommandLine(engine, console, slotArguments, target, firstDate, lastDate, moon, draw);
+    for (int i = 1; i <= slots; ++i)
+        engine.params.slot[static_cast<std::size_t>(i)] = slotArguments[static_cast<std::size_t>(i - 1)];
     engine.peaks.wanted = peaks;
     engine.peaks.labels = labels;
     engine.peaks.peaks = std::move(peakPlaces);

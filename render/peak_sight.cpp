@@ -34,6 +34,22 @@ bool GroundShowsPeak(const ImagePlanes& picture, int W, int H, int row, int colu
 
 double PeakDepthTolerance(const ViewSpec& view) { return 4 * view.gridSpacing; }
 
+TerrainSample PeakSample(const ViewSpec& view, const EngineSettings& settings, const PeakPlace& peak) {
+    TerrainSample sample;
+    sample.latitude = RadiansOf(peak.latitude);
+    sample.longitude = RadiansOf(peak.longitude);
+    sample.height = static_cast<float>(peak.height);
+    if (settings.wgs84Viewpoint) {
+        // The list means what the viewpoint's options mean: on WGS84 its places are taken back
+        // onto the data's grid by the shifts that carry the grid onto WGS84. Its heights are
+        // above sea level, as the terrain's are, on either datum.
+        sample.latitude -= view.latitudeShift;
+        sample.longitude -= view.longitudeShift;
+    }
+    ToGeocentric(sample, view);
+    return sample;
+}
+
 std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPlace>& peaks) {
     std::vector<PeakSight> sights;
     if (!engine.view) return sights;
@@ -43,18 +59,7 @@ std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPl
 
     for (const PeakPlace& peak : peaks) {
         if (!std::isfinite(peak.latitude) || !std::isfinite(peak.longitude) || !std::isfinite(peak.height)) continue;
-        TerrainSample sample;
-        sample.latitude = RadiansOf(peak.latitude);
-        sample.longitude = RadiansOf(peak.longitude);
-        sample.height = static_cast<float>(peak.height);
-        if (settings.wgs84Viewpoint) {
-            // The list means what the viewpoint's options mean: on WGS84 its places are taken back
-            // onto the data's grid by the shifts that carry the grid onto WGS84. Its heights are
-            // above sea level, as the terrain's are, on either datum.
-            sample.latitude -= view.latitudeShift;
-            sample.longitude -= view.longitudeShift;
-        }
-        ToGeocentric(sample, view);
+        const TerrainSample sample = PeakSample(view, settings, peak);
 
         // The half of the view a peak lies in is drawn by the passes of that half: north of the
         // viewpoint's latitude the north passes, south of it the south passes.

@@ -14,6 +14,10 @@ namespace kestal {
 // spacing. Metres.
 double PeakDepthTolerance(const ViewSpec& view);
 
+// The peak placed as the terrain's nodes are: on the data's grid, Earth-centred (its direction not
+// yet worked out).
+TerrainSample PeakSample(const ViewSpec& view, const EngineSettings& settings, const PeakPlace& peak);
+
 // Every peak that lies inside the picture and within the farthest distance, sorted by x. Runs
 // after DrawTerrain, whose passes and depth plane it reads.
 std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPlace>& peaks);

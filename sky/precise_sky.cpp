@@ -208,6 +208,14 @@ Horizon HorizonOf(const ApparentPlace& place, double latitude, double localSider
     return h;
 }
 
+// The observer on the true equator of the date (polar motion left out), au.
+Vector StationOf(const GeodeticObserver& observer, double sidereal) {
+    double fixed[3];
+    eraGd2gc(ERFA_WGS84, observer.longitude, observer.latitude, observer.height, fixed);
+    const double c = std::cos(sidereal), s = std::sin(sidereal);
+    return (1 / ERFA_DAU) * Vector{fixed[0] * c - fixed[1] * s, fixed[0] * s + fixed[1] * c, fixed[2]};
+}
+
 } // namespace
 
 double TerrestrialTimeLead(double year) {
@@ -254,12 +262,7 @@ PreciseSky WorkOutPreciseSky(double dayNumber, const GeodeticObserver& observer,
     PreciseSky sky;
     sky.localSiderealTime = eraAnp(sidereal + observer.longitude);
 
-    // The observer on the true equator of the date (polar motion left out), au.
-    double fixed[3];
-    eraGd2gc(ERFA_WGS84, observer.longitude, observer.latitude, observer.height, fixed);
-    const double c = std::cos(sidereal), s = std::sin(sidereal);
-    const Vector station =
-        (1 / ERFA_DAU) * Vector{fixed[0] * c - fixed[1] * s, fixed[0] * s + fixed[1] * c, fixed[2]};
+    const Vector station = StationOf(observer, sidereal);
     const auto fromStation = [&station](const ApparentPlace& geocentric) {
         ApparentPlace place = PlaceOf(VectorOf(geocentric) - station, geocentric.magnitude);
         return place;
@@ -304,6 +307,32 @@ PreciseSky WorkOutPreciseSky(double dayNumber, const GeodeticObserver& observer,
         sky.stars.push_back(place);
     }
     return sky;
+}
+
+BodySight SightOfBody(SkyBody body, double dayNumber, const GeodeticObserver& observer) {
+    const SkyMoment moment = SkyMomentOf(dayNumber);
+    const DateFrame frame = FrameOf(moment.terrestrialTime);
+    const double sidereal = ApparentSiderealTime(moment);
+    const Vector station = StationOf(observer, sidereal);
+    const auto fromStation = [&station](const ApparentPlace& geocentric) {
+        return PlaceOf(VectorOf(geocentric) - station, geocentric.magnitude);
+    };
+
+    BodySight sight;
+    sight.localSiderealTime = eraAnp(sidereal + observer.longitude);
+    const ApparentPlace sun = fromStation(BodyPlace(frame, SkyBody::Sun));
+    if (body == SkyBody::Moon) {
+        const ApparentPlace moon = fromStation(BodyPlace(frame, SkyBody::Moon));
+        sight.place = ToSkyPosition(moon);
+        sight.radius = std::asin(kMoonRadiusMetres / (moon.distance * ERFA_DAU));
+        const Vector moonVector = VectorOf(moon);
+        const double phaseAngle = AngleBetween(VectorOf(sun) - moonVector, -1.0 * moonVector);
+        sight.illuminated = (1 + std::cos(phaseAngle)) / 2;
+    } else {
+        sight.place = ToSkyPosition(sun);
+        sight.radius = kSunRadiusAtOneAu / sun.distance;
+    }
+    return sight;
 }
 
 } // namespace kestal

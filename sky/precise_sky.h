@@ -70,4 +70,13 @@ struct PreciseSky {
 PreciseSky WorkOutPreciseSky(double dayNumber, const GeodeticObserver& observer,
                              std::span<const SkyPosition> catalogue);
 
+// The sun or the moon alone, placed as WorkOutPreciseSky places it for a drawing of that moment.
+struct BodySight {
+    double localSiderealTime = 0; // apparent, radians, 0 to 2 pi
+    SkyPosition place;            // apparent place, the moon's topocentric (degrees, float)
+    double radius = 0;            // apparent semi-diameter, radians
+    double illuminated = 1;       // illuminated fraction of the disc, 0 to 1 (1 for the sun)
+};
+BodySight SightOfBody(SkyBody body, double dayNumber, const GeodeticObserver& observer);
+
 } // namespace kestal
