@@ -4,12 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "core/engine_state.h"
 #include "formats/data_path.h"
+#include "platform/files.h"
 
 namespace kestal {
 
@@ -27,19 +26,11 @@ void PutHeightField(std::string& out, double height) {
     out += text;
 }
 
-// Writes the file and checks that every byte reached it; a file that could not be written whole
-// (a full disk, a folder of that name) is removed.
+// Writes the file whole or not at all, through a temporary file renamed when complete, so that an
+// interrupted or failed write leaves an earlier file of the name as it was. What is not a regular
+// file (a link, a FIFO, a folder) is not replaced.
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    bool written = false;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        out.close();
-        written = !out.fail();
-    }
-    std::error_code error;
-    if (!written && !std::filesystem::is_directory(path, error)) std::filesystem::remove(path, error);
-    return written;
+    return !IsNonRegularEntry(path) && WriteFileWhole(path, bytes, false) == 0;
 }
 
 // rows[k] holds the values of mesh row k from the north (NaN: no data).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include "core/height_columns.h"
@@ -156,8 +155,9 @@ KashmirFiles WriteKashmirFiles(const std::string& folder, const std::string& dat
     files.data = WrittenFilePath(folder, dataName);
     const std::size_t dot = dataName.rfind('.');
     files.index = WrittenFilePath(folder, (dot == std::string::npos ? dataName : dataName.substr(0, dot)) + ".IDX");
-    std::ofstream(files.data, std::ios::binary | std::ios::trunc) << data;
-    std::ofstream(files.index, std::ios::binary | std::ios::trunc) << index;
+    // Each whole or not at all; a name taken by something other than a regular file is left alone.
+    for (const auto& [path, bytes] : {std::pair{files.data, &data}, std::pair{files.index, &index}})
+        if (!IsNonRegularEntry(path)) WriteFileWhole(path, *bytes, false);
     return files;
 }
 

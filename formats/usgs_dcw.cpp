@@ -1,10 +1,12 @@
 #include "formats/usgs_dcw.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <string>
 
 #include "core/height_columns.h"
 
@@ -55,22 +57,17 @@ std::string WriteDcwFile(const std::string& path, int tableRow, const HeightFunc
     const int columns = file.columns, rows = file.rows;
     const long long rowBytes = 2LL * columns;
     // The file is made at its full length first (a sparse run of zeros, no data), then the rows of
-    // the window are written.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return {};
-    bool made = false;
-    {
-        std::ofstream created(path, std::ios::binary | std::ios::trunc);
-        made = created.good();
-    }
-    if (made) std::filesystem::resize_file(path, static_cast<std::uintmax_t>(rowBytes * rows), error);
-    if (!made || error) {
-        std::filesystem::remove(path, error);
-        return {};
-    }
-    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    // the window are written; all of it into a temporary file beside the file, which takes its name
+    // only when complete, so that an interrupted or failed write leaves an earlier file as it was.
+    // What is not a regular file (a link, a FIFO, a folder) is not replaced.
+    if (IsNonRegularEntry(path)) return {};
+    std::FILE* out = nullptr;
+    std::string temporary;
+    int error = 0;
+    if (CreateTemporaryBeside(path, out, temporary, error) != kOpenOk) return {};
+    bool written = ::ftruncate(::fileno(out), static_cast<off_t>(rowBytes * rows)) == 0;
     std::string record(static_cast<std::size_t>(rowBytes), '\0');
-    for (int fileRow = 0; fileRow < rows; ++fileRow) {
+    for (int fileRow = 0; fileRow < rows && written; ++fileRow) {
         const double latitude = file.south + (rows - 1 - fileRow) / kDcwNodesPerDegree;
         if (latitude < window.south || latitude > window.north) continue;
         std::fill(record.begin(), record.end(), '\0');
@@ -87,14 +84,16 @@ std::string WriteDcwFile(const std::string& path, int tableRow, const HeightFunc
             any = true;
         }
         if (!any) continue;
-        out.seekp(rowBytes * fileRow);
-        out.write(record.data(), static_cast<std::streamsize>(record.size()));
+        written = std::fseek(out, static_cast<long>(rowBytes * fileRow), SEEK_SET) == 0 &&
+                  std::fwrite(record.data(), 1, record.size(), out) == record.size();
     }
-    out.close();
-    if (out.fail()) {
-        std::filesystem::remove(path, error);
+    written = std::fflush(out) == 0 && written;
+    written = std::fclose(out) == 0 && written;
+    if (!written) {
+        DiscardTemporary(temporary);
         return {};
     }
+    if (CommitTemporary(temporary, path) != 0) return {};
     return path;
 }
 

@@ -46,7 +46,7 @@ std::string ParentOf(const std::string& path) {
 
 // The temporary files being written, for the signal handlers: a slot is free (0), being filled (1)
 // or holds a path to remove (2). Handlers only read the slots and call unlink.
-constexpr std::size_t kTemporarySlots = 16, kTemporaryPathBytes = 4096;
+constexpr std::size_t kTemporarySlots = 128, kTemporaryPathBytes = 4096;
 struct TemporarySlot {
     std::atomic<int> state{0};
     char path[kTemporaryPathBytes]{};
@@ -263,13 +263,16 @@ int CreateTemporaryBeside(const std::string& name, std::FILE*& file, std::string
         candidate += '.';
         candidate += std::to_string(temporaryCounter.fetch_add(1));
         candidate += ".part";
+        // Remembered before it exists, so that a signal at any moment finds it.
+        RememberTemporary(candidate);
         const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (descriptor < 0) {
-            if (errno == EEXIST) continue;
-            systemError = errno;
+            const int error = errno;
+            ForgetTemporary(candidate);
+            if (error == EEXIST) continue;
+            systemError = error;
             return OpenResultOf(systemError, candidate);
         }
-        RememberTemporary(candidate);
         file = ::fdopen(descriptor, "wb");
         if (file == nullptr) {
             systemError = errno;
@@ -300,7 +303,7 @@ void DiscardTemporary(const std::string& temporaryName) {
     ForgetTemporary(temporaryName);
 }
 
-int WriteFileWhole(const std::string& name, const std::string& bytes) {
+int WriteFileWhole(const std::string& name, const std::string& bytes, bool syncToDisk) {
     std::FILE* file = nullptr;
     std::string temporary;
     int error = 0;
@@ -309,7 +312,7 @@ int WriteFileWhole(const std::string& name, const std::string& bytes) {
     // disk and a close are all checked before the file may take the name.
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (!written) error = errno;
-    if (written && (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0)) {
+    if (written && (std::fflush(file) != 0 || (syncToDisk && ::fsync(::fileno(file)) != 0))) {
         written = false;
         error = errno;
     }
@@ -322,6 +325,11 @@ int WriteFileWhole(const std::string& name, const std::string& bytes) {
         return error != 0 ? error : EIO;
     }
     return CommitTemporary(temporary, name);
+}
+
+bool IsNonRegularEntry(const std::string& name) {
+    struct stat info {};
+    return ::lstat(WithSlashes(name).c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 int ReadRegularFile(const std::string& name, std::size_t maxBytes, std::string& bytes) {

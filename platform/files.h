@@ -57,9 +57,13 @@ int CreateTemporaryBeside(const std::string& name, std::FILE*& file, std::string
 int CommitTemporary(const std::string& temporaryName, const std::string& name);
 // Removes the temporary file (closed or not yet complete).
 void DiscardTemporary(const std::string& temporaryName);
-// Writes bytes to name whole or not at all: to a temporary file beside it, flushed to the disk, then
-// renamed. 0, or the errno of the failure; an earlier file of that name then keeps its bytes.
-int WriteFileWhole(const std::string& name, const std::string& bytes);
+// Writes bytes to name whole or not at all: to a temporary file beside it, flushed (and with
+// syncToDisk synced to the disk), then renamed. 0, or the errno of the failure; an earlier file of
+// that name then keeps its bytes.
+int WriteFileWhole(const std::string& name, const std::string& bytes, bool syncToDisk = true);
+// Whether something other than a regular file stands at name (a link, a folder, a FIFO, a
+// device): a writer that replaces files refuses to replace it, or to write through it.
+bool IsNonRegularEntry(const std::string& name);
 // Reads at most maxBytes of the file name as written (no matching of case): opened without
 // waiting, so that a FIFO cannot block, and read only when it is a regular file. 0, or one of the
 // codes above (a FIFO, a device or a folder: 5).

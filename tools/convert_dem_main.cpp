@@ -13,6 +13,7 @@
 
 #include "core/version.h"
 #include "tools/dem_convert.h"
+#include "platform/files.h"
 #include "tools/dem_gdal.h"
 
 namespace {
@@ -103,6 +104,9 @@ int UsageError(const std::string& message) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Each file is written to a temporary name and renamed when complete: an interrupt removes the
+    // temporary files being written and leaves the earlier files whole.
+    kestal::RemoveTemporaryFilesOnSignals();
     bool sem = false, mem = false, manyFiles = false;
     std::optional<int> dcwRow;
     std::string folder = ".", input;

@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
 #include "terrain/gsi_mesh.h"
 #include "formats/usgs_dcw.h"
+#include "formats/data_path.h"
 #include "formats/gsi_mesh_file.h"
+#include "platform/files.h"
 #include "tools/gsi_datum.h"
 #include "tools/parallel_jobs.h"
 
@@ -66,6 +67,20 @@ GeoBox TokyoGridBox(const GeoBox& extent) {
             extent.east - kGsiLongitudeShift};
 }
 
+// A file is written to a temporary name and renamed over the earlier one when complete; a name
+// taken by a link, a FIFO, a folder or a device is refused before anything is written.
+std::string RefusedTarget(const std::string& path) {
+    if (!IsNonRegularEntry(path)) return {};
+    return "cannot write " + path + ": it is not a regular file (a link, a FIFO, a folder or a device is left " +
+           "alone); nothing was written";
+}
+
+std::string RefusedMeshTarget(const std::string& folder, const std::vector<Mesh>& meshes) {
+    for (const Mesh& mesh : meshes)
+        if (std::string refused = RefusedTarget(WrittenFilePath(folder, mesh.name)); !refused.empty()) return refused;
+    return {};
+}
+
 // What make did for one mesh: nothing (no data), or the file it wrote, or a file it could not write.
 struct MeshFile {
     bool attempted = false;
@@ -114,13 +129,16 @@ std::string PrepareOutputFolder(const std::string& folder) {
     if (!fs::is_directory(folder)) {
         return "cannot make the output folder " + folder + (error ? ": " + error.message() : "");
     }
-    const fs::path probe = fs::path(folder) / ".kestal-write-test";
-    {
-        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-        out << "x";
-        if (!out) return "cannot write into the output folder " + folder;
-    }
-    fs::remove(probe, error);
+    // A file of its own that an interrupt removes too.
+    std::FILE* probe = nullptr;
+    std::string probeName;
+    int systemError = 0;
+    if (CreateTemporaryBeside((fs::path(folder) / "write-test").string(), probe, probeName, systemError) != kOpenOk)
+        return "cannot write into the output folder " + folder;
+    const bool put = std::fputc('x', probe) != EOF;
+    const bool written = std::fclose(probe) == 0 && put;
+    DiscardTemporary(probeName);
+    if (!written) return "cannot write into the output folder " + folder;
     return {};
 }
 
@@ -151,6 +169,10 @@ ConversionResult ConvertToSem(const HeightSource& source, const std::string& fol
     if (meshes.empty()) {
         result.error = "the engine's mesh map holds no 250 m data for any mesh of the input (" +
                        BoxText(source.extent) + ")";
+        return result;
+    }
+    if (std::string refused = RefusedMeshTarget(folder, meshes); !refused.empty()) {
+        result.error = std::move(refused);
         return result;
     }
     const HeightFunction height = OnTokyoGrid(source);
@@ -199,6 +221,10 @@ ConversionResult ConvertToMem(const HeightSource& source, const std::string& fol
                        "or --many-files to write them all";
         return result;
     }
+    if (std::string refused = RefusedMeshTarget(folder, meshes); !refused.empty()) {
+        result.error = std::move(refused);
+        return result;
+    }
     const HeightFunction height = OnTokyoGrid(source);
     auto make = [&](const Mesh& m) -> MeshFile {
         bool any = false;
@@ -232,8 +258,8 @@ ConversionResult ConvertToDcw(const HeightSource& source, int tableRow, const st
     }
     const std::string path = (fs::path(folder) / file.name).string();
     std::error_code error;
-    if (fs::is_directory(path, error)) {
-        result.error = "cannot write " + path + ": a folder of that name is in the way";
+    if (std::string refused = RefusedTarget(path); !refused.empty()) {
+        result.error = std::move(refused);
         return result;
     }
     const std::string written = WriteDcwFile(path, tableRow, source.height,

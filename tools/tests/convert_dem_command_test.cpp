@@ -259,6 +259,105 @@ TEST(ConvertDemFaults, AFullDiskIsReportedAndLeavesNoTruncatedFile) {
     }
 }
 
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The converter used to write its files in place: a failed or interrupted write left an earlier
+// good file truncated under its name, a link in the output folder was written through and a FIFO
+// named like an output blocked it for ever.
+TEST(ConvertDemFaults, WritesThroughATemporaryFileAndRefusesWhatIsNoRegularFile) {
+    fixtures::TempFolder folder;
+    const std::string haiti = WriteGeoTiff(folder.Path() + "/haiti.tif", 18.50, -72.50, 60, 60);
+    const std::string fuji = WriteGeoTiff(folder.Path() + "/fuji.tif", 35.40, 138.70, 100, 80);
+    const std::string victim = folder.Path() + "/victim";
+    constexpr const char* kEarlier = "an earlier file";
+    struct Case {
+        const char* what;
+        std::vector<std::string> format;
+        std::string input;
+        std::string output;   // the file in the way
+        const char* kind;     // "earlier": an earlier file, "link" to victim, "fifo"
+        long long sizeLimit;  // -1: none
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a full disk under an earlier USGS file", {"--dcw", "HAITI"}, haiti, "HAITI.BIL", "earlier", 20000,
+         "cannot write"},
+        {"a full disk under an earlier 250 m file", {"--sem"}, fuji, "5338.SEM", "earlier", 20000, "cannot write"},
+        {"a link named like the USGS file", {"--dcw", "HAITI"}, haiti, "HAITI.BIL", "link", -1, "not a regular file"},
+        {"a link named like a 250 m file", {"--sem"}, fuji, "5338.SEM", "link", -1, "not a regular file"},
+        {"a FIFO named like the USGS file", {"--dcw", "HAITI"}, haiti, "HAITI.BIL", "fifo", -1, "not a regular file"},
+        {"a FIFO named like a 250 m file", {"--sem"}, fuji, "5338.SEM", "fifo", -1, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = folder.SubFolder(std::string("out-") + c.output + "-" + c.kind);
+        const std::string target = out + "/" + c.output;
+        std::ofstream(victim, std::ios::trunc) << kEarlier;
+        if (std::string(c.kind) == "earlier") std::ofstream(target) << kEarlier;
+        if (std::string(c.kind) == "link") fs::create_symlink(victim, target);
+        if (std::string(c.kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+        }
+        std::vector<std::string> arguments = c.format;
+        arguments.insert(arguments.end(), {"-o", out, c.input});
+        const DirectRun run = ConvertDirectly(arguments, {.watchdogSeconds = 20, .fileSizeLimit = c.sizeLimit});
+        ASSERT_FALSE(run.end.blocked()) << "the converter waited on the FIFO";
+        ASSERT_TRUE(run.end.exited) << "signal " << run.end.signal << ": " << run.output;
+        EXPECT_EQ(run.end.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(ReadWhole(victim), kEarlier) << "a link's target is left alone";
+        if (std::string(c.kind) == "earlier") {
+            EXPECT_EQ(ReadWhole(target), kEarlier) << "the earlier file keeps its bytes";
+        }
+        for (const auto& entry : fs::directory_iterator(out)) {
+            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+// An interrupt while the files are written leaves the earlier file whole and no temporary file.
+TEST(ConvertDemFaults, AnInterruptLeavesTheEarlierFileAndNoTemporary) {
+    fixtures::TempFolder folder;
+    const std::string fuji = WriteGeoTiff(folder.Path() + "/fuji.tif", 35.30, 138.60, 900, 500);
+    const std::string whole = folder.SubFolder("whole"), out = folder.SubFolder("out");
+    ASSERT_EQ(ConvertDirectly({"--dcw", "JN_DEM", "-o", whole, fuji}).end.status, 0);
+    const std::string reference = ReadWhole(whole + "/JN_DEM.BIL");
+    constexpr const char* kEarlier = "an earlier file";
+    std::ofstream(out + "/JN_DEM.BIL") << kEarlier;
+    const std::string log = folder.Path() + "/log";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(output, 1);
+        ::dup2(output, 2);
+        ::execl(KESTAL_CONVERT_EXE, KESTAL_CONVERT_EXE, "--dcw", "JN_DEM", "-o", out.c_str(), fuji.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // The signal comes as soon as the writing has begun: a new entry in the folder, or the file
+    // changed under its name.
+    for (int wait = 0; wait < 20000; ++wait) {
+        const auto entries = std::distance(fs::directory_iterator(out), fs::directory_iterator());
+        std::error_code error;
+        if (entries > 1 || fs::file_size(out + "/JN_DEM.BIL", error) != std::string(kEarlier).size()) break;
+        ::usleep(500);
+    }
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) || WTERMSIG(status) == SIGINT);
+    // Stopped before the rename the earlier file stays; a rename that came first leaves the whole
+    // new file. Nothing in between.
+    const std::string written = ReadWhole(out + "/JN_DEM.BIL");
+    EXPECT_TRUE(written == kEarlier || written == reference) << written.size() << " bytes";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"JN_DEM.BIL"});
+}
+
 TEST(ConvertDemFaults, ARegionOfAnySizeTakesTheWholeInput) {
     fixtures::TempFolder folder;
     const std::string tiff = WriteGeoTiff(folder.Path() + "/dem.tif", 35.40, 138.70, 100, 80);
