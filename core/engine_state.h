@@ -282,7 +282,11 @@ struct PeakSight {
     double azimuth = 0;   // degrees from north through east, 0 to 360
     double elevation = 0; // degrees above the eye's horizon, refraction included
     double x = 0, y = 0;  // dots from the left edge and from the top edge; dot centres are whole numbers
+    // Seen: the ground drawn at the summit's dot, or near it, is the peak's own. Known: the picture
+    // tells whether it is seen; not known where no ground is drawn there (beyond the data).
     bool visible = false;
+    bool known = true;
+    double labelX = 0, labelY = 0; // the dot of the peak's own ground a label points at, as x and y
 };
 
 struct PeakMarking {

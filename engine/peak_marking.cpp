@@ -98,7 +98,7 @@ std::string PeakTableText(const std::vector<PeakSight>& sights) {
         text += CsvField(sight.peak.name) + "," + Fixed(sight.peak.latitude, 6) + "," +
                 Fixed(sight.peak.longitude, 6) + "," + Fixed(sight.peak.height, 1) + "," +
                 Fixed(sight.distance / 1000, 3) + "," + Fixed(sight.azimuth, 3) + "," + Fixed(sight.elevation, 3) +
-                "," + Fixed(sight.x, 1) + "," + Fixed(sight.y, 1) + "," + (sight.visible ? "1" : "0") + "\n";
+                "," + Fixed(sight.x, 1) + "," + Fixed(sight.y, 1) + "," + (sight.known ? (sight.visible ? "1" : "0") : "") + "\n";
     }
     return text;
 }

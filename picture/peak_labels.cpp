@@ -220,7 +220,7 @@ int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const L
         const LabelLines lines = PeakLabelLines(sight->peak);
         masks.push_back(Stacked(font.Render(lines.name), font.Render(lines.height)));
         flatMasks.push_back(font.Render(lines.name + " " + lines.height));
-        requests.push_back({NearestInt(sight->x), NearestInt(sight->y), masks.back().width + 2 * kOutline,
+        requests.push_back({NearestInt(sight->labelX), NearestInt(sight->labelY), masks.back().width + 2 * kOutline,
                             masks.back().height + 2 * kOutline, flatMasks.back().width + 2 * kOutline,
                             flatMasks.back().height + 2 * kOutline});
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Peaks of a peak list in the drawn picture: where each lies, projected as the terrain is (the same
 // ellipsoid, datum shift and refraction, in the frame of the pass that drew its half of the view),
-// and whether the ground drawn there lets it be seen.
+// and whether the ground drawn there is the peak's own, hides it, or cannot tell.
 
 #include <vector>
 
@@ -9,9 +9,9 @@
 
 namespace kestal {
 
-// How much nearer than a peak the ground at its dot may be and still count as the peak itself:
-// the summit of a grid lies up to a node or two from the listed place, so it follows the grid
-// spacing. Metres.
+// The least distance across the ground from the listed summit at which ground drawn near its dot
+// still counts as the peak's own: the summit of a grid lies up to a node or two from the listed
+// place, so it follows the grid spacing. Metres.
 double PeakDepthTolerance(const ViewSpec& view);
 
 // The peak placed as the terrain's nodes are: on the data's grid, Earth-centred (its direction not

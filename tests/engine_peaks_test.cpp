@@ -75,6 +75,22 @@ TEST(PeakTable, QuotesNamesThatHoldCommasOrQuotes) {
               "\"北岳, \"\"白峰\"\"\",-0.500000,-0.250000,3193.0,0.000,0.000,0.000,0.0,0.0,0\n");
 }
 
+// A peak whose place the picture cannot tell (no ground drawn at its dot) has an empty "visible"
+// field: neither seen nor hidden.
+TEST(PeakTable, LeavesTheVisibleFieldEmptyWhereThePictureCannotTell) {
+    struct Case { bool visible, known; const char* field; };
+    const Case cases[] = {{true, true, "1"}, {false, true, "0"}, {false, false, ""}};
+    for (const Case& c : cases) {
+        PeakSight sight;
+        sight.peak = {"金峰山", 35.871389, 138.625278, 2599};
+        sight.visible = c.visible;
+        sight.known = c.known;
+        const std::string text = PeakTableText({sight});
+        EXPECT_EQ(text.substr(text.find('\n') + 1),
+                  std::string("金峰山,35.871389,138.625278,2599.0,0.000,0.000,0.000,0.0,0.0,") + c.field + "\n");
+    }
+}
+
 struct Drawing {
     std::string picture, table, console;
     bool tableWritten = false;
@@ -389,6 +405,66 @@ TEST(PeakMarking, MtFujisElevationFromFujiCityOnWgs84) {
         EXPECT_NEAR(std::stod(rows[1][6]), sight.elevation * 180 / independent::kPi, 0.001);
         EXPECT_NEAR(std::stod(rows[1][5]), sight.azimuth * 180 / independent::kPi, 0.001);
     }
+}
+
+// Peaks of the list Kestal ships (on WGS84) in real views on the 50 m data: Mt Fuji, whose listed
+// point (剣ヶ峯) lies behind its own crater rim seen from the north, is named from Lake
+// Kawaguchi; from the summit facing north, where the data end some 25 km away, no peak beyond them
+// is called visible, and 金峰山, 58 km away over the empty sky beyond the data, is not known.
+TEST(PeakMarking, RealViewsNameOnlyThePeaksTheyShow) {
+    const std::string realData = RealDataFolder();
+    if (realData.empty()) GTEST_SKIP() << "no real elevation data beside the project";
+    fixtures::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    std::filesystem::create_directory_symlink(realData, folder.Path() + "/dem");
+    std::vector<PeakPlace> list;
+    std::string problem;
+    ASSERT_TRUE(ReadPeakPlaces(std::string(KESTAL_SOURCE_DIR) + "/data/peaks/YAMADB.NDB", list, problem)) << problem;
+    const auto draw = [&](const std::vector<std::string>& view, bool labels, std::string& picture) {
+        fixtures::InFolder inside(folder);
+        Engine engine;
+        ScreenConsole console;
+        engine.console = &console;
+        std::vector<std::string> slots = {"REAL", "/*MEM", "/Rdem/gsi50/x", "/WGS84", "/X1280", "/Y400"};
+        slots.insert(slots.end(), view.begin(), view.end());
+        for (std::size_t i = 0; i < slots.size(); ++i) engine.params.slot[i + 1] = slots[i];
+        engine.peaks.wanted = true;
+        engine.peaks.labels = labels;
+        engine.peaks.peaks = list;
+        RunEngine(engine);
+        picture = ReadFile("REAL.BMP");
+        return CsvRows(ReadFile("REAL.csv"));
+    };
+    const auto field = [](const std::vector<std::string>& row) { return row.size() > 9 ? row[9] : std::string(); };
+
+    // From Lake Kawaguchi's northern shore, facing Mt Fuji 18 km away.
+    const std::vector<std::string> lake = {"/B35.3100", "/L138.4520", "/C2", "/O190", "/Z40", "/T7", "/P40"};
+    std::string plain, labelled;
+    const auto lakeRows = draw(lake, false, plain);
+    draw(lake, true, labelled);
+    bool fujiNamed = false;
+    for (const auto& row : lakeRows)
+        if (row[0] == "富士山<剣ヶ峯>") fujiNamed = field(row) == "1";
+    EXPECT_TRUE(fujiNamed) << "Mt Fuji from Lake Kawaguchi";
+    EXPECT_FALSE(plain == labelled) << "its label is drawn";
+
+    // From the summit facing north.
+    std::string summitPicture;
+    const auto summitRows = draw({"/B35.2139", "/L138.4339", "/C2"}, false, summitPicture);
+    ASSERT_GT(summitRows.size(), 20u);
+    bool kinpuListed = false;
+    for (std::size_t i = 1; i < summitRows.size(); ++i) {
+        const auto& row = summitRows[i];
+        // The 50 m data end at 35°35' N on their datum, 35.587° N on WGS84.
+        if (std::stod(row[1]) > 35.59) {
+            EXPECT_NE(field(row), "1") << row[0] << " lies beyond the data";
+        }
+        if (row[0] == "金峰山") {
+            kinpuListed = true;
+            EXPECT_EQ(field(row), "") << "nothing is drawn at its dot";
+        }
+    }
+    EXPECT_TRUE(kinpuListed);
 }
 
 } // namespace

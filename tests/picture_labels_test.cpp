@@ -152,9 +152,11 @@ TEST(PeakLabels, TheLabelIsSetAboveTheSkylineAndNothingElseChanges) {
     seen.y = (LabelledPicture::kH - 1) - (LabelledPicture::kGroundTop - 1); // the skyline's top row
     seen.elevation = 5;
     seen.visible = true;
+    seen.labelX = seen.x;
+    seen.labelY = seen.y;
     PeakSight hidden = seen;
     hidden.peak.name = "隠れ岳";
-    hidden.x = 40;
+    hidden.x = hidden.labelX = 40;
     hidden.visible = false;
 
     for (DrawMode mode : {DrawMode::Colour, DrawMode::Monochrome, DrawMode::LineDrawing, DrawMode::Sketch}) {

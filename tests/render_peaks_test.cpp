@@ -22,6 +22,7 @@ namespace {
 using render_test::ScratchFolder;
 using render_test::SceneOptions;
 using render_test::SetUpScene;
+using render_test::WriteMemTerrain;
 using render_test::WriteSemTerrain;
 using peak_test::NodeLatitude;
 using peak_test::NodeLongitude;
@@ -82,7 +83,20 @@ TEST(PeakSight, APeakOnEitherSideOfTheViewpointLiesAtItsAzimuth) {
         {"south-east, in the south pass's half", -0.06, 0.08},
     };
     ScratchFolder folder("peak-halves");
-    WriteSemTerrain(folder.Path(), 35.7, 36.1, 138.3, 138.8, [](double, double) { return 100.0; });
+    // A plain at 100 m with a hill of 400 m at each place.
+    const double eyeLatitude = SceneOptions{}.latitude, eyeLongitude = SceneOptions{}.longitude;
+    const auto summitOf = [&](const Case& c) {
+        return PeakPlace{"丘", NodeLatitude(eyeLatitude + c.latitudeOffset), NodeLongitude(eyeLongitude + c.longitudeOffset),
+                         400};
+    };
+    WriteSemTerrain(folder.Path(), 35.7, 36.1, 138.3, 138.8, [&](double latitude, double longitude) {
+        double h = 100;
+        for (const Case& c : cases) {
+            const PeakPlace hill = summitOf(c);
+            h += 300 * peak_test::Bump(latitude, longitude, hill.latitude, hill.longitude, 800);
+        }
+        return h;
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Engine engine;
@@ -94,8 +108,7 @@ TEST(PeakSight, APeakOnEitherSideOfTheViewpointLiesAtItsAzimuth) {
         SetUpScene(engine, options, folder.Path());
         AllocateDepthPlane(engine.picture, options.H);
         DrawTerrain(engine);
-        const PeakPlace peak{"丘", NodeLatitude(options.latitude + c.latitudeOffset),
-                             NodeLongitude(options.longitude + c.longitudeOffset), 100};
+        const PeakPlace peak = summitOf(c);
         const std::vector<PeakSight> sights = SightPeaks(engine, {peak});
         ASSERT_EQ(sights.size(), 1u);
         const independent::Sight sight = independent::SightOf(
@@ -105,7 +118,7 @@ TEST(PeakSight, APeakOnEitherSideOfTheViewpointLiesAtItsAzimuth) {
                                                options.centreElevation};
         EXPECT_NEAR(sights[0].x, frame.Column(sight.azimuth), 1.0);
         EXPECT_NEAR(sights[0].y, (options.H - 1) - frame.Row(sight.elevation), 1.0);
-        EXPECT_TRUE(sights[0].visible) << "a point on the open plain";
+        EXPECT_TRUE(sights[0].visible) << "a hill on the open plain";
     }
 }
 
@@ -131,6 +144,84 @@ TEST(PeakSight, APeakListOnWgs84KeepsItsHeightsAboveSeaLevel) {
     EXPECT_NEAR(onWgs84[0].elevation, onTokyo[0].elevation, 1e-6);
     EXPECT_NEAR(onWgs84[0].azimuth, onTokyo[0].azimuth, 1e-6);
     EXPECT_NEAR(onWgs84[0].y, onTokyo[0].y, 1e-3);
+}
+
+// Whether a peak is seen is told by the ground drawn at its dot: seen where that ground is the
+// peak's own, hidden where nearer ground covers its dot, and not known where no ground is drawn
+// there. The data here end 11 km north of the eye (the first-level mesh's northern edge at 36°);
+// a summit beyond them once counted as seen, the empty sky at its dot not being nearer.
+TEST(PeakSight, TellsWhatTheDrawnGroundShowsOfEachPeak) {
+    struct Case { PeakPlace peak; bool visible, known; const char* what; };
+    const Case cases[] = {
+        {{"近い峰", NodeLatitude(35.9 + 6 / 111.0), NodeLongitude(138.5), 800}, true, true, "inside the data"},
+        {{"縁の峰", NodeLatitude(35.995), NodeLongitude(138.5 + 0.06), 900}, true, true, "at the data's edge"},
+        {{"遠い峰", NodeLatitude(35.9 + 30 / 111.0), NodeLongitude(138.5 - 0.08), 2000}, false, false,
+         "beyond the data, over empty sky"},
+        {{"影の峰", NodeLatitude(35.9 + 30 / 111.0), NodeLongitude(138.5), 900}, false, true,
+         "beyond the data, behind the near summit"},
+    };
+    ScratchFolder folder("peak-data-edge");
+    // A plain at 100 m with the summits inside the data; nothing is written north of 36°.
+    WriteSemTerrain(folder.Path(), 35.7, 35.99, 138.2, 138.9, [&](double latitude, double longitude) {
+        double h = 100;
+        for (const Case& c : cases)
+            h += (c.peak.height - 100) * peak_test::Bump(latitude, longitude, c.peak.latitude, c.peak.longitude, 1200);
+        return h;
+    });
+    Engine engine;
+    SceneOptions options;
+    options.centreElevation = 2;
+    options.farthest = 40000;
+    SetUpScene(engine, options, folder.Path());
+    AllocateDepthPlane(engine.picture, options.H);
+    DrawTerrain(engine);
+    std::vector<PeakPlace> peaks;
+    for (const Case& c : cases) peaks.push_back(c.peak);
+    const std::vector<PeakSight> sights = SightPeaks(engine, peaks);
+    for (const Case& c : cases) {
+        const PeakSight* sight = Find(sights, c.peak.name);
+        ASSERT_NE(sight, nullptr) << c.what;
+        EXPECT_EQ(sight->visible, c.visible) << c.what;
+        EXPECT_EQ(sight->known, c.known) << c.what;
+    }
+}
+
+// A massif whose listed summit lies on the far side of its crater: seen from the near side the
+// near rim hides the listed point, yet the ground drawn there is the massif's own, and the label
+// points at that rim. Such a massif was once never named (Mt Fuji from the lakes to its north).
+TEST(PeakSight, AMassifIsSeenByItsOwnRim) {
+    ScratchFolder folder("peak-rim");
+    const double centreLatitude = 35.9 + 8 / 111.0, centreLongitude = 138.5;
+    const double craterRadius = 250; // metres
+    // The listed summit: a knob on the northern rim, 40 m above the rim's 2000 m.
+    const PeakPlace summit{"火口岳", centreLatitude + craterRadius / 111000, centreLongitude, 2040};
+    WriteMemTerrain(folder.Path(), 35.85, 36.05, 138.4, 138.6, [&](double latitude, double longitude) {
+        const double north = (latitude - centreLatitude) * 111000;
+        const double east = (longitude - centreLongitude) * 111000 * std::cos(independent::Radians(centreLatitude));
+        const double fromRim = std::hypot(north, east) - craterRadius;
+        return 100 + 1900 * std::exp(-fromRim * fromRim / (400.0 * 400.0)) +
+               40 * peak_test::Bump(latitude, longitude, summit.latitude, summit.longitude, 120);
+    });
+    Engine engine;
+    SceneOptions options;
+    options.source = SourceKind::Mesh50;
+    options.centreElevation = 12;
+    options.pictureAngle = 40;
+    options.farthest = 20000;
+    SetUpScene(engine, options, folder.Path());
+    AllocateDepthPlane(engine.picture, options.H);
+    DrawTerrain(engine);
+    const std::vector<PeakSight> sights = SightPeaks(engine, {summit});
+    ASSERT_EQ(sights.size(), 1u);
+    const PeakSight& sight = sights[0];
+    // The near rim stands in front of the listed point: the ground at its dot is nearer than it.
+    const int column = static_cast<int>(std::lround(sight.x));
+    const int row = (options.H - 1) - static_cast<int>(std::lround(sight.y));
+    ASSERT_LT(DepthAt(engine.picture, row, column), sight.distance - 4 * 50) << "the rim must hide the point";
+    EXPECT_TRUE(sight.visible) << "the massif's own rim is drawn at its dot";
+    EXPECT_TRUE(sight.known);
+    EXPECT_NEAR(sight.labelX, sight.x, 3) << "the label points at the rim in front of the summit";
+    EXPECT_LT(sight.labelY, sight.y) << "the rim rises above the listed point in the picture";
 }
 
 TEST(DepthPlane, KeepingItChangesNoColourByte) {
