@@ -443,7 +443,9 @@ std::vector<AlignmentEvent> FindAlignments(const Skyline& skyline, const Alignme
 
     double previousTime = firstDay - kScanStep;
     double previous = azimuthFromTarget(previousTime);
-    for (double t = firstDay; previousTime < lastDay; t += kScanStep) {
+    const auto scanSteps = static_cast<int>(std::ceil((lastDay - firstDay) / kScanStep));
+    for (int step = 0; step <= scanSteps; ++step) {
+        const double t = firstDay + step * kScanStep;
         if (progress && !progress(std::clamp((t - firstDay) / (lastDay - firstDay), 0.0, 1.0))) break;
         const double now = azimuthFromTarget(t);
         const bool passes = (previous < 0) != (now < 0) && std::abs(now - previous) < kPi;
@@ -478,7 +480,9 @@ std::vector<AlignmentEvent> FindAlignments(const Skyline& skyline, const Alignme
         BodyState state;
         double stepStart = passing - reach;
         double valueStart = above(stepStart, state);
-        for (double u = stepStart + kCrossingStep; u <= passing + reach + kCrossingStep / 2; u += kCrossingStep) {
+        const auto steps = static_cast<int>(std::ceil(2 * reach / kCrossingStep));
+        for (int k = 1; k <= steps; ++k) {
+            const double u = passing - reach + k * kCrossingStep;
             const double value = above(u, state);
             const double a = stepStart, aValue = valueStart;
             stepStart = u;

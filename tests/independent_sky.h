@@ -143,7 +143,9 @@ inline MarchedSkyline MarchSkyline(const GeodeticPoint& eye, double centreAzimut
     // Rays four to a bin; each sample goes into the bin of its own azimuth as seen from the eye.
     for (std::size_t ray = 0; ray < bins * 4; ++ray) {
         const double azimuth = skyline.firstAzimuth + (static_cast<double>(ray) + 0.5) * binWidth / 4;
-        for (double s = stepMetres; s <= farthest; s += stepMetres) {
+        const auto samples = static_cast<int>(farthest / stepMetres);
+        for (int k = 1; k <= samples; ++k) {
+            const double s = k * stepMetres;
             const double north = s * std::cos(azimuth), east = s * std::sin(azimuth);
             GeodeticPoint ground{eye.latitude + north / m * 180 / kPi, eye.longitude + east / (n * cosLatitude) * 180 / kPi,
                                  0};
@@ -180,7 +182,9 @@ inline std::vector<Crossing> FindCrossings(bool moon, const GeodeticPoint& eye, 
     std::vector<Crossing> crossings;
     const double step = 10.0 / 86400;
     double previous = above(first);
-    for (double t = first + step; t <= last; t += step) {
+    const auto steps = static_cast<int>((last - first) / step);
+    for (int k = 1; k <= steps; ++k) {
+        const double t = first + k * step;
         const double now = above(t);
         if (!std::isnan(now) && !std::isnan(previous) && (now < 0) != (previous < 0)) {
             double lo = t - step, hi = t;
