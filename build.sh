@@ -11,7 +11,7 @@ build_dir=${KESTAL_BUILD_DIR:-build}
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-translations-l10n fonts-noto-cjk libgdal-dev imagemagick liberfa-dev libnova-dev
-          libfreetype-dev libharfbuzz-dev libfontconfig-dev libpng-dev
+          libfreetype-dev libharfbuzz-dev libfontconfig-dev libpng-dev libexpat1-dev
           clang clang-tidy clang-format libclang-rt-dev llvm libomp-dev)
 
 install_dependencies() {

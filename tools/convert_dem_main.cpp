@@ -15,6 +15,7 @@
 #include "tools/dem_convert.h"
 #include "platform/files.h"
 #include "tools/dem_gdal.h"
+#include "tools/gsi_dem.h"
 
 namespace {
 
@@ -22,8 +23,10 @@ using namespace kestal::tools;
 
 constexpr const char* kUsage =
     "usage: kestal-convert-dem [--sem] [--mem] [--dcw ROW] [-o FOLDER] [--band N]\n"
-    "                          [--region SOUTH,WEST,NORTH,EAST] INPUT\n"
-    "Converts a raster DEM that GDAL reads (GeoTIFF, SRTM .hgt, ...) to the formats Kestal draws.\n"
+    "                          [--region SOUTH,WEST,NORTH,EAST] INPUT [INPUT...]\n"
+    "Converts a raster DEM that GDAL reads (GeoTIFF, SRTM .hgt, ...), or GSI's 基盤地図情報\n"
+    "数値標高モデル (DEM5A/5B/5C/10A/10B, JPGIS GML files FG-GML-...-DEM...xml and the ZIP\n"
+    "archives the survey ships them in, any number of them, mosaicked) to the formats Kestal draws.\n"
     "\n"
     "  --sem          250 m mesh files LLMM.SEM, one per first-level mesh; each is written full or\n"
     "                 compact as the engine's mesh map gives that mesh, and meshes the map marks\n"
@@ -48,7 +51,12 @@ constexpr const char* kUsage =
     "are WGS84 and are sampled as they are. An INPUT whose name ends in .gz is read through\n"
     "gzip (data/realdem/fuji_dem.tif.gz).\n"
     "\n"
-    "example: kestal-convert-dem --sem --mem -o data/fuji fuji_dem.tif\n";
+    "GSI DEM files: the heights of their cells hold at the cells' centres; 海水面 (sea) is 0 m,\n"
+    "データなし and -9999 are no data; their JGD2000/JGD2011 latitude and longitude are read as\n"
+    "WGS84 (well under a metre apart).\n"
+    "\n"
+    "examples: kestal-convert-dem --sem --mem -o data/fuji fuji_dem.tif\n"
+    "          kestal-convert-dem --mem -o data/gsi FG-GML-5338-*-DEM10B-*.zip\n";
 
 // Progress of one step, shown once the step has taken more than a second (a large input):
 // overwritten in place on a terminal, a line every tenth otherwise.
@@ -109,7 +117,8 @@ int main(int argc, char** argv) {
     kestal::RemoveTemporaryFilesOnSignals();
     bool sem = false, mem = false, manyFiles = false;
     std::optional<int> dcwRow;
-    std::string folder = ".", input;
+    std::string folder = ".";
+    std::vector<std::string> inputs;
     int band = 1;
     std::optional<GeoBox> region;
     for (int i = 1; i < argc; ++i) {
@@ -152,21 +161,28 @@ int main(int argc, char** argv) {
             region = box;
         } else if (!arg.empty() && arg[0] == '-') {
             return UsageError("unknown option " + arg);
-        } else if (input.empty()) {
-            input = arg;
         } else {
-            return UsageError(std::string("more than one input: ").append(input).append(" and ").append(arg));
+            inputs.push_back(arg);
         }
     }
-    if (input.empty()) return UsageError("no input file");
+    if (inputs.empty()) return UsageError("no input file");
     if (!sem && !mem && !dcwRow) return UsageError("choose at least one format: --sem, --mem or --dcw ROW");
+    const bool gsi = IsGsiDemInput(inputs.front());
+    for (std::size_t i = 1; i < inputs.size(); ++i)
+        if (!gsi || !IsGsiDemInput(inputs[i]))
+            return UsageError("more than one input: " + inputs.front() + " and " + inputs[i] +
+                              " (several inputs must all be GSI DEM files, .xml or .zip)");
 
     DemFile dem;
-    ProgressLine reading("reading " + input);
-    const std::string opened = dem.Open(input, band, region, [&reading](double f) { reading.Show(f, ""); });
+    GsiDemMosaic mosaic;
+    ProgressLine reading("reading " + inputs.front() + (inputs.size() > 1 ? " ..." : ""));
+    const auto readProgress = [&reading](double f) { reading.Show(f, ""); };
+    const std::string opened = gsi ? mosaic.Open(inputs, region, readProgress)
+                                   : dem.Open(inputs.front(), band, region, readProgress);
     reading.End();
     if (!opened.empty()) return Fail(opened);
-    for (const std::string& note : dem.Notes()) std::fprintf(stderr, "note: %s\n", note.c_str());
+    for (const std::string& note : gsi ? mosaic.Notes() : dem.Notes()) std::fprintf(stderr, "note: %s\n", note.c_str());
+    const HeightSource& source = gsi ? mosaic.Source() : dem.Source();
     const std::string prepared = PrepareOutputFolder(folder);
     if (!prepared.empty()) return Fail(prepared);
 
@@ -175,10 +191,10 @@ int main(int argc, char** argv) {
         std::function<ConversionResult(const ProgressFunction&)> run;
     };
     std::vector<Job> jobs;
-    if (sem) jobs.push_back({"250 m mesh", [&](const ProgressFunction& p) { return ConvertToSem(dem.Source(), folder, p); }});
-    if (mem) jobs.push_back({"50 m mesh", [&](const ProgressFunction& p) { return ConvertToMem(dem.Source(), folder, p, manyFiles ? 0 : kMemFileLimit); }});
+    if (sem) jobs.push_back({"250 m mesh", [&](const ProgressFunction& p) { return ConvertToSem(source, folder, p); }});
+    if (mem) jobs.push_back({"50 m mesh", [&](const ProgressFunction& p) { return ConvertToMem(source, folder, p, manyFiles ? 0 : kMemFileLimit); }});
     if (dcwRow) {
-        jobs.push_back({"DCW file", [&](const ProgressFunction& p) { return ConvertToDcw(dem.Source(), *dcwRow, folder, p); }});
+        jobs.push_back({"DCW file", [&](const ProgressFunction& p) { return ConvertToDcw(source, *dcwRow, folder, p); }});
     }
     int status = 0;
     for (const Job& job : jobs) {
