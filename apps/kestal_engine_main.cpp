@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/memory_budget.h"
 #include "platform/block_file.h"
+#include "render/row_samples.h"
 
 namespace {
 
@@ -310,6 +311,8 @@ int main(int argc, char** argv) {
     if (const char* budget = std::getenv("KESTAL_MEMORY"); budget != nullptr && !kestal::ParseMemoryBudget(budget))
         return UsageError(std::string("KESTAL_MEMORY must be a whole number of bytes, not \"") + budget + "\"");
 
+    if (const kestal::ThreadSetting threads = kestal::ThreadsFromEnvironment(); !threads.problem.empty())
+        std::cerr << kProgram << ": " << threads.problem << "\n";
     // A picture being written when the program is interrupted leaves no partial file behind.
     kestal::RemoveTemporaryFilesOnSignals();
     kestal::CommandLineConsole console(std::cout, std::cin, ::isatty(STDOUT_FILENO) == 1);

@@ -4,15 +4,19 @@
 
 #include <QApplication>
 #include <clocale>
+#include <cstdio>
 
 #include "frontend/start_up.h"
 #include "platform/files.h"
+#include "render/row_samples.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // The engine reads and writes numbers with a decimal point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     kestal::SpeakJapanese(application);
+    if (const kestal::ThreadSetting threads = kestal::ThreadsFromEnvironment(); !threads.problem.empty())
+        std::fprintf(stderr, "kestal: %s\n", threads.problem.c_str());
     // A picture being written when the program is interrupted leaves no partial file behind.
     kestal::RemoveTemporaryFilesOnSignals();
 

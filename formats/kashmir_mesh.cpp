@@ -39,8 +39,12 @@ void EnterIndexLine(KashmirIndex& index, const std::string& line, int lineNumber
 }
 
 // The index is read in blocks, and only as far as its 16-bit record numbers reach: a line beyond
-// line 65535 could not be stored, so an index of gigabytes is not read to its end.
+// line 65535 could not be stored, so an index of gigabytes is not read to its end. Lines are read
+// as short strings of at most 255 bytes: a usable line 65535 ends within the first 65535 lines of
+// 255 bytes and their CR LF, and nothing after that byte is read (an index of gigabytes without a
+// line end, a sparse file, is not read to its end either).
 constexpr int kMaxIndexLines = 65535; // the largest record number an index entry holds
+constexpr long long kMaxIndexBytes = static_cast<long long>(kMaxIndexLines) * (255 + 2);
 
 void ReadIndexLines(KashmirIndex& index, std::FILE* file) {
     index.resize(kLatCodes);
@@ -55,9 +59,12 @@ void ReadIndexLines(KashmirIndex& index, std::FILE* file) {
     };
     bool pending = false;
     std::vector<char> block(1 << 16);
-    while (lineNumber < kMaxIndexLines) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), file);
+    long long read = 0;
+    while (lineNumber < kMaxIndexLines && read < kMaxIndexBytes) {
+        const auto wanted = static_cast<std::size_t>(std::min<long long>(kMaxIndexBytes - read, static_cast<long long>(block.size())));
+        const std::size_t got = std::fread(block.data(), 1, wanted, file);
         if (got == 0) break;
+        read += static_cast<long long>(got);
         for (std::size_t i = 0; i < got && lineNumber < kMaxIndexLines; ++i) {
             const char c = block[i];
             if (c == '\n') {

@@ -209,8 +209,12 @@ int PictureHeaderBytes(DrawMode mode) {
 std::string PictureFileName(const std::string& outputName) {
     std::string name = outputName;
     // The extension is looked for in the file's name, not in a folder in front of it ("../view").
+    // A name without a file part ("/", "out/") names a folder: it gets no ".BMP" and is refused
+    // when the picture is created, instead of becoming the hidden file "/.BMP".
     const std::size_t folderEnd = name.find_last_of("/\\");
-    if (name.find('.', folderEnd == std::string::npos ? 0 : folderEnd + 1) == std::string::npos) name += ".BMP";
+    const bool fileNamed = folderEnd == std::string::npos || folderEnd + 1 < name.size();
+    if (fileNamed && name.find('.', folderEnd == std::string::npos ? 0 : folderEnd + 1) == std::string::npos)
+        name += ".BMP";
     return CutToCp932Bytes(name, 63);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -13,14 +14,31 @@
 
 namespace kestal {
 
+ThreadSetting ThreadsFromEnvironment() {
+    ThreadSetting setting;
+    const char* text = std::getenv("KESTAL_THREADS");
+    if (text == nullptr || *text == '\0') return setting;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || errno == ERANGE) {
+        setting.problem = std::string("KESTAL_THREADS must be a whole number of threads from 1, not \"") + text +
+                          "\"; the free cores draw";
+        return setting;
+    }
+    const int cores = std::max(1, omp_get_num_procs());
+    const long most = static_cast<long>(kThreadsPerCore) * cores;
+    setting.threads = static_cast<int>(std::min(value, most));
+    if (value > most)
+        setting.problem = "KESTAL_THREADS=" + std::string(text) + " is more than " + std::to_string(kThreadsPerCore) +
+                          " threads for each of the " + std::to_string(cores) + " cores; " +
+                          std::to_string(most) + " threads draw";
+    return setting;
+}
+
 int RenderThreads(const RenderState& render) {
     if (render.threads > 0) return render.threads;
-    if (const char* text = std::getenv("KESTAL_THREADS"); text != nullptr && *text != '\0') {
-        char* end = nullptr;
-        const long value = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && value >= 1) return static_cast<int>(std::min(value, 1024L));
-    }
-    return 0;
+    return ThreadsFromEnvironment().threads;
 }
 
 int PassThreads(const RenderState& render) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/engine_state.h"
@@ -12,8 +13,18 @@
 
 namespace kestal {
 
-// Threads of the fast path as set: the render state's count, else the environment variable
-// KESTAL_THREADS (a whole number, 1 or more); 0 when neither sets one.
+// What the environment variable KESTAL_THREADS asks for: a whole number of threads from 1, at most
+// kThreadsPerCore threads per core (threads beyond the cores only slow a drawing down, and a
+// thousand of them take seconds to start). threads is 0 when it is not set or not such a number;
+// problem then says what was wrong with it, and also when the number was lowered to the most.
+constexpr int kThreadsPerCore = 4;
+struct ThreadSetting {
+    int threads = 0;
+    std::string problem;
+};
+ThreadSetting ThreadsFromEnvironment();
+// Threads of the fast path as set: the render state's count, else KESTAL_THREADS as above; 0 when
+// neither sets one.
 int RenderThreads(const RenderState& render);
 // The threads of a pass: RenderThreads, else as many as the machine has cores free at the pass's
 // start, at least one. The threads meet once per block of rows, and a meeting waits for a thread

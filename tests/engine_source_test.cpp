@@ -159,6 +159,24 @@ TEST(ResolveDataSource, AKashmirIndexIsReadOnlyAsFarAsItsRecordNumbersReach) {
     EXPECT_EQ(rig.Entry(53, 39, 0, 2), 0) << "line 65538 is not record 2";
 }
 
+// A sparse index of a gigabyte holds no line end after its first line: it used to be read to its
+// end (a 10 GB one took 13 s) for a line no record number could reach. Reading stops where the
+// last usable line must have ended, 65535 lines of 255 bytes and a CR LF each.
+TEST(ResolveDataSource, AKashmirIndexWithoutLineEndsIsNotReadToItsEnd) {
+    SourceRig rig(SourceKind::Automatic, "");
+    rig.WriteIndex("SEM.IDX", "533900 the first line\r\n");
+    const std::string path = rig.folder.Path() + "/SEM.IDX";
+    std::filesystem::resize_file(path, 1ULL << 30); // a gigabyte of zeros, not written out
+    {
+        std::ofstream tail(path, std::ios::binary | std::ios::app);
+        tail << "\r\n533901 a line after a gigabyte\r\n";
+    }
+    ResolveDataSource(rig.engine);
+    EXPECT_EQ(rig.engine.settings.sourceKind, SourceKind::Kashmir);
+    EXPECT_EQ(rig.Entry(53, 39, 0, 0), 1);
+    EXPECT_EQ(rig.Entry(53, 39, 0, 1), 0) << "nothing after the last usable line is read";
+}
+
 TEST(ResolveDataSource, ANamedKashmirFileHasItsIndexBesideIt) {
     SourceRig rig(SourceKind::Kashmir, "kash.msh");
     rig.WriteIndex("kash.IDX", "533900\n533901\n");
