@@ -16,8 +16,8 @@ constexpr double kFinestPiece = 0.5;     // metres: the pieces next to the eye
 constexpr double kPieceGrowth = 0.15;    // each piece this much longer than its distance from the eye
 constexpr double kCoarsestPiece = 0.25;  // grid steps: the longest pieces
 
-// Places along one grid axis from low to high: every node, the eye's own place, and pieces that
-// grow with the distance from the eye.
+} // namespace
+
 std::vector<double> PiecesAlong(double eye, int low, int high, double finest) {
     std::vector<double> places;
     for (int node = low; node <= high; ++node) places.push_back(node);
@@ -31,18 +31,23 @@ std::vector<double> PiecesAlong(double eye, int low, int high, double finest) {
         }
     }
     std::sort(places.begin(), places.end());
-    // Pieces shorter than the finest are merged into their neighbours; nodes and the eye stay.
+    // Pieces shorter than the finest are merged into their neighbours; nodes and the eye stay. The
+    // eye stays whatever lies next to it: an eye within half a piece after a node (an eye on a
+    // whole column of the 30" grid, a hair beyond the node) takes the node's place, which the
+    // drawing of the pieces round the eye needs.
     std::vector<double> kept;
     auto fixedPlace = [&](double place) { return place == eye || place == std::floor(place); };
     for (double place : places) {
         if (!kept.empty() && place - kept.back() < finest / 2) {
-            if (fixedPlace(place) && !fixedPlace(kept.back())) kept.back() = place;
+            if (place == eye || (fixedPlace(place) && !fixedPlace(kept.back()))) kept.back() = place;
             continue;
         }
         kept.push_back(place);
     }
     return kept;
 }
+
+namespace {
 
 class NearGroundSurface {
 public:

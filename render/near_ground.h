@@ -27,6 +27,11 @@ struct NearGround {
 
 NearGround StartNearGround(const TerrainState& terrain, int columns);
 
+// Places along one grid axis from low to high: every node, the eye's own place (always, exactly
+// eye), and pieces that grow with the distance from the eye, none shorter than half of finest
+// but where a node lies next to the eye.
+std::vector<double> PiecesAlong(double eye, int low, int high, double finest);
+
 // Keeps the part of grid row r (heights and, for LANDSAT, colours) that lies in the square.
 void KeepRow(NearGround& ground, const HeightRow& heights, const std::vector<std::uint8_t>& rowColours, int r,
              bool colours);

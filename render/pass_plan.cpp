@@ -18,8 +18,8 @@ double RowsWithin(const ViewSpec& view, Grid grid, double distance) {
 
 // How far the sea-level surface can be seen, metres: beyond its horizon a point at the sea level lies
 // lower in the picture than the nearer sea, which is drawn over it. Twice the horizon distance and
-// 20 km more leave room for the ellipsoid and the rounding of the picture. No bound when the eye is
-// not above the sea or the refraction bends the rays as much as the Earth's curvature.
+// 20 km more leave room for the ellipsoid and the rounding of the picture. No horizon (HUGE_VAL) when
+// the eye is not above the sea or the refraction bends the rays as much as the Earth's curvature.
 double SeaHorizonBound(const Engine& engine) {
     const ViewSpec& view = *engine.view;
     const double eyeAboveSea = static_cast<double>(view.height) - engine.settings.seaLevel;
@@ -48,7 +48,12 @@ double PassRows(const Engine& engine, Grid grid, double dataRows, double poleRow
     const ViewSpec& view = *engine.view;
     double rows = RowsWithin(view, grid, view.farthestDistance);
     if (engine.terrain.sweepEveryRow) return rows;
-    const double needed = std::max(dataRows + 1, RowsWithin(view, grid, SeaHorizonBound(engine)));
+    // Without a horizon (an eye at or below the sea, refraction of 1 or more) the sea beyond the
+    // data is not swept either: it is all sea, and sweeping it row by row to a farthest distance of
+    // thousands of kilometres took tens of seconds.
+    const double horizon = SeaHorizonBound(engine);
+    const double needed =
+        std::isfinite(horizon) ? std::max(dataRows + 1, RowsWithin(view, grid, horizon)) : dataRows + 1;
     return std::min({rows, needed, poleRows + 10});
 }
 

@@ -24,8 +24,8 @@ struct PassConstants {
 double RowsPerDegree(Grid grid);
 
 // The rows a pass sweeps from its near end (the viewpoint's row and the pass's extra rows) outward:
-// those within the farthest distance, but no farther than the data reach or the sea's horizon, and
-// not past the pole.
+// those within the farthest distance, but no farther than the data reach or the sea's horizon (the
+// data alone when the sea has no horizon), and not past the pole.
 // dataRows: rows from the near end to the data's far edge in the pass's direction (0 when none).
 double PassRows(const Engine& engine, Grid grid, double dataRows, double poleRows);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/depth_plane.h"
@@ -107,14 +108,17 @@ public:
     RunEdge(const Vertex& p, const Vertex& q) : p_(p), q_(q), xP_(p.x), yP_(p.y), xQ_(q.x), yQ_(q.y) {
         kind_ = xQ_ - xP_ > 0.001 ? Kind::Lower : xP_ - xQ_ > 0.001 ? Kind::Upper : Kind::NearVertical;
     }
+    // A column that passes no dot gets a high below every low: low - 1 would not be below a low
+    // of 2^53 or more (a huge aspect ratio puts the corners that far), which was then cast to a
+    // dot row.
     void Narrow(int x, double& low, double& high) const {
         if (kind_ == Kind::NearVertical) {
-            if (!PassesEdge(p_, q_, x, 0)) high = low - 1;
+            if (!PassesEdge(p_, q_, x, 0)) high = -std::numeric_limits<double>::infinity();
             return;
         }
         const double height = ((xQ_ - x) * yP_ + (x - xP_) * yQ_) / (xQ_ - xP_);
         // A height that is not a number passes no dot, as no comparison with it holds.
-        if (std::isnan(height)) high = low - 1;
+        if (std::isnan(height)) high = -std::numeric_limits<double>::infinity();
         else if (kind_ == Kind::Lower) low = std::max(low, std::ceil(height));
         else high = std::min(high, std::floor(height));
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/screen_console.h"
+#include "render/pass_plan.h"
 #include "render/row_sweep.h"
 #include "tests/render_scene.h"
 
@@ -77,6 +78,38 @@ TEST(RowSweepBeyondTheData, DrawsThePictureOfThePlainSweep) {
             }
         EXPECT_EQ(differing, 0) << c.what;
     }
+}
+
+// With no sea horizon (the eye at or below the sea, or a refraction of 1 or more) the rows to a
+// farthest distance of 5000 km used to be swept one by one, beyond the data as well (20 s for a
+// picture of 64 x 32 dots): the data's own extent bounds them in every case.
+TEST(RowSweepBeyondTheData, IsBoundedByTheDataWhenTheSeaHasNoHorizon) {
+    struct Case { float eyeHeight, seaLevel; double refraction; const char* what; };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.133, "the eye on the sea"},
+        {-1.0f, 0.0f, 0.133, "the eye below the sea"},
+        {50.0f, 100.0f, 0.133, "the sea raised above the eye"},
+        {10.0f, 0.0f, 1.0, "refraction as strong as the curvature"},
+        {10.0f, 0.0f, 1.5, "stronger"},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        engine.view = std::make_unique<ViewSpec>();
+        engine.view->height = c.eyeHeight;
+        engine.view->refractionCoefficient = c.refraction;
+        engine.view->farthestDistance = 5.0e6;
+        engine.settings.seaLevel = c.seaLevel;
+        const double dataRows = 200;
+        EXPECT_EQ(PassRows(engine, Grid::Mesh250, dataRows, 1.0e6), dataRows + 1) << c.what;
+    }
+    // With a horizon the sweep still reaches it beyond the data.
+    Engine above;
+    above.view = std::make_unique<ViewSpec>();
+    above.view->height = 1000;
+    above.view->farthestDistance = 5.0e6;
+    const double horizonRows = PassRows(above, Grid::Mesh250, 200, 1.0e6);
+    EXPECT_GT(horizonRows, 201);
+    EXPECT_LT(horizonRows, 5000);
 }
 
 } // namespace

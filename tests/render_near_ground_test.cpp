@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "render/near_ground.h"
 #include "render/row_sweep.h"
 #include "tests/render_scene.h"
 
@@ -41,6 +43,30 @@ double Valley(double latitude, double longitude) {
     double east = std::abs(EastOf(latitude, longitude)), north = NorthOf(latitude);
     double rise = east < 3000 ? 0.12 * east : 360 - 0.12 * (east - 3000);
     return 200 + std::max(rise, 0.0) + 20 * std::sin(north / 700);
+}
+
+// The eye's place is always one of the pieces' places: an eye a hair beyond a node (every whole or
+// half minute of longitude on the 30" grid) used to be merged away, and the drawing then read
+// past the end of the pieces' columns.
+TEST(NearGroundPieces, AlwaysHoldTheEyesOwnPlace) {
+    struct Case { double eye; int low, high; double finest; const char* what; };
+    const Case cases[] = {
+        {3.0, -2, 8, 0.002, "the eye on a node"},
+        {3.0 + 1e-12, -2, 8, 0.002, "a hair beyond a node"},
+        {3.0 - 1e-12, -2, 8, 0.002, "a hair before a node"},
+        {3.0 + 0.0009, -2, 8, 0.002, "within half of the finest piece beyond a node"},
+        {3.0 - 0.0009, -2, 8, 0.002, "within half of the finest piece before a node"},
+        {3.37, -2, 8, 0.002, "between nodes"},
+        {-2.0 + 1e-12, -2, 8, 0.06, "next to the first node, coarse pieces"},
+        {8.0 - 1e-12, -2, 8, 0.06, "next to the last node"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> places = PiecesAlong(c.eye, c.low, c.high, c.finest);
+        EXPECT_EQ(std::count(places.begin(), places.end(), c.eye), 1) << c.what;
+        EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << c.what;
+        EXPECT_LT(std::abs(places.front() - c.low), c.finest / 2) << c.what << ": the pieces reach the first node";
+        EXPECT_LT(std::abs(places.back() - c.high), c.finest / 2) << c.what << ": and the last";
+    }
 }
 
 class NearGroundTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -88,6 +89,23 @@ TEST(Drawing, TheEyeStandsTwoMetresAboveTheFixture) {
         EXPECT_EQ(run.status, 0) << c.what << "\n" << run.output;
         EXPECT_EQ(Count(run.output, EyeLine(c.ground + 2)), 1) << c.what << "\n" << run.output;
         EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/OUT.BMP")) << c.what;
+    }
+}
+
+// An eye on a whole or half minute of longitude stands on a column of the 30" grid: the near ground
+// used to lose the eye's place among its pieces and read past their end (seen by the address
+// sanitizer). Each such view is drawn.
+TEST(Drawing, AnEyeOnAColumnOfTheThirtySecondGridIsDrawn) {
+    fixtures::TempFolder folder;
+    fixtures::WriteDcwFile(folder.Path() + "/HAITI.BIL", 4, [](double latitude, double longitude) {
+        return 300 + 200 * std::sin(latitude * 40) * std::cos(longitude * 30);
+    });
+    for (const char* longitude : {"/L-72.1500", "/L-72.1530", "/L-72.1600", "/L-72.4100", "/L-73.0030", "/L-71.5900"}) {
+        const EngineRun run =
+            RunEngineIn(folder.Path(), std::string("OUT '/*USGS' /RHAITI.BIL /B18.3000 /C20 /X64 /Y32 /P30 ") + longitude);
+        EXPECT_EQ(run.status, 0) << longitude << "\n" << run.output;
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/OUT.BMP")) << longitude;
+        std::filesystem::remove(folder.Path() + "/OUT.BMP");
     }
 }
 
