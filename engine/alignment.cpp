@@ -92,6 +92,44 @@ std::string Fixed(double value, int decimals) {
 // Whether the slot is an option (the rest name the scene, in slot 1).
 bool IsOption(const std::string& slot) { return slot.size() >= 2 && (slot[0] == '/' || slot[0] == '-'); }
 
+// Whether the slot holds option words ("/PRECISE", "/WGS84"), which are no option letters.
+bool IsOptionWords(const std::string& slot) {
+    std::string upper = slot;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::size_t at = 0;
+    bool any = false;
+    while (at < upper.size()) {
+        if (upper[at] == ' ') {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(upper.find(' ', at), upper.size());
+        const std::string word = upper.substr(at + 1, end - at - 1);
+        if ((upper[at] != '/' && upper[at] != '-') || (word != "PRECISE" && word != "WGS84")) return false;
+        any = true;
+        at = end;
+    }
+    return any;
+}
+
+} // namespace
+
+std::vector<std::string> WithoutOptions(const std::vector<std::string>& slots, const std::string& letters) {
+    std::vector<std::string> kept;
+    for (const std::string& slot : slots) {
+        if (slot.empty()) continue;
+        char letter = slot.size() >= 2 ? slot[1] : '\0';
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        const bool dropped =
+            IsOption(slot) && !IsOptionWords(slot) && letters.find(letter) != std::string::npos;
+        if (!dropped) kept.push_back(slot);
+    }
+    return kept;
+}
+
+namespace {
+
 std::string WhyNoDrawing(const Engine& engine) {
     switch (engine.picture.outcome.reason) {
     case NoPictureReason::PictureSize: return "the picture size is out of range";
@@ -141,7 +179,7 @@ Direction DirectionOf(const Engine& engine, const PeakPlace& target) {
 
 // One tile's slots: the viewpoint's, then its own direction, angle and size.
 std::vector<std::string> TileSlots(const std::vector<std::string>& slots, double azimuth, double elevation) {
-    std::vector<std::string> tile = slots;
+    std::vector<std::string> tile = WithoutOptions(slots, kSkylineReplaces);
     tile.push_back("/O" + Fixed(azimuth / kDegree, 6));
     tile.push_back("/T" + Fixed(elevation / kDegree, 6));
     tile.push_back("/Z" + Fixed(kTileAngle, 6));
@@ -303,7 +341,7 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
         }
     } restore{engine, ownConsole};
 
-    if (slots.size() + kTileSlots > static_cast<std::size_t>(kSlotCount)) {
+    if (WithoutOptions(slots, kSkylineReplaces).size() + kTileSlots > static_cast<std::size_t>(kSlotCount)) {
         problem = "too many option slots: the skyline's drawing adds " + std::to_string(kTileSlots) +
                   ", so at most " + std::to_string(kSlotCount - static_cast<int>(kTileSlots)) + " may be given";
         return false;
@@ -600,11 +638,12 @@ std::vector<std::string> AlignmentPictureSlots(const std::vector<std::string>& s
                                                const AlignmentEvent& event, const std::string& pictureName) {
     // The scene stays first; the picture's angle and size come next, so that the slots may change
     // them; the direction, the moment and the name come last.
+    const std::vector<std::string> given = WithoutOptions(slots, kMomentReplaces);
     std::vector<std::string> drawing;
     std::size_t next = 0;
-    if (!slots.empty() && !IsOption(slots[0])) drawing.push_back(slots[next++]);
+    if (!given.empty() && !IsOption(given[0])) drawing.push_back(given[next++]);
     drawing.insert(drawing.end(), {"/Z5", "/X1280", "/Y640"});
-    drawing.insert(drawing.end(), slots.begin() + static_cast<std::ptrdiff_t>(next), slots.end());
+    drawing.insert(drawing.end(), given.begin() + static_cast<std::ptrdiff_t>(next), given.end());
     drawing.push_back("/O" + Fixed(skyline.targetAzimuth / kDegree, 6));
     drawing.push_back("/T" + Fixed(event.elevation, 6));
     drawing.push_back("/#" + Fixed(event.dayNumber, 9));

@@ -111,6 +111,14 @@ std::string AlignmentTableText(const std::vector<AlignmentEvent>& events);
 // reason in problem.
 bool WriteTextFile(const std::string& fileName, const std::string& text, std::string& problem);
 
+// The slots without the options of the given letters (any case); option words stay.
+std::vector<std::string> WithoutOptions(const std::vector<std::string>& slots, const std::string& letters);
+// What the skyline's tiles set themselves: direction, elevation, angle, size, aspect, colour mode
+// and time.
+inline constexpr const char* kSkylineReplaces = "OTZFXY%\\VNESW!M#+";
+// What an event's picture sets itself: direction, elevation and time.
+inline constexpr const char* kMomentReplaces = "OTNESW!M#+";
+
 // The picture name of an event: the output name's stem with "-YYYYMMDD-hhmm".
 std::string AlignmentPictureName(const std::string& outputName, const AlignmentEvent& event);
 // The slots that draw the event's moment, facing the target, with the sky of the precise ephemeris.

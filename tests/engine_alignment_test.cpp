@@ -306,6 +306,25 @@ TEST(AlignmentTable, HasItsHeaderAndOneLinePerMoment) {
     EXPECT_EQ(AlignmentPictureName("out/VIEW", event), "out/VIEW-20261024-1554");
 }
 
+TEST(AlignmentSlots, TheSkylineAndTheMomentSetTheirOwnViewAndKeepTheRest) {
+    const std::vector<std::string> slots = {"MEM", "/*MEM", "/wgs84 /PRECISE", "/W", "/o240", "/T2", "/Z60", "/X640",
+                                            "/Y160", "/%1.5", "/V1", "/NOW", "/+3810241554", "/#9800.5", "/B35.2440",
+                                            "/L138.5200", "/A990", "/K0.2", "", "/DVIEW"};
+    EXPECT_EQ(WithoutOptions(slots, kSkylineReplaces),
+              (std::vector<std::string>{"MEM", "/*MEM", "/wgs84 /PRECISE", "/B35.2440", "/L138.5200", "/A990", "/K0.2",
+                                        "/DVIEW"}));
+    Skyline skyline;
+    skyline.targetAzimuth = 246.235 / 180 * independent::kPi;
+    AlignmentEvent event;
+    event.elevation = 11.6335;
+    event.dayNumber = 9792.289288;
+    EXPECT_EQ(AlignmentPictureSlots(slots, skyline, event, "VIEW-20261024-1554"),
+              (std::vector<std::string>{"MEM", "/Z5", "/X1280", "/Y640", "/*MEM", "/wgs84 /PRECISE", "/Z60", "/X640",
+                                        "/Y160", "/%1.5", "/V1", "/B35.2440", "/L138.5200", "/A990", "/K0.2", "/DVIEW",
+                                        "/O246.235000", "/T11.633500", "/#9792.289288000", "/PRECISE",
+                                        "/DVIEW-20261024-1554"}));
+}
+
 // Usage errors of the command line: exit status 2, nothing written.
 TEST(AlignmentCommandLine, RefusesWhatItCannotUse) {
     struct Case {
