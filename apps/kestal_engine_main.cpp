@@ -121,7 +121,7 @@ int PlanFromCommandLine(kestal::Engine& engine, kestal::CommandLineConsole& cons
                         const std::vector<std::string>& slots, const kestal::PeakPlace& target,
                         const kestal::CivilDate& from, const kestal::CivilDate& to, bool moon, bool draw) {
     kestal::AlignmentRequest request;
-    request.slots = slots;
+    request.optionSlots = slots;
     request.target = target;
     request.from = from;
     request.to = to;

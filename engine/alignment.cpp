@@ -575,7 +575,7 @@ AlignmentResult PlanAlignment(Engine& engine, const AlignmentRequest& request, c
         result.problem = "the dates must lie between 1901 and 2099";
         return result;
     }
-    if (!DrawSkyline(engine, request.slots, request.target, result.skyline, result.observer, result.outputName,
+    if (!DrawSkyline(engine, request.optionSlots, request.target, result.skyline, result.observer, result.outputName,
                      result.problem))
         return result;
     result.done = true;

@@ -75,7 +75,7 @@ struct AlignmentEvent {
 constexpr double kAlignmentWindow = 60;
 
 struct AlignmentRequest {
-    std::vector<std::string> slots; // the drawing's option slots: viewpoint, data, datum words
+    std::vector<std::string> optionSlots; // the drawing's option slots: viewpoint, data, datum words
     PeakPlace target;
     CivilDate from, to; // local dates, both included
     SkyBody body = SkyBody::Sun;
@@ -86,20 +86,20 @@ struct AlignmentResult {
     std::string problem; // why there is no result
     Skyline skyline;
     AlignmentObserver observer;
-    std::string outputName;     // the picture name the slots give ("AUTO.BMP"), beside which the table goes
+    std::string outputName;     // the picture name the option slots give ("AUTO.BMP"), beside which the table goes
     std::vector<AlignmentEvent> events; // sorted by time
 };
 
 // Progress of a long search, 0 to 1; returning false stops it.
 using AlignmentProgress = std::function<bool(double)>;
 
-// Draws the skyline around the target's azimuth with the request's slots in engine (its console
+// Draws the skyline around the target's azimuth with the request's option slots in engine (its console
 // receives the drawings' text) and searches every day of the range. result.done false when the
 // viewpoint or the target cannot be placed, with the reason in result.problem.
 AlignmentResult PlanAlignment(Engine& engine, const AlignmentRequest& request, const AlignmentProgress& progress = {});
 
-// The skyline drawn with the slots; false with the reason in problem.
-bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const PeakPlace& target, Skyline& skyline,
+// The skyline drawn with the option slots; false with the reason in problem.
+bool DrawSkyline(Engine& engine, const std::vector<std::string>& optionSlots, const PeakPlace& target, Skyline& skyline,
                  AlignmentObserver& observer, std::string& outputName, std::string& problem);
 // The crossings of the skyline by the body between two day numbers.
 std::vector<AlignmentEvent> FindAlignments(const Skyline& skyline, const AlignmentObserver& observer, SkyBody body,
@@ -111,8 +111,8 @@ std::string AlignmentTableText(const std::vector<AlignmentEvent>& events);
 // reason in problem.
 bool WriteTextFile(const std::string& fileName, const std::string& text, std::string& problem);
 
-// The slots without the options of the given letters (any case); option words stay.
-std::vector<std::string> WithoutOptions(const std::vector<std::string>& slots, const std::string& letters);
+// The option slots without the options of the given letters (any case); option words stay.
+std::vector<std::string> WithoutOptions(const std::vector<std::string>& optionSlots, const std::string& letters);
 // What the skyline's tiles set themselves: direction, elevation, angle, size, aspect, colour mode
 // and time.
 inline constexpr const char* kSkylineReplaces = "OTZFXY%\\VNESW!M#+";
@@ -121,9 +121,9 @@ inline constexpr const char* kMomentReplaces = "OTNESW!M#+";
 
 // The picture name of an event: the output name's stem with "-YYYYMMDD-hhmm".
 std::string AlignmentPictureName(const std::string& outputName, const AlignmentEvent& event);
-// The slots that draw the event's moment, facing the target, with the sky of the precise ephemeris.
+// The option slots that draw the event's moment, facing the target, with the sky of the precise ephemeris.
 // Empty when they do not fit into the option slots.
-std::vector<std::string> AlignmentPictureSlots(const std::vector<std::string>& slots, const Skyline& skyline,
+std::vector<std::string> AlignmentPictureSlots(const std::vector<std::string>& optionSlots, const Skyline& skyline,
                                                const AlignmentEvent& event, const std::string& pictureName);
 
 } // namespace kestal

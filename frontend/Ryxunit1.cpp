@@ -746,7 +746,19 @@ bool TForm1::CheckNumberFields() {
     return true;
 }
 
-void TForm1::startdraw() {
+bool TForm1::FillParams(EngineParams& params) {
+    if (!EngineIdle() || !CheckNumberFields()) return false;
+    const EngineParams drawn = engine_.params;
+    for (std::string& slot : engine_.params.slot) slot.clear();
+    engine_.params.dataFolder.clear();
+    FillSourceSlots(true);
+    startdraw(false);
+    params = engine_.params;
+    engine_.params = drawn;
+    return true;
+}
+
+void TForm1::startdraw(bool draw) {
     if (!CheckNumberFields()) {
         D1Click();
         return;
@@ -804,6 +816,7 @@ void TForm1::startdraw() {
     if (ui->CheckBoxWgs84->isChecked()) words << "/WGS84";
     SetSlot(23, words.join(' '));
     SetSlot(1, ui->AUTO->currentText());
+    if (!draw) return;
     // The settings file the drawing comes from (a drawing ordered by its line 42) is never
     // written over: it would lose the order and the files it names.
     const QString autoSettings = ui->Edit1->text() + ".RXD";

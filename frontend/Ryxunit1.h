@@ -125,7 +125,12 @@ public:
     // Draws the source option with the dialog's file as its reference name.
     void DrawFromFile(const OpenDialog& dialog, const char* sourceOption);
     bool EngineIdle() const;
-    void startdraw();
+    // Fills the option slots from the controls and draws; without draw the slots are only filled.
+    void startdraw(bool draw = true);
+    // The option slots a drawing of the form's settings would have (the source checked in the menu,
+    // its file from its own dialog), the engine's own left as they were; false when a number box
+    // holds no number or a drawing runs.
+    bool FillParams(EngineParams& params);
     void RefreshDrawButtons(bool enable);
     void ShowSourceMap();
     void N5Click(); // 描画中止 and the tool button 描画中断

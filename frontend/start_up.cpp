@@ -1,5 +1,6 @@
 #include "frontend/start_up.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTranslator>
 
@@ -67,6 +69,20 @@ void FollowDateChoice(TForm1& form) {
         form.RadioButton4Click();
 }
 
+// The menu 描画 offers the planner window below its drawing commands.
+void AddPlannerCommand(TForm1& form, TFormPlanner& planner) {
+    auto* menu = form.findChild<QMenu*>("D1");
+    if (menu == nullptr) return;
+    menu->addSeparator();
+    QAction* item = menu->addAction("山頂に太陽・月が重なる日時(&P)...");
+    item->setObjectName("PlannerItem");
+    QObject::connect(item, &QAction::triggered, &planner, [&planner] {
+        planner.show();
+        planner.raise();
+        planner.activateWindow();
+    });
+}
+
 } // namespace
 
 void SpeakJapanese(QApplication& application) {
@@ -90,6 +106,8 @@ std::unique_ptr<KestalProgram> StartKestal(const QStringList& arguments, std::fu
     program->FormTrouble = std::make_unique<TFormTrouble>();
     TForm1& form = *program->Form1;
     form.FormTrouble = program->FormTrouble.get();
+    program->FormPlanner = std::make_unique<TFormPlanner>(form);
+    AddPlannerCommand(form, *program->FormPlanner);
     form.SetAboutBox(program->AboutBox.get());
     if (ender) form.SetProgramEnder(std::move(ender));
     engine.stopRequested = 1;

@@ -8,6 +8,7 @@
 #include "core/engine_state.h"
 #include "frontend/Ryxabout.h"
 #include "frontend/Ryxinit2.h"
+#include "frontend/Ryxplanner.h"
 #include "frontend/Ryxtrouble.h"
 #include "frontend/Ryxunit1.h"
 
@@ -25,6 +26,7 @@ struct KestalProgram {
     std::unique_ptr<TAboutBox> AboutBox;
     std::unique_ptr<TRyxinit> Ryxinit;
     std::unique_ptr<TFormTrouble> FormTrouble;
+    std::unique_ptr<TFormPlanner> FormPlanner; // reached from the menu 描画
 };
 
 // Qt's own dialogs and the calendar in Japanese, like the forms.
