@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/datum.h"
+#include "core/natural_state.h"
 #include "platform/block_file.h"
 #include "platform/engine_console.h"
 #include "platform/files.h"
@@ -36,7 +37,7 @@ enum class SourceKind : std::uint8_t { Gsi = 0, Kashmir = 1, Mesh50 = 2, NoTerra
 // Scene followed by the terrain colours and the sky.
 enum class SceneKind : std::uint8_t {
     Auto = 0, Aero = 1, Snow = 2, Spring = 3, Summer = 4, Autumn = 5, Winter = 6,
-    Mars = 7, Canyon = 8, Photo = 9, Landsat = 10
+    Mars = 7, Canyon = 8, Photo = 9, Landsat = 10, Natural = 11
 };
 // Colour mode codes; no other code is used.
 enum class DrawMode : std::uint8_t { LineDrawing = 0, Monochrome = 1, Infrared = 2, Colour = 5, Dawn = 6, Sketch = 7 };
@@ -324,6 +325,7 @@ struct Engine {
     ImagePlanes picture;
     PeakMarking peaks;
     DataFound found;
+    NaturalScene natural;
     MissingFiles missingFiles;
     // Largest block the memory rule may use, bytes; 0 asks the platform.
     long long memoryBudget = 0;

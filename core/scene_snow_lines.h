@@ -8,8 +8,8 @@
 
 namespace kestal {
 
-// By SceneKind: Auto, Aero, Snow, Spring, Summer, Autumn, Winter, Mars, Canyon, Photo, Landsat.
-inline constexpr std::array<float, 11> kSnowLines{2900, 3900, 1, 2400, 3900, 2900, 1400, 32000, 32000, 3900, 1};
+// By SceneKind: Auto, Aero, Snow, Spring, Summer, Autumn, Winter, Mars, Canyon, Photo, Landsat, Natural.
+inline constexpr std::array<float, 12> kSnowLines{2900, 3900, 1, 2400, 3900, 2900, 1400, 32000, 32000, 3900, 1, 2900};
 
 constexpr float SnowLineOf(SceneKind scene) { return kSnowLines[static_cast<std::size_t>(scene)]; }
 

@@ -42,6 +42,7 @@ constexpr SceneName kSceneNames[] = {
     {"PHOTO.BMP", SourceKind::Automatic, true, SceneKind::Photo, false},
     {"TUNNEL.BMP", SourceKind::NoTerrain, false, SceneKind::Auto, false},
     {"DCW.BMP", SourceKind::Usgs, true, SceneKind::Auto, false},
+    {"NATURAL.BMP", SourceKind::Automatic, true, SceneKind::Natural, false},
 };
 
 // Snow line of each scene, metres, in SceneKind order (auto .. landsat).

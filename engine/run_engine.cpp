@@ -15,6 +15,7 @@
 #include "picture/picture_writer.h"
 #include "platform/memory_budget.h"
 #include "platform/screen_console.h"
+#include "render/natural_scene.h"
 #include "render/row_sweep.h"
 #include "sky/sky_setup.h"
 #include "terrain/geodetic_setup.h"
@@ -148,14 +149,19 @@ void RunEngine(Engine& engine) {
     EngineSetUp(engine);
     if (engine.runGoesOn == 1) {
         const bool terrain = engine.settings.sourceKind != SourceKind::NoTerrain;
-        if (terrain) DrawTerrain(engine);
+        if (terrain) {
+            PrepareNaturalGround(engine);
+            DrawTerrain(engine);
+        }
         const bool swept = engine.stopRequested == 0;
+        if (terrain && swept) ShadeNaturalScene(engine);
         if (engine.peaks.wanted && engine.stopRequested == 0) MarkPeaks(engine);
         WritePicture(engine);
         // Under the picture's progress: what the drawing did not find of its terrain.
         if (terrain && swept) ReportDataFound(engine);
         if (engine.peaks.wanted && engine.picture.outcome.written) WritePeakTable(engine);
         ReleaseEngineBuffers(engine);
+        engine.natural = NaturalScene{};
     }
     engine.console->Close();
 

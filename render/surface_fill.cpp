@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "core/depth_plane.h"
 #include "core/numbers.h"
+#include "render/natural_scene.h"
 #include "render/terrain_colour.h"
 #include "render/view_geometry.h"
 
@@ -50,6 +52,7 @@ struct Vertex {
     float x, y;        // projected, unshifted
     TerrainRgb colour;
     double distance;   // metres, for the depth plane
+    double gridRow = 0, gridColumn = 0; // the natural scene's ground place
 };
 
 // Twice the signed area of the triangle (a, b, c), positive when it runs counterclockwise.
@@ -87,15 +90,22 @@ DotColour ColourAt(const Vertex& v0, const Vertex& v1, const Vertex& v2, double 
     return {red, green, blue, w0, w1, w2};
 }
 
-// Writes one passing dot, and its ground's distance when the picture keeps a depth plane.
+// Writes one passing dot, and its ground's distance when the picture keeps a depth plane; in the
+// natural scene also its ground's place and the triangle's upper edge in the dot's column (top).
 void PutTriangleDot(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area, int x, int y,
-                    bool keepDepth) {
+                    bool keepDepth, double top) {
     const EngineSettings& settings = engine.settings;
     const DotColour colour = ColourAt(v0, v1, v2, area, x, y);
     PutPixel(engine, y - settings.Yoff, x - settings.Xoff, colour.red, colour.green, colour.blue);
     if (keepDepth)
         KeepDepth(engine.picture, y - settings.Yoff, x - settings.Xoff,
                   colour.w0 * v0.distance + colour.w1 * v1.distance + colour.w2 * v2.distance);
+    if (KeepsGroundPlaces(engine))
+        KeepGroundPlace(engine.natural, y - settings.Yoff, x - settings.Xoff,
+                        static_cast<float>(colour.w0 * v0.gridRow + colour.w1 * v1.gridRow + colour.w2 * v2.gridRow),
+                        static_cast<float>(colour.w0 * v0.gridColumn + colour.w1 * v1.gridColumn +
+                                           colour.w2 * v2.gridColumn),
+                        static_cast<float>(top - settings.Yoff));
 }
 
 // One directed edge p -> q of a triangle, as the fill by runs tests it column by column. Narrow
@@ -122,6 +132,11 @@ public:
         else if (kind_ == Kind::Lower) low = std::max(low, std::ceil(height));
         else high = std::min(high, std::floor(height));
     }
+    // The edge's height at column x when it bounds the triangle from above, else infinity.
+    double UpperAt(int x) const {
+        if (kind_ != Kind::Upper) return std::numeric_limits<double>::infinity();
+        return ((xQ_ - x) * yP_ + (x - xP_) * yQ_) / (xQ_ - xP_);
+    }
 
 private:
     enum class Kind : std::uint8_t { Lower, Upper, NearVertical }; // y >= height, y <= height, whole column
@@ -132,9 +147,15 @@ private:
 
 // The triangle's dots column by column: each column's run of passing dots is worked out from the
 // three edges and only those dots are coloured. The same dots and colours as testing every dot.
+// The triangle's upper edge at column x (infinity where no edge bounds it from above).
+double TopAt(const RunEdge& e0, const RunEdge& e1, const RunEdge& e2, int x) {
+    return std::min({e0.UpperAt(x), e1.UpperAt(x), e2.UpperAt(x)});
+}
+
 void PaintTriangleByRuns(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area,
                          int xmin, int xmax, int ymin, int ymax, bool keepDepth) {
     const RunEdge e0(v0, v1), e1(v1, v2), e2(v2, v0);
+    const bool places = KeepsGroundPlaces(engine);
     for (int x = xmin; x <= xmax; ++x) {
         double low = ymin, high = ymax;
         e0.Narrow(x, low, high);
@@ -142,8 +163,9 @@ void PaintTriangleByRuns(Engine& engine, const Vertex& v0, const Vertex& v1, con
         e2.Narrow(x, low, high);
         if (!(low <= high)) continue; // also a corner that is no number
         const int first = static_cast<int>(low), last = static_cast<int>(high);
+        const double top = places ? TopAt(e0, e1, e2, x) : 0;
         for (int y = first; y <= last; ++y) {
-            PutTriangleDot(engine, v0, v1, v2, area, x, y, keepDepth);
+            PutTriangleDot(engine, v0, v1, v2, area, x, y, keepDepth, top);
         }
     }
 }
@@ -151,11 +173,14 @@ void PaintTriangleByRuns(Engine& engine, const Vertex& v0, const Vertex& v1, con
 // Every dot of the box is tested against the three edges.
 void PaintTrianglePerDot(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area,
                          int xmin, int xmax, int ymin, int ymax, bool keepDepth) {
+    const RunEdge e0(v0, v1), e1(v1, v2), e2(v2, v0);
+    const bool places = KeepsGroundPlaces(engine);
     for (int x = xmin; x <= xmax; ++x) {
+        const double top = places ? TopAt(e0, e1, e2, x) : 0;
         for (int y = ymin; y <= ymax; ++y) {
             if (!PassesEdge(v0, v1, x, y) || !PassesEdge(v1, v2, x, y) || !PassesEdge(v2, v0, x, y))
                 continue;
-            PutTriangleDot(engine, v0, v1, v2, area, x, y, keepDepth);
+            PutTriangleDot(engine, v0, v1, v2, area, x, y, keepDepth, top);
         }
     }
 }
@@ -254,6 +279,38 @@ bool QuadReachesThePicture(const EngineSettings& settings, const TerrainSample& 
     if (top <= yNR && top <= yNL) return false;
     return true;
 }
+
+// The natural scene's ground places below a curtain's edge: the edge's own place at its dot, and
+// below it the ground between the edge and the eye, as level ground would lie, nearer the lower
+// the dot.
+struct CurtainPlaces {
+    bool keep = false;
+    double rowA = 0, columnA = 0, rowB = 0, columnB = 0, eyeRow = 0, eyeColumn = 0;
+    CurtainPlaces(const Engine& engine, const TerrainSample& A, const TerrainSample& B)
+        : keep(KeepsGroundPlaces(engine)) {
+        if (!keep) return;
+        GridPositionOf(engine, A.latitude, A.longitude, rowA, columnA);
+        GridPositionOf(engine, B.latitude, B.longitude, rowB, columnB);
+        GridPositionOf(engine, engine.view->latitude, engine.view->longitude, eyeRow, eyeColumn);
+    }
+    // Column x of the picture, the edge at row edgeY (unshifted), share of the way from A to B,
+    // the edge's distance.
+    void Keep(Engine& engine, int x, int yEdgeDot, double edgeY, double share, double distance) const {
+        const EngineSettings& settings = engine.settings;
+        const double row = rowA + (rowB - rowA) * share, column = columnA + (columnB - columnA) * share;
+        const double edgeElevation = (edgeY - settings.H / 2.0) / settings.Vs;
+        for (int dotRow = 0; dotRow <= yEdgeDot - settings.Yoff; ++dotRow) {
+            const double elevation = (dotRow + settings.Yoff - settings.H / 2.0) / settings.Vs;
+            double nearer = 1;
+            if (edgeElevation < 0 && elevation < edgeElevation) nearer = std::tan(edgeElevation) / std::tan(elevation);
+            KeepGroundPlace(engine.natural, dotRow, x - settings.Xoff,
+                            static_cast<float>(eyeRow + (row - eyeRow) * nearer),
+                            static_cast<float>(eyeColumn + (column - eyeColumn) * nearer),
+                            static_cast<float>(edgeY - settings.Yoff));
+            KeepDepth(engine.picture, dotRow, x - settings.Xoff, distance * nearer);
+        }
+    }
+};
 
 } // namespace
 
@@ -371,6 +428,10 @@ void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR,
         if (!secondWrites) second.box = TriangleBox{};
     }
     lake = IsLakeSurface(FL, FR, NL, NR);
+    if (KeepsGroundPlaces(engine)) {
+        for (auto [vertex, corner] : {std::pair{&vFL, &FL}, {&vFR, &FR}, {&vNL, &NL}, {&vNR, &NR}})
+            GridPositionOf(engine, corner->latitude, corner->longitude, vertex->gridRow, vertex->gridColumn);
+    }
     vFL.colour = colourOf(FL, sFL, yFL);
     vFR.colour = colourOf(FR, sFR, yFR);
     vNL.colour = colourOf(NL, sNL, yNL);
@@ -401,6 +462,7 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
     const int xFirst = std::max(NearestInt(std::min(xA, xB)), settings.Xoff + band.first);
     const int xLast = std::min(NearestInt(std::max(xA, xB)), settings.Xoff + band.last);
     const bool keepDepth = KeepsDepth(engine.picture);
+    CurtainPlaces places(engine, A, B);
     for (int x = xFirst; x <= xLast; ++x) {
         int y = NearestInt(((xB - x) * yA + (x - xA) * yB) / (xB - xA));
         if (y < settings.Yoff) continue;
@@ -413,6 +475,11 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
         auto mix = [&](int a, int b) { return NearestInt(((xB - x) * a + (x - xA) * b) / (xB - xA)); };
         int red = mix(cA.red, cB.red), green = mix(cA.green, cB.green), blue = mix(cA.blue, cB.blue);
         for (int row = 0; row <= y - settings.Yoff; ++row) PutPixel(engine, row, x - settings.Xoff, red, green, blue);
+        if (places.keep) {
+            places.Keep(engine, x, y, ((xB - x) * yA + (x - xA) * yB) / (xB - xA), (x - xA) / (xB - xA),
+                        ((xB - x) * A.distance + (x - xA) * B.distance) / (xB - xA));
+            continue;
+        }
         if (keepDepth) {
             const double metres = ((xB - x) * A.distance + (x - xA) * B.distance) / (xB - xA);
             for (int row = 0; row <= y - settings.Yoff; ++row) KeepDepth(engine.picture, row, x - settings.Xoff, metres);

@@ -10,6 +10,7 @@
 
 #include "core/angles.h"
 #include "core/numbers.h"
+#include "sky/physical_sky.h"
 #include "sky/precise_sky.h"
 #include "sky/sky_light.h"
 #include "sky/sky_objects.h"
@@ -306,6 +307,9 @@ void SetUpSky(Engine& engine) {
     EngineSettings& settings = engine.settings;
 
     const SkyConditions sky = WorkOutSky(settings, view);
+    const bool natural = settings.sceneKind == SceneKind::Natural && settings.drawMode == DrawMode::Colour &&
+                         settings.sourceKind != SourceKind::NoTerrain;
+    engine.natural = NaturalScene{};
 
     double turbidity = settings.turbidity;
     const std::array<double, 3> coefficients{0.004 * turbidity, 0.004 * (turbidity - 1) + 0.012,
@@ -323,6 +327,10 @@ void SetUpSky(Engine& engine) {
     }
 
     SetSunLight(engine, turbidity, sky, coefficients);
+    if (natural) {
+        settings.drawMode = DrawMode::Colour;
+        SetUpNaturalSky(engine, sky.sun.azimuth, sky.sun.altitude, CentreBearing(view), view.centreElevation * kDegree);
+    }
 
     if (settings.sunOption == 0) return;
     SkyFrame frame;

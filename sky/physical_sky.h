@@ -1,0 +1,72 @@
+#pragma once
+// The natural scene's sky and air: single scattering of sunlight by the air's molecules (Rayleigh)
+// and its haze (Mie), with the ozone's absorption, over a spherical Earth. The light that reaches
+// the eye is tabulated once per drawing: the transmission to the top of the air by height and
+// direction, the sky by elevation and azimuth from the sun, and for the terrain the light scattered
+// into the line of sight and the transmission along it by elevation, azimuth and distance.
+
+#include <array>
+
+#include "core/engine_state.h"
+
+namespace kestal {
+
+using Radiance = std::array<float, 3>; // red, green, blue; the sun's irradiance outside the air is 1
+
+// The light of the hour for the natural scene: the sun's direction and the air's haze set the
+// tables, the exposure and the sky's light on level ground. farthest: metres of the aerial table.
+void PrepareNaturalAir(NaturalScene& natural, double turbidity, double farthest, int threads);
+
+// What the air lets through from a place at height metres toward a direction whose sine of
+// elevation is mu, up to the top of the air (0 when the Earth is in the way).
+Radiance TransmissionToSpace(const NaturalScene& natural, double height, double mu);
+
+// A direction from the eye: elevation and azimuth from the sun (radians), with the cosines and the
+// sine the tables need, worked out once for a picture row or column.
+struct Look {
+    double elevation = 0, cosElevation = 1, sinElevation = 0;
+    double azimuthFromSun = 0, cosAzimuth = 1;
+};
+Look LookOf(double elevation, double azimuthFromSun);
+
+// The sky's light seen from the eye in a direction.
+Radiance SkyLight(const NaturalScene& natural, const Look& look);
+
+// Along the line of sight at elevation and azimuth from the sun, over distance metres: the light
+// scattered into it and what it lets through.
+struct AirBetween {
+    Radiance inscattered{};
+    Radiance transmission{1, 1, 1};
+};
+AirBetween AirAlong(const NaturalScene& natural, const Look& look, double distance);
+
+// The sun's light reaching a place at height metres, per unit of the irradiance outside the air.
+Radiance SunlightAt(const NaturalScene& natural, double height);
+
+// The picture's byte of a radiance channel: exposed, toned like a photograph and dithered by
+// dither (-0.5..0.5 of a step).
+int PictureByte(const NaturalScene& natural, float radiance, float dither);
+
+// Dither values in -0.5..0.5 for the red, green and blue of the dot (column, row), the same for
+// every drawing.
+std::array<float, 3> DotDither(int column, int row);
+
+// Paints every sky dot of the picture from the tables (the sun, moon, planets and stars follow).
+void PaintNaturalSky(Engine& engine, int threads);
+
+// Without a date the natural scene is lit by a fixed mid-morning sun: from the east-south-east,
+// 35 degrees high.
+constexpr double kMorningSunAzimuthDegrees = 120, kMorningSunAltitudeDegrees = 35;
+
+// The natural scene's season: the local (Japan) month of a day number, 1..12.
+int MonthOfDayNumber(double dayNumber);
+// The snow line of a month, metres: the season's snow on the mountains of central Japan.
+float SeasonSnowLine(int month);
+
+// Sets up the natural scene for a drawing in colour: its light (the drawing's sun, azimuth and
+// altitude in radians, when it has a date, else the morning sun), season, air and sky tables, and
+// paints its sky. centreBearing, centreElevation: the picture centre, radians.
+void SetUpNaturalSky(Engine& engine, double sunAzimuth, double sunAltitude, double centreBearing,
+                     double centreElevation);
+
+} // namespace kestal
