@@ -17,6 +17,8 @@
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 
+#include "platform/cp932.h"
+
 namespace kestal::tools {
 
 namespace {
@@ -49,6 +51,67 @@ struct DemHeader {
     bool tuplesSeen = false;
 };
 
+// The files made before the end of 2016 are Shift_JIS text (later ones UTF-8): the characters of
+// CP932 by their byte pairs, for the XML parser.
+class ShiftJisCharacters {
+public:
+    ShiftJisCharacters() : codes_(65536, -1) {
+        std::string pairs;
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (lead > 0x9F && lead < 0xE0) continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                if (trail == 0x7F) continue;
+                pairs += static_cast<char>(lead);
+                pairs += static_cast<char>(trail);
+            }
+        }
+        // One character out for each pair in, "?" for a pair that names none.
+        const std::string utf8 = Cp932ToUtf8(pairs);
+        std::size_t at = 0;
+        for (std::size_t pair = 0; pair + 1 < pairs.size() && at < utf8.size(); pair += 2) {
+            const auto first = static_cast<unsigned char>(utf8[at]);
+            const std::size_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+            int code = length == 1 ? first : first & (0x3F >> (length - 1));
+            for (std::size_t k = 1; k < length && at + k < utf8.size(); ++k)
+                code = code << 6 | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
+            at += length;
+            const auto index = static_cast<std::size_t>(static_cast<unsigned char>(pairs[pair])) << 8 |
+                               static_cast<unsigned char>(pairs[pair + 1]);
+            codes_[index] = code == '?' ? -1 : code;
+        }
+    }
+
+    static int XMLCALL Handler(void* data, const XML_Char* name, XML_Encoding* info) {
+        const std::string encoding = Lower(name);
+        if (encoding != "shift_jis" && encoding != "shift-jis" && encoding != "sjis" && encoding != "windows-31j" &&
+            encoding != "cp932")
+            return XML_STATUS_ERROR;
+        for (int b = 0; b < 256; ++b) {
+            if (b < 0x80)
+                info->map[b] = b;
+            else if (b >= 0xA1 && b <= 0xDF)
+                info->map[b] = 0xFF61 + (b - 0xA1); // half-width katakana
+            else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))
+                info->map[b] = -2; // the lead byte of a pair
+            else
+                info->map[b] = -1;
+        }
+        info->data = data;
+        info->convert = &ShiftJisCharacters::Convert;
+        info->release = nullptr;
+        return XML_STATUS_OK;
+    }
+
+private:
+    static int XMLCALL Convert(void* data, const char* bytes) {
+        const auto& self = *static_cast<const ShiftJisCharacters*>(data);
+        return self.codes_[static_cast<std::size_t>(static_cast<unsigned char>(bytes[0])) << 8 |
+                           static_cast<unsigned char>(bytes[1])];
+    }
+
+    std::vector<int> codes_;
+};
+
 class DemParser {
 public:
     // With headerOnly the parse ends where the tuples begin (the envelope and the grid come first).
@@ -56,6 +119,7 @@ public:
         XML_SetUserData(parser_, this);
         XML_SetElementHandler(parser_, &DemParser::Start, &DemParser::End);
         XML_SetCharacterDataHandler(parser_, &DemParser::Text);
+        XML_SetUnknownEncodingHandler(parser_, &DemParser::Encoding, this);
     }
     ~DemParser() { XML_ParserFree(parser_); }
     DemParser(const DemParser&) = delete;
@@ -91,6 +155,12 @@ public:
     const std::vector<float>& Heights() const { return heights_; }
 
 private:
+    static int XMLCALL Encoding(void* data, const XML_Char* name, XML_Encoding* info) {
+        auto& self = *static_cast<DemParser*>(data);
+        if (!self.shiftJis_) self.shiftJis_ = std::make_unique<ShiftJisCharacters>();
+        return ShiftJisCharacters::Handler(self.shiftJis_.get(), name, info);
+    }
+
     static std::string Local(const XML_Char* name) {
         const std::string full = name;
         const std::size_t colon = full.rfind(':');
@@ -172,9 +242,9 @@ private:
             return;
         }
         const std::string type = tuple.substr(0, comma);
-        if (type == "海水面")
+        if (type == "海水面" || type == "海水底面") // the sea, or the sea floor under it
             heights_.push_back(0.0F);
-        else if (type == "データなし" || height <= kNoValueHeight)
+        else if (type == "データなし" || type == "内水底面" || height <= kNoValueHeight) // a lake's floor: no surface
             heights_.push_back(kNoValue);
         else
             heights_.push_back(static_cast<float>(height));
@@ -187,6 +257,7 @@ private:
     }
 
     bool headerOnly_;
+    std::unique_ptr<ShiftJisCharacters> shiftJis_; // made when a file names Shift_JIS
     XML_Parser parser_;
     DemHeader header_;
     std::vector<float> heights_;

@@ -8,7 +8,7 @@
 // metre outside the areas the 2011 earthquake moved), the grid's low and high cells, the order of
 // the cells (+x-y: west to east, then north to south) from a start point, and one "type,height"
 // tuple per cell from there on; the cells after the last tuple hold no data. A cell's height
-// holds at its centre.
+// holds at its centre. The files are UTF-8, or Shift_JIS when made before the end of 2016.
 
 #include <functional>
 #include <optional>

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cp932.h"
 #include "tests/fixtures/temp_folder.h"
 #include "tools/gsi_dem.h"
 #include "tools/tests/gsi_dem_fixture.h"
@@ -32,30 +33,39 @@ DemFixture SmallFile() {
 
 TEST(GsiDemFile, ReadsEachCellAtItsPlace) {
     fixtures::TempFolder folder;
-    GsiDemTile tile;
-    const std::string path = WriteText(folder.Path() + "/FG-GML-5338-00-00-DEM5A-20161001.xml", DemXml(SmallFile()));
-    ASSERT_EQ(ReadGsiDemFile(path, tile), "");
-    const DemRaster& r = tile.raster;
-    ASSERT_EQ(r.columns, 4);
-    ASSERT_EQ(r.rows, 3);
-    EXPECT_DOUBLE_EQ(r.originX, 138.0);
-    EXPECT_DOUBLE_EQ(r.originY, 35.003);
-    EXPECT_NEAR(r.pixelWidth, 0.001, 1e-12);
-    EXPECT_NEAR(r.pixelHeight, -0.001, 1e-12);
-    const float nan = std::nanf("");
-    // Row 0 is the north row; the cells run west to east, then on to the next row south.
-    const float expected[3][4] = {{nan, 10.5F, 11.0F, 0.0F}, {3.25F, nan, nan, 20.0F}, {21.0F, 0.0F, nan, nan}};
-    const char* what[3][4] = {{"before the start point", "地表面", "表層面", "海水面 of -9999 is the sea, 0 m"},
-                              {"内水面", "データなし", "-9999 has no value", "the next row"},
-                              {"", "海水面 0", "after the last tuple", "after the last tuple"}};
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 4; ++column) {
-            const float e = expected[row][column], v = r.At(column, row);
-            if (std::isnan(e))
-                EXPECT_TRUE(std::isnan(v)) << what[row][column] << ": " << v;
-            else
-                EXPECT_EQ(v, e) << what[row][column];
-        }
+    // The files of today are UTF-8; those made before the end of 2016 Shift_JIS.
+    std::string shiftJis = DemXml(SmallFile());
+    shiftJis.replace(shiftJis.find("UTF-8"), 5, "Shift_JIS");
+    const std::string files[] = {
+        WriteText(folder.Path() + "/FG-GML-5338-00-00-DEM5A-20161001.xml", DemXml(SmallFile())),
+        WriteText(folder.Path() + "/FG-GML-5338-00-00-DEM5A-20140101.xml", Utf8ToCp932(shiftJis)),
+    };
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        GsiDemTile tile;
+        ASSERT_EQ(ReadGsiDemFile(path, tile), "");
+        const DemRaster& r = tile.raster;
+        ASSERT_EQ(r.columns, 4);
+        ASSERT_EQ(r.rows, 3);
+        EXPECT_DOUBLE_EQ(r.originX, 138.0);
+        EXPECT_DOUBLE_EQ(r.originY, 35.003);
+        EXPECT_NEAR(r.pixelWidth, 0.001, 1e-12);
+        EXPECT_NEAR(r.pixelHeight, -0.001, 1e-12);
+        const float nan = std::nanf("");
+        // Row 0 is the north row; the cells run west to east, then on to the next row south.
+        const float expected[3][4] = {{nan, 10.5F, 11.0F, 0.0F}, {3.25F, nan, nan, 20.0F}, {21.0F, 0.0F, nan, nan}};
+        const char* what[3][4] = {{"before the start point", "地表面", "表層面", "海水面 of -9999 is the sea, 0 m"},
+                                  {"内水面", "データなし", "-9999 has no value", "the next row"},
+                                  {"", "海水面 0", "after the last tuple", "after the last tuple"}};
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 4; ++column) {
+                const float e = expected[row][column], v = r.At(column, row);
+                if (std::isnan(e))
+                    EXPECT_TRUE(std::isnan(v)) << what[row][column] << ": " << v;
+                else
+                    EXPECT_EQ(v, e) << what[row][column];
+            }
+    }
 }
 
 TEST(GsiDemFile, RefusesWhatItCannotRead) {
