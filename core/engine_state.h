@@ -86,7 +86,13 @@ struct ViewSpec {
 constexpr int kMaxGridColumns = 6600;
 constexpr int kHeightRowSize = kMaxGridColumns + 2;
 using HeightRow = std::array<float, kHeightRowSize>;
+// What the readers put where a source holds no height: a point marked without data, a mesh whose
+// file is missing. The row assembly keeps it apart from the sea (NoDataHeight) and the renderer
+// draws nothing there.
 constexpr float kNoData = -0.001f;
+// What the readers put where the source says there is nothing but sea: a first-level mesh for which
+// the data hold no land at all (the open sea). Raised to the sea level like a height below it.
+constexpr float kOpenSea = -0.002f;
 
 // One grid node as seen from the viewpoint.
 struct TerrainSample {

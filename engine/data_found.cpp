@@ -86,11 +86,11 @@ void ReportDataFound(Engine& engine) {
 
     std::vector<std::string> lines;
     if (found.noTerrain) {
-        lines.push_back("注意：地形データを一つも読めませんでした。絵には海と空しかありません。");
+        lines.push_back("注意：地形データを一つも読めませんでした。絵には地形が描かれません。");
         if (source == SourceKind::Kashmir)
             lines.push_back("  カシミールの索引ファイルに、この範囲のメッシュがありません。");
     } else {
-        lines.push_back("注意：眺望範囲の中に、データファイルの見つからないメッシュがあります（絵に入る部分は海として描かれます）。");
+        lines.push_back("注意：眺望範囲の中に、データファイルの見つからないメッシュがあります（絵に入る部分は描かれません）。");
     }
     lines.push_back("  データのフォルダ：" + found.folder);
     if (!found.missing.empty()) {

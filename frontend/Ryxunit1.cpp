@@ -917,7 +917,7 @@ void TForm1::ShowDataFound() {
         dataFoundBox_->setObjectName("DataFoundMessage");
         dataFoundBox_->setWindowModality(Qt::NonModal);
     }
-    dataFoundBox_->setText(engine_.found.noTerrain ? "地形データが見つからないため、絵には海と空しかありません。"
+    dataFoundBox_->setText(engine_.found.noTerrain ? "地形データが見つからないため、絵には地形が描かれません。"
                                                   : "一部の地形データが見つかりませんでした。");
     dataFoundBox_->setInformativeText(text);
     dataFoundBox_->show();

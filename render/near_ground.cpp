@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "core/height_columns.h"
 #include "render/column_band.h"
 #include "render/surface_fill.h"
 #include "render/view_geometry.h"
@@ -69,6 +70,17 @@ public:
     int RowHigh() const { return rowHigh_; }
     int ColumnLow() const { return columnLow_; }
     int ColumnHigh() const { return columnHigh_; }
+
+    // Whether every node of the grid cell that holds a place has data.
+    bool CellHasData(double row, double column) const {
+        const int i = std::clamp(static_cast<int>(std::floor(row)) - ground_.firstRow, 0, ground_.size - 2);
+        const int j = std::clamp(static_cast<int>(std::floor(column)) - ground_.firstColumn, 0, ground_.size - 2);
+        const float seaLevel = engine_.settings.seaLevel;
+        for (int di = 0; di <= 1; ++di)
+            for (int dj = 0; dj <= 1; ++dj)
+                if (IsNoData(static_cast<float>(Node(i + di, j + dj)), seaLevel)) return false;
+        return true;
+    }
 
     // Whether the node rows around a place between rows are held.
     bool Held(double row) const {
@@ -244,6 +256,8 @@ void DrawNearGround(Engine& engine, const NearGround& ground, bool north, int th
                     const bool touchesEye = (nearRow == eyeRow || eyeOnFarEdge) && (j == eyeIndex || j + 1 == eyeIndex);
                     if (touchesEye && overSeam) return;
                     const double west = columns[j], east = columns[j + 1];
+                    // Nothing is drawn where the data hold no height, as the sweep draws nothing there.
+                    if (!surface.CellHasData(std::min(farRow, nearRow), west)) return;
                     // Pieces beyond the farthest distance are left out, as the sweep leaves out its quads.
                     if (nearLine[j].distance >= farthest && nearLine[j + 1].distance >= farthest) return;
                     // North pass: left is west and far is north; south pass: left is east, far is south.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/height_columns.h"
 #include "core/numbers.h"
 #include "render/line_drawing.h"
 #include "render/near_ground.h"
@@ -173,6 +174,12 @@ void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int
     const int viewCol = terrain.viewCol, viewRow = terrain.viewRow;
     const bool north = sweep == Sweep::NorthLeft || sweep == Sweep::NorthRight;
     const bool nearQuad = FL.distance < pass.nearQuadDistance;
+
+    // Nothing is drawn where the data hold no height: the sky stays, neither sea nor land.
+    const float seaLevel = engine.settings.seaLevel;
+    if (IsNoData(FL.height, seaLevel) || IsNoData(FR.height, seaLevel) || IsNoData(NL.height, seaLevel) ||
+        IsNoData(NR.height, seaLevel))
+        return;
 
     if (nearQuad && (north ? r <= viewRow : r >= viewRow)) {
         bool touchesViewColumn = false;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/depth_plane.h"
+#include "core/height_columns.h"
 #include "core/numbers.h"
 #include "render/natural_scene.h"
 #include "render/terrain_colour.h"
@@ -337,12 +338,16 @@ void PutPixel(Engine& engine, int row, int column, int red, int green, int blue)
     }
 }
 
-EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, double hLeft, double hRight) {
+// A neighbour without data is taken like the row's end: the one-sided difference, so that the
+// ground beside a place without data is not shaded as if it fell to the sea there.
+EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, double hLeft, double hRight,
+                       float seaLevel) {
+    auto outside = [&](int column) { return IsNoData(static_cast<float>(At(row, column)), seaLevel); };
     if (!southPass)
-        return {c <= 1 ? hRight - hLeft : (hRight - At(row, c - 2)) / 2,
-                c >= N - 1 ? hRight - hLeft : (At(row, c + 1) - hLeft) / 2};
-    return {c >= N - 2 ? hLeft - hRight : (At(row, c + 2) - hRight) / 2,
-            c <= 0 ? hLeft - hRight : (hLeft - At(row, c - 1)) / 2};
+        return {c <= 1 || outside(c - 2) ? hRight - hLeft : (hRight - At(row, c - 2)) / 2,
+                c >= N - 1 || outside(c + 1) ? hRight - hLeft : (At(row, c + 1) - hLeft) / 2};
+    return {c >= N - 2 || outside(c + 2) ? hLeft - hRight : (At(row, c + 2) - hRight) / 2,
+            c <= 0 || outside(c - 1) ? hLeft - hRight : (hLeft - At(row, c - 1)) / 2};
 }
 
 bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
@@ -370,8 +375,8 @@ void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSampl
     const HeightRow& near = band != nullptr && band->nearHeights != nullptr ? *band->nearHeights : *engine.terrain.nearRow;
     const int N = GridColumnCount(engine.terrain);
     const bool southPass = engine.view->passFlag != 0;
-    const EdgeSlopes farSlopes = SlopesAlong(far, c, N, southPass, FL.height, FR.height);
-    const EdgeSlopes nearSlopes = SlopesAlong(near, c, N, southPass, NL.height, NR.height);
+    const EdgeSlopes farSlopes = SlopesAlong(far, c, N, southPass, FL.height, FR.height, engine.settings.seaLevel);
+    const EdgeSlopes nearSlopes = SlopesAlong(near, c, N, southPass, NL.height, NR.height, engine.settings.seaLevel);
     PaintQuad(engine, FL, FR, NL, NR, {farSlopes.left, farSlopes.right, nearSlopes.left, nearSlopes.right},
               CutAtTheSeam(engine, c), band);
 }
@@ -452,7 +457,7 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
                                                                                    : *engine.terrain.nearRow;
     const int N = GridColumnCount(engine.terrain);
     const EdgeSlopes slopes =
-        SlopesAlong(near, c, N, engine.view->passFlag != 0, A.height, B.height);
+        SlopesAlong(near, c, N, engine.view->passFlag != 0, A.height, B.height, engine.settings.seaLevel);
     const double sA = slopes.left / engine.view->shadeDepth, sB = slopes.right / engine.view->shadeDepth;
 
     const bool water = A.height <= settings.seaLevel;

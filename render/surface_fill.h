@@ -19,7 +19,8 @@ struct CornerSlopes { double FL, FR, NL, NR; };
 // rise at the grid's edges. The two passes take a quad's neighbours differently (a south-pass
 // quad spans columns c and c + 1).
 struct EdgeSlopes { double left, right; };
-EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, double hLeft, double hRight);
+EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, double hLeft, double hRight,
+                       float seaLevel);
 // Paints a quad whose corner slopes are known, cut at the pass's +-90 degrees near the viewer when
 // sideLimited is set; FillQuad works out the slopes from the sweep's height rows and calls it.
 void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,

@@ -69,11 +69,17 @@ constexpr MeshFileKind kMeshFiles[] = {
     {"AV.TEM", kAvTemOpen, kTemRows},
 };
 
-void FillNoData(HeightRow& row, int first, int count) {
-    // The columns of first .. first + count - 1 that lie in the row.
+// The columns of first .. first + count - 1 that lie in the row.
+void FillColumns(HeightRow& row, int first, int count, float height) {
     const int from = std::max(first, 0), to = std::min(first + count, kHeightRowSize - 1);
-    if (from < to) std::fill(row.begin() + from + 1, row.begin() + to + 1, kNoData);
+    if (from < to) std::fill(row.begin() + from + 1, row.begin() + to + 1, height);
 }
+
+void FillNoData(HeightRow& row, int first, int count) { FillColumns(row, first, count, kNoData); }
+
+// A first-level mesh for which the data hold no land at all, or one outside the code ranges of
+// Japan's meshes: the open sea.
+void FillOpenSea(HeightRow& row, int first, int count) { FillColumns(row, first, count, kOpenSea); }
 
 // Reads count height fields of the file (a record, at most kSemRows) into the columns first ..
 // first + count - 1 of the row; fields of columns outside the row are read and let go.
@@ -176,8 +182,12 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
     const int base = (c - L) * 320;
     const int t = (a - 50) * 320 - 1 - r;
     const int form = GsiMeshForm(a, c);
-    if ((form != 2 && form != 1 && form != 9) || t < 0 || t >= kSemRows) {
+    if (t < 0 || t >= kSemRows) {
         FillNoData(row, base, kSemRows);
+        return;
+    }
+    if (form != 2 && form != 1 && form != 9) {
+        FillOpenSea(row, base, kSemRows);
         return;
     }
     const bool compact = form != 2;
@@ -304,7 +314,7 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
                 std::vector<std::uint8_t>* colourRow) {
     const int base = (c - L) * 1600;
     if (c < kLonCodeFirst || c > kLonCodeLast || a < kLatCodeFirst || a > kLatCodeLast) {
-        FillNoData(row, base, 1600);
+        FillOpenSea(row, base, 1600);
         return;
     }
     const int R = ((r + 80000) % 1600) / 200;

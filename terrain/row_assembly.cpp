@@ -28,13 +28,15 @@ void CorrectHeight(const TerrainState& terrain, int r, HeightRow& row) {
         SetColumn(row, (kCorrectedLonCode - terrain.L) * 320 + kCorrectedColumn, kCorrectedHeight);
 }
 
+// Every height below the sea level is raised to it; a point without data becomes the mark of one.
 void RaiseToSeaLevel(float seaLevel, int columns, HeightRow& row) {
     // Columns 0 .. columns - 1 of the row, without a test of each against the row's ends.
     float* const heights = row.data() + 1;
     const int count = std::clamp(columns, 0, kHeightRowSize - 1);
+    const float noData = NoDataHeight(seaLevel);
     for (int column = 0; column < count; ++column) {
         const float height = heights[column];
-        heights[column] = height < seaLevel ? seaLevel : height;
+        heights[column] = height == kNoData ? noData : height < seaLevel ? seaLevel : height;
     }
 }
 
@@ -70,7 +72,7 @@ void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t
     }
     case SourceKind::Usgs:
         if (r < 0 || r > terrain.T - 1) {
-            FillAll(row, columns, seaLevel);
+            FillAll(row, columns, NoDataHeight(seaLevel));
             return;
         }
         ReadDcwRow(engine.terrain.blockFile, terrain.T, terrain.dcwRowBytes, r, columns,

@@ -410,7 +410,8 @@ TEST(PeakMarking, MtFujisElevationFromFujiCityOnWgs84) {
 // Peaks of the list Kestal ships (on WGS84) in real views on the 50 m data: Mt Fuji, whose listed
 // point (剣ヶ峯) lies behind its own crater rim seen from the north, is named from Lake
 // Kawaguchi; from the summit facing north, where the data end some 25 km away, no peak beyond them
-// is called visible, and 金峰山, 58 km away over the empty sky beyond the data, is not known.
+// is called visible, and 金峰山, 58 km away over the empty sky beyond the data, is not known. Nor
+// is a place at sea level beyond the data: nothing is drawn there (it was once drawn as sea).
 TEST(PeakMarking, RealViewsNameOnlyThePeaksTheyShow) {
     const std::string realData = RealDataFolder();
     if (realData.empty()) GTEST_SKIP() << "no real elevation data beside the project";
@@ -420,6 +421,8 @@ TEST(PeakMarking, RealViewsNameOnlyThePeaksTheyShow) {
     std::vector<PeakPlace> list;
     std::string problem;
     ASSERT_TRUE(ReadPeakPlaces(std::string(KESTAL_SOURCE_DIR) + "/data/peaks/YAMADB.NDB", list, problem)) << problem;
+    // 80 km north-north-west of the summit, where the data end 30 km out.
+    list.push_back({"データの外", 36.002778, 138.323889, 0});
     const auto draw = [&](const std::vector<std::string>& view, bool labels, std::string& picture) {
         fixtures::InFolder inside(folder);
         Engine engine;
@@ -458,6 +461,9 @@ TEST(PeakMarking, RealViewsNameOnlyThePeaksTheyShow) {
         // The 50 m data end at 35°35' N on their datum, 35.587° N on WGS84.
         if (std::stod(row[1]) > 35.59) {
             EXPECT_NE(field(row), "1") << row[0] << " lies beyond the data";
+        }
+        if (row[0] == "データの外") {
+            EXPECT_EQ(field(row), "") << "a place without data is not drawn";
         }
         if (row[0] == "金峰山") {
             kinpuListed = true;

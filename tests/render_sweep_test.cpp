@@ -312,5 +312,67 @@ TEST(DrawTerrain, PassesMeetWithoutAGapFacingEastOrWest) {
     }
 }
 
+// A plain at 300 m with a hole of no data 6 km north of the eye: nothing is drawn where the data
+// hold no height, so the hole shows the sky, neither sea nor land; the straightforward and the fast
+// path draw it alike. The hole was once drawn as sea at 0 m, a pit with the sea's colour.
+TEST(DrawTerrain, PlacesWithoutDataAreNotDrawn) {
+    const double holeLatitude = kViewLatitude + 6 / 111.0;
+    const auto plain = [](double, double) { return 300.0; };
+    const auto holed = [&](double latitude, double longitude) {
+        const double north = (latitude - holeLatitude) * 111000;
+        const double east = (longitude - kViewLongitude) * 111000 * std::cos(Radians(35.9));
+        return std::hypot(north, east) < 1500 ? std::nan("") : 300.0;
+    };
+    render_test::ScratchFolder plainFolder("plain"), holeFolder("hole");
+    render_test::WriteSemTerrain(plainFolder.Path(), 35.7, 36.1, 138.2, 138.8, plain);
+    render_test::WriteSemTerrain(holeFolder.Path(), 35.7, 36.1, 138.2, 138.8, holed);
+    for (DrawMode mode : {DrawMode::Colour, DrawMode::LineDrawing}) {
+        SceneOptions options;
+        options.latitude = kViewLatitude;
+        options.longitude = kViewLongitude;
+        options.eyeHeight = 1500;
+        options.centreElevation = -10;
+        options.pictureAngle = 40;
+        options.farthest = 20000;
+        options.mode = mode;
+        const bool lines = mode == DrawMode::LineDrawing;
+        Engine whole, withHole, straightforward;
+        render_test::SetUpScene(whole, options, plainFolder.Path());
+        render_test::SetUpScene(withHole, options, holeFolder.Path());
+        render_test::SetUpScene(straightforward, options, holeFolder.Path());
+        straightforward.render.path = RenderPath::Straightforward;
+        DrawTerrain(whole);
+        DrawTerrain(withHole);
+        DrawTerrain(straightforward);
+
+        // The dots that differ from the whole plain's picture are the hole's: the sky's own
+        // colour (no line in the line drawing, but for the data's edge), and there are many.
+        int differing = 0, notSky = 0;
+        for (int y = 0; y < options.H; ++y) {
+            const auto r = static_cast<std::size_t>(y);
+            for (int x = 0; x < options.W; ++x) {
+                const auto c = static_cast<std::size_t>(x);
+                if (whole.picture.red[r][c] == withHole.picture.red[r][c] &&
+                    whole.picture.green[r][c] == withHole.picture.green[r][c] &&
+                    whole.picture.blue[r][c] == withHole.picture.blue[r][c])
+                    continue;
+                ++differing;
+                const bool sky = lines ? withHole.picture.blue[r][c] == 255 : render_test::IsSky(withHole, y, x);
+                notSky += sky ? 0 : 1;
+            }
+        }
+        const char* what = lines ? "line drawing" : "colour";
+        EXPECT_GT(differing, lines ? 20 : 500) << what;
+        // The line drawing may show the edge of the data where the pit's wall hid it.
+        EXPECT_LE(notSky, lines ? differing / 10 : 0) << what << ": dots of the hole drawn as ground or sea";
+        for (int y = 0; y < options.H; ++y) {
+            const auto r = static_cast<std::size_t>(y);
+            ASSERT_EQ(withHole.picture.red[r], straightforward.picture.red[r]) << what << ", row " << y;
+            ASSERT_EQ(withHole.picture.green[r], straightforward.picture.green[r]) << what << ", row " << y;
+            ASSERT_EQ(withHole.picture.blue[r], straightforward.picture.blue[r]) << what << ", row " << y;
+        }
+    }
+}
+
 } // namespace
 } // namespace kestal

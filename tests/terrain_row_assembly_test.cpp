@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 
+#include "core/height_columns.h"
 #include "platform/block_file.h"
 #include "formats/kashmir_mesh.h"
 #include "formats/usgs_dcw.h"
@@ -168,7 +169,7 @@ TEST(AssembleRowUsgs, FeetBecomeMetresAndZeroIsNoData) {
         {0x0001, SceneKind::Auto, -0.0005f, 0.3048f, "one foot"},
         {0x0000, SceneKind::Auto, -100.0f, kNoData, "zero is no data"},
         {0xFFFF, SceneKind::Auto, -100.0f, kNoData, "below zero is no data"},
-        {0xFFFF, SceneKind::Auto, -0.0005f, -0.0005f, "no data then becomes the sea level"},
+        {0xFFFF, SceneKind::Auto, -0.0005f, kNoData, "no data keeps its mark at any sea level"},
         {0xFFFF, SceneKind::Mars, -100.0f, -0.3048f, "Mars lies below zero"},
         {0x8000, SceneKind::Canyon, -20000.0f, -32768 * 0.3048f, "so does the canyon"},
         {0x0000, SceneKind::Canyon, -100.0f, 0.0f, "zero is a height on Mars and in the canyon"},
@@ -187,8 +188,8 @@ TEST(AssembleRowUsgs, FeetBecomeMetresAndZeroIsNoData) {
         rig.engine.settings.seaLevel = c.seaLevel;
         rig.Open();
         AssembleRow(rig.engine, 0, *rig.row);
-        const float expected = c.expected == kNoData ? std::max(kNoData, c.seaLevel) : c.expected;
-        EXPECT_NEAR(rig.At(3), expected, 1e-3) << c.what;
+        if (c.expected == kNoData) EXPECT_TRUE(IsNoData(rig.At(3), c.seaLevel)) << c.what << ": " << rig.At(3);
+        else EXPECT_NEAR(rig.At(3), c.expected, 1e-3) << c.what;
         EXPECT_NEAR(rig.At(4), std::round(100 / 0.3048) * 0.3048, 1e-3) << c.what << ": the next column";
     }
 }
