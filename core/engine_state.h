@@ -3,6 +3,7 @@
 // by subsystem. Operations are free functions that take the Engine (or the parts they need).
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -319,9 +320,13 @@ struct DataFound {
 
 // ---------------------------------------------------------------------------------------------
 struct Engine {
-    EngineConsole* console = nullptr; // not owned
+    // The console, not owned. While a drawing runs the engine calls it from the drawing's own
+    // thread only, while other threads write the picture planes: what the console does then (and
+    // whatever it calls back) may touch its own state and stopRequested, nothing else of the engine.
+    EngineConsole* console = nullptr;
     EngineParams params;
-    std::uint8_t stopRequested = 1;   // 1 idle or stop, 0 drawing
+    // 1 idle or stop, 0 drawing: a stop is asked for by setting it to 1 from any thread.
+    std::atomic<std::uint8_t> stopRequested{1};
     std::uint8_t runGoesOn = 1;       // 0 once a stage gave up (no data source, file not found): the run ends
     EngineSettings settings;
     std::unique_ptr<ViewSpec> view;

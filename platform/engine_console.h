@@ -7,6 +7,8 @@
 
 namespace kestal {
 
+// During a drawing the engine calls its console from one thread, while other threads draw: an
+// implementation keeps to its own state then (see Engine::console for what it may ask of the engine).
 class EngineConsole {
 public:
     virtual ~EngineConsole() = default;

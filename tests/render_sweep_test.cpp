@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,36 +197,31 @@ TEST(DrawTerrain, ChoosesThePassesTheViewNeeds) {
     }
 }
 
-// Asks for a stop, as the stop command does while the engine serves the window, as soon as some
-// terrain has been drawn: at every period-th key check (the straightforward path checks the keys
-// at every sample, the fast path at every row).
-class StopWhenDrawn : public ScreenConsole {
+// Asks for a stop, as the stop command does while the engine serves the window, once the progress
+// names a row within 40 rows of the viewpoint's: the farther rows of the pass have drawn terrain by
+// then. It looks at nothing but its own lines and the stop request: other threads are drawing the
+// picture meanwhile.
+class StopNearTheViewpoint : public ScreenConsole {
 public:
-    StopWhenDrawn(Engine& engine, int period) : engine_(engine), period_(period) {}
+    explicit StopNearTheViewpoint(Engine& engine) : engine_(engine), viewRow_(engine.terrain.viewRow) {}
     bool KeyPressed() override {
-        if (++checks_ % period_ == 0 && engine_.stopRequested == 0 && AnyTerrain()) engine_.stopRequested = 1;
+        int row = 0;
+        if (engine_.stopRequested == 0 && std::sscanf(Line(13).c_str(), "%d ->", &row) == 1 && row >= viewRow_ - 40)
+            engine_.stopRequested = 1;
         return false;
     }
 
 private:
-    bool AnyTerrain() const {
-        for (int y = 0; y < engine_.settings.H; ++y)
-            for (int x = 0; x < engine_.settings.W; ++x)
-                if (!render_test::IsSky(engine_, y, x)) return true;
-        return false;
-    }
     Engine& engine_;
-    int period_;
-    long long checks_ = 0;
+    int viewRow_;
 };
 
 TEST_F(SweepTest, StopRequestEndsThePassesBetweenRows) {
     struct PathCase {
         const char* what;
         RenderPath path;
-        int period;
     };
-    const PathCase paths[] = {{"straightforward", RenderPath::Straightforward, 1000}, {"fast", RenderPath::Fast, 1}};
+    const PathCase paths[] = {{"straightforward", RenderPath::Straightforward}, {"fast", RenderPath::Fast}};
     for (const PathCase& path : paths) {
         // Facing east the south pass draws the right half of the picture, the north pass the left.
         SceneOptions options = Options(90);
@@ -236,7 +232,7 @@ TEST_F(SweepTest, StopRequestEndsThePassesBetweenRows) {
         Engine engine;
         render_test::SetUpScene(engine, options, folder_->Path());
         engine.render.path = path.path;
-        StopWhenDrawn console(engine, path.period);
+        StopNearTheViewpoint console(engine);
         engine.console = &console;
         DrawTerrain(engine);
 
