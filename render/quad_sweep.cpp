@@ -233,6 +233,77 @@ void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int
     }
 }
 
+// How each of the four sweeps walks its row. The north pass looks north: its left sweep walks
+// east from the west, its right sweep west from the east. The south pass looks south: its left
+// sweep (east) walks west from the east, its right sweep (west) east from the west. Each sweep
+// samples anew the corners on its leading side, the side it walks toward.
+struct SweepWay {
+    int step;           // +1: toward higher columns, -1: toward lower
+    bool leadsOnRight;  // the corners sampled anew at each step are the right ones
+    int endFromView;    // the last node taken: the viewpoint's column plus this
+    int skipFromView;   // a skip is made only from a node short of the viewpoint's column plus this
+    int quadFromNode;   // the column Dispatch is given: the leading node's plus this
+};
+
+constexpr SweepWay WayOf(Sweep sweep) {
+    switch (sweep) {
+    case Sweep::NorthLeft: return {+1, true, 0, 0, 0};
+    case Sweep::NorthRight: return {-1, false, -1, -1, +1};
+    case Sweep::SouthEast: return {-1, true, -2, 0, 0};
+    case Sweep::SouthWest: return {+1, false, 0, +1, -1};
+    }
+    return {};
+}
+
+// One sweep of row r (far row farRow) from node first toward the viewpoint's column viewCol,
+// quad by quad: the quads whose near corners lie beyond the farthest distance are left out and
+// let the sweep jump ahead (SkipColumns), and the fast path's sweep passes over the quads that
+// lie wholly beside its band (NextQuadUp, NextQuadDown).
+template <Sweep sweep>
+void SweepAlong(SweepContext& context, int r, int farRow, int first, int viewCol, Corners& q) {
+    constexpr SweepWay way = WayOf(sweep);
+    constexpr bool up = way.step > 0;
+    const PassConstants& pass = context.pass;
+    const int end = viewCol + way.endFromView;
+    const int skipBound = viewCol + way.skipFromView;
+    auto lead = [&](int node) {
+        if constexpr (way.leadsOnRight) {
+            q.FR = Sample(context, farRow, node, true, q.FR, q);
+            q.NR = Sample(context, r, node, false, q.NR, q);
+        } else {
+            q.FL = Sample(context, farRow, node, true, q.FL, q);
+            q.NL = Sample(context, r, node, false, q.NL, q);
+        }
+    };
+    int node = first;
+    lead(node);
+    bool wide = false; // the next quad reaches back over the columns a skip jumped
+    while (up ? node < end : node > end) {
+        // The next quad lies between the leading node and the one after it, quad and quad + 1.
+        const int quad = up ? node : node - 1;
+        const bool afterSkip = std::exchange(wide, false);
+        const int next = afterSkip ? quad : up ? NextQuadUp(context, quad) : NextQuadDown(context, quad);
+        if (up ? next > quad : next < quad) {
+            node = up ? std::min(next, end) : std::max(next + 1, end);
+            lead(node);
+            continue;
+        }
+        node += way.step;
+        std::swap(q.FL, q.FR);
+        std::swap(q.NL, q.NR);
+        lead(node);
+        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
+            if (up ? node < skipBound : node > skipBound) {
+                const int columns = Skip(pass, way.leadsOnRight ? *q.NR : *q.NL, wide);
+                node = up ? std::min(node + columns, end) : std::max(node - columns, end);
+            }
+            continue;
+        }
+        Complete(context, q);
+        Dispatch(context.engine, sweep, pass, node + way.quadFromNode, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
+    }
+}
+
 } // namespace
 
 bool UsesColourRows(const Engine& engine) {
@@ -241,129 +312,32 @@ bool UsesColourRows(const Engine& engine) {
 
 // The left and the right sweep of north-pass row r (far row r + 1).
 void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
-    Engine& engine = context.engine;
+    const TerrainState& terrain = context.engine.terrain;
     const PassConstants& pass = context.pass;
-    const TerrainState& terrain = engine.terrain;
     const int viewRow = terrain.viewRow, viewCol = terrain.viewCol;
     const int rowColumns = static_cast<int>(terrain.nearRow->size()) - 1;
     if (context.rows != nullptr) PrepareRun(context);
 
     // Left sweep: from the west toward the viewpoint's column.
-    int c = r < viewRow ? std::max(viewCol - pass.marginColumns, 0) : 0;
-    q.FR = Sample(context, r + 1, c, true, q.FR, q);
-    q.NR = Sample(context, r, c, false, q.NR, q);
-    bool wide = false; // the next quad reaches back over the columns a skip jumped
-    while (c < viewCol) {
-        // The next quad lies between nodes c and c + 1.
-        if (const int next = std::exchange(wide, false) ? c : NextQuadUp(context, c); next > c) {
-            c = std::min(next, viewCol);
-            q.FR = Sample(context, r + 1, c, true, q.FR, q);
-            q.NR = Sample(context, r, c, false, q.NR, q);
-            continue;
-        }
-        ++c;
-        std::swap(q.FL, q.FR);
-        std::swap(q.NL, q.NR);
-        q.FR = Sample(context, r + 1, c, true, q.FR, q);
-        q.NR = Sample(context, r, c, false, q.NR, q);
-        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-            if (c < viewCol) c = std::min(c + Skip(pass, *q.NR, wide), viewCol);
-            continue;
-        }
-        Complete(context, q);
-        Dispatch(engine, Sweep::NorthLeft, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
-    }
+    const int west = r < viewRow ? std::max(viewCol - pass.marginColumns, 0) : 0;
+    SweepAlong<Sweep::NorthLeft>(context, r, r + 1, west, viewCol, q);
 
     // Right sweep: from the east toward the viewpoint's column.
-    int c1 = grid == Grid::Seconds30 || r >= viewRow ? terrain.N - 1 : viewCol + pass.marginColumns;
-    if (c1 > rowColumns - 1) c1 = rowColumns - 2;
-    c1 = std::min(c1, pass.columns - 1);
-    q.FL = Sample(context, r + 1, c1, true, q.FL, q);
-    q.NL = Sample(context, r, c1, false, q.NL, q);
-    c = c1 + 1;
-    wide = false;
-    while (c > viewCol) {
-        // The next quad lies between nodes c - 2 and c - 1.
-        if (const int next = std::exchange(wide, false) ? c - 2 : NextQuadDown(context, c - 2); next < c - 2) {
-            c = std::max(next + 2, viewCol);
-            q.FL = Sample(context, r + 1, c - 1, true, q.FL, q);
-            q.NL = Sample(context, r, c - 1, false, q.NL, q);
-            continue;
-        }
-        --c;
-        std::swap(q.FR, q.FL);
-        std::swap(q.NR, q.NL);
-        q.FL = Sample(context, r + 1, c - 1, true, q.FL, q);
-        q.NL = Sample(context, r, c - 1, false, q.NL, q);
-        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-            if (c > viewCol) c = std::max(c - Skip(pass, *q.NL, wide), viewCol);
-            continue;
-        }
-        Complete(context, q);
-        Dispatch(engine, Sweep::NorthRight, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
-    }
+    int east = grid == Grid::Seconds30 || r >= viewRow ? terrain.N - 1 : viewCol + pass.marginColumns;
+    if (east > rowColumns - 1) east = rowColumns - 2;
+    east = std::min(east, pass.columns - 1);
+    SweepAlong<Sweep::NorthRight>(context, r, r + 1, east, viewCol, q);
 }
 
 // The east and the west sweep of south-pass row r (far row r - 1).
 void SweepSouthRow(SweepContext& context, int r, Corners& q) {
-    Engine& engine = context.engine;
-    const PassConstants& pass = context.pass;
-    const int viewCol = engine.terrain.viewCol;
+    const int viewCol = context.engine.terrain.viewCol;
     if (context.rows != nullptr) PrepareRun(context);
 
     // East sweep (the picture's left part): from the grid's last column toward the viewer.
-    const int eastLast = viewCol - 2;
-    int c = pass.columns - 1;
-    q.FR = Sample(context, r - 1, c, true, q.FR, q);
-    q.NR = Sample(context, r, c, false, q.NR, q);
-    bool wide = false; // the next quad reaches back over the columns a skip jumped
-    while (c > eastLast) {
-        // The next quad lies between nodes c - 1 and c.
-        if (const int next = std::exchange(wide, false) ? c - 1 : NextQuadDown(context, c - 1); next < c - 1) {
-            c = std::max(next + 1, eastLast);
-            q.FR = Sample(context, r - 1, c, true, q.FR, q);
-            q.NR = Sample(context, r, c, false, q.NR, q);
-            continue;
-        }
-        --c;
-        std::swap(q.FL, q.FR);
-        std::swap(q.NL, q.NR);
-        q.FR = Sample(context, r - 1, c, true, q.FR, q);
-        q.NR = Sample(context, r, c, false, q.NR, q);
-        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-            if (c > viewCol) c = std::max(c - Skip(pass, *q.NR, wide), eastLast);
-            continue;
-        }
-        Complete(context, q);
-        Dispatch(engine, Sweep::SouthEast, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
-    }
-
+    SweepAlong<Sweep::SouthEast>(context, r, r - 1, context.pass.columns - 1, viewCol, q);
     // West sweep (the picture's right part): from column 0 toward the viewer.
-    const int westLast = viewCol - 1;
-    q.FL = Sample(context, r - 1, 0, true, q.FL, q);
-    q.NL = Sample(context, r, 0, false, q.NL, q);
-    c = -1;
-    wide = false;
-    while (c < westLast) {
-        // The next quad lies between nodes c + 1 and c + 2.
-        if (const int next = std::exchange(wide, false) ? c + 1 : NextQuadUp(context, c + 1); next > c + 1) {
-            c = std::min(next - 1, westLast);
-            q.FL = Sample(context, r - 1, c + 1, true, q.FL, q);
-            q.NL = Sample(context, r, c + 1, false, q.NL, q);
-            continue;
-        }
-        ++c;
-        std::swap(q.FR, q.FL);
-        std::swap(q.NR, q.NL);
-        q.FL = Sample(context, r - 1, c + 1, true, q.FL, q);
-        q.NL = Sample(context, r, c + 1, false, q.NL, q);
-        if (q.NL->distance >= pass.farthest && q.NR->distance >= pass.farthest) {
-            if (c < viewCol) c = std::min(c + Skip(pass, *q.NL, wide), westLast);
-            continue;
-        }
-        Complete(context, q);
-        Dispatch(engine, Sweep::SouthWest, pass, c, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
-    }
+    SweepAlong<Sweep::SouthWest>(context, r, r - 1, 0, viewCol, q);
 }
 
 } // namespace kestal
