@@ -3,6 +3,7 @@
 #   ./build.sh sample   install what the build needs, build, convert the real Mt Fuji that ships in
 #                       data/realdem, make the synthetic sample terrain, draw Mt Fuji with its peaks named
 #   ./build.sh test     install what the build needs, build, run every test
+#   ./build.sh build    install what the build needs and build
 # KESTAL_BUILD_DIR (default build) and KESTAL_CMAKE_ARGS change where and how it builds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -57,13 +58,17 @@ sample)
         /O14 /Z80 /T5 /P60 /X1280 /Y400 /V3 /Ddata/fuji/FUJI.BMP
     echo "The panorama is data/fuji/FUJI.BMP, the peaks in it data/fuji/FUJI.csv"
     ;;
+build)
+    install_dependencies
+    build
+    ;;
 test)
     install_dependencies
     build
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
     ;;
 *)
-    echo "usage: $0 sample|test" >&2
+    echo "usage: $0 sample|test|build" >&2
     exit 2
     ;;
 esac
