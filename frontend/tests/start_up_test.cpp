@@ -414,8 +414,10 @@ private slots:
 
     void theFirstStartInTheProjectFolderOffersTheSamplesPeaks() {
         {
+            // Elsewhere Kestal's own list of Japan's major mountains, which lies beside the program.
             auto empty = Start();
-            QCOMPARE(empty->Form1->Peaks().peakCount, 0);
+            QCOMPARE(empty->Form1->Peaks().storedPeaks, 1059);
+            QCOMPARE(empty->Form1->OpenDialog1.fileName, QString());
             Control<QAction>(empty->Form1.get(), "I4")->trigger(); // nothing saved
             empty->Form1->close();
         }
@@ -454,11 +456,8 @@ private slots:
                                    "/Rdata/fuji/", "/WGS84"})
             QVERIFY2(std::find(drawn.begin(), drawn.end(), std::string(wanted)) != drawn.end(),
                      qPrintable(QString("%1 in %2").arg(wanted, QString::fromStdString(all))));
-        // The peaks of the list beside the program are named when it is there (the build puts
-        // Kestal's own list beside the desktop program, not beside this test).
-        const std::string shipped =
-            kestal::ShippedPeakListFile(QCoreApplication::applicationDirPath().toStdString() + "/");
-        QCOMPARE(peaksNamed, !shipped.empty());
+        // The peaks of Kestal's own list, beside the program, are named.
+        QVERIFY(peaksNamed);
         Control<QAction>(program->Form1.get(), "I4")->trigger(); // nothing saved
         program->Form1->close();
         QVERIFY(QDir("data/fuji").removeRecursively());
