@@ -319,6 +319,16 @@ struct DataFound {
 };
 
 // ---------------------------------------------------------------------------------------------
+// What a finished drawing leaves for reading its dots afterwards (the desktop program's readout):
+// the view, the settings and the passes it was drawn with, and its depth plane.
+struct DrawingSight {
+    ViewSpec view;
+    EngineSettings settings;
+    std::vector<PassFrame> passes;
+    std::array<std::vector<float>, kMaxHeight + 1> depth; // rows as ImagePlanes::depth, row 0 at the bottom
+};
+
+// ---------------------------------------------------------------------------------------------
 struct Engine {
     // The console, not owned. While a drawing runs the engine calls it from the drawing's own
     // thread only, while other threads write the picture planes: what the console does then (and
@@ -337,6 +347,9 @@ struct Engine {
     PeakMarking peaks;
     DataFound found;
     NaturalScene natural;
+    // Keep the depth plane and the geometry of each drawing in sight (the readout of a picture).
+    bool keepSight = false;
+    std::shared_ptr<const DrawingSight> sight; // the last drawing's, with keepSight; null otherwise
     MissingFiles missingFiles;
     // Largest block the memory rule may use, bytes; 0 asks the platform.
     long long memoryBudget = 0;

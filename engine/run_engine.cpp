@@ -124,7 +124,7 @@ void EngineSetUp(Engine& engine) {
         AbortRun(engine);
     }
     AllocatePictureRows(engine.picture, s.H);
-    if (engine.peaks.wanted) AllocateDepthPlane(engine.picture, s.H);
+    if (engine.peaks.wanted || engine.keepSight) AllocateDepthPlane(engine.picture, s.H);
     else ReleaseDepthPlane(engine.picture);
 
     if (GeodeticSetUp(engine)) {
@@ -146,6 +146,7 @@ void RunEngine(Engine& engine) {
     engine.peaks.tableWritten = false;
     engine.peaks.problem.clear();
     engine.render.passes.clear();
+    engine.sight.reset();
     EngineSetUp(engine);
     if (engine.runGoesOn == 1) {
         const bool terrain = engine.settings.sourceKind != SourceKind::NoTerrain;
@@ -159,6 +160,14 @@ void RunEngine(Engine& engine) {
         WritePicture(engine);
         // Under the picture's progress: what the drawing did not find of its terrain.
         if (terrain && swept) ReportDataFound(engine);
+        if (engine.keepSight && engine.picture.outcome.written && engine.view) {
+            auto sight = std::make_shared<DrawingSight>();
+            sight->view = *engine.view;
+            sight->settings = engine.settings;
+            sight->passes = engine.render.passes;
+            sight->depth = std::move(engine.picture.depth);
+            engine.sight = std::move(sight);
+        }
         if (engine.peaks.wanted && engine.picture.outcome.written) WritePeakTable(engine);
         ReleaseEngineBuffers(engine);
         engine.natural = NaturalScene{};

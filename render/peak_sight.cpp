@@ -174,3 +174,17 @@ std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPl
 }
 
 } // namespace kestal
+
+namespace kestal {
+
+std::vector<PeakSight> SightPeaks(const DrawingSight& sight, const std::vector<PeakPlace>& peaks) {
+    // The drawing as the sighting reads it: its settings, view, passes and depth plane.
+    Engine drawing;
+    drawing.settings = sight.settings;
+    drawing.view = std::make_unique<ViewSpec>(sight.view);
+    drawing.render.passes = sight.passes;
+    drawing.picture.depth = sight.depth;
+    return SightPeaks(drawing, peaks);
+}
+
+} // namespace kestal

@@ -21,5 +21,7 @@ TerrainSample PeakSample(const ViewSpec& view, const EngineSettings& settings, c
 // Every peak that lies inside the picture and within the farthest distance, sorted by x. Runs
 // after DrawTerrain, whose passes and depth plane it reads.
 std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPlace>& peaks);
+// The same for a finished drawing kept in sight.
+std::vector<PeakSight> SightPeaks(const DrawingSight& sight, const std::vector<PeakPlace>& peaks);
 
 } // namespace kestal
