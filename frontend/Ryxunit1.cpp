@@ -29,11 +29,14 @@
 #include "engine/engine_params.h"
 #include "engine/peak_marking.h"
 #include "engine/run_engine.h"
+#include "render/peak_sight.h"
 #include "frontend/compass.h"
 #include "frontend/compass_box.h"
 #include "frontend/Ryxabout.h"
 #include "frontend/console_window.h"
 #include "frontend/help_window.h"
+#include "frontend/live_preview.h"
+#include "frontend/picture_window.h"
 #include "frontend/number_text.h"
 #include "frontend/region_maps.h"
 #include "frontend/settings_file.h"
@@ -96,6 +99,8 @@ TForm1::TForm1(Engine& engine, QWidget* parent)
     // The form keeps its design size: every control has its place, and there is nothing to fill.
     setFixedSize(size());
     if (engine_.console == nullptr) engine_.console = console_.get();
+    // The picture window reads the dots of each drawing.
+    engine_.keepSight = true;
 
     engineRunner_ = [](Engine& e) { RunEngine(e); };
     pictureOpener_ = [](const QString& file) {
@@ -159,6 +164,7 @@ TForm1::TForm1(Engine& engine, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    live_.reset();
     if (engine_.console == console_.get()) engine_.console = nullptr;
 }
 
@@ -265,6 +271,23 @@ void TForm1::Connect() {
     connect(ui->RadioButton6, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton6Click(); });
 
     ConnectPeakList();
+
+    // Aiming: the direction, the picture angle, the elevation and the eye's height redraw the
+    // live view at once.
+    for (QScrollBar* bar : {ui->ScrollBar4, ui->ScrollBar5, ui->ScrollBar6})
+        connect(bar, &QScrollBar::valueChanged, this, &TForm1::AimChanged);
+    connect(ui->Edit5, &QLineEdit::textChanged, this, &TForm1::AimChanged);
+    auto* pictureItem = new QAction("描画結果ウィンドウ(&V)", this);
+    pictureItem->setObjectName("PictureWindowItem");
+    pictureItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    ui->D1->addSeparator();
+    ui->D1->addAction(pictureItem);
+    connect(pictureItem, &QAction::triggered, this, [this] {
+        TFormPicture* window = PictureWindow();
+        window->show();
+        window->raise();
+        AimChanged();
+    });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -714,7 +737,7 @@ void TForm1::PadZero(QLineEdit* edit) {
     if (edit->text().size() == 1) edit->setText('0' + edit->text());
 }
 
-bool TForm1::CheckNumberFields() {
+bool TForm1::CheckNumberFields(bool tell) {
     // Each number box with the name the form shows beside it; whole numbers where the engine
     // reads digits only (the minutes and seconds are joined to the degrees as DD.MMSS).
     struct NumberField {
@@ -738,6 +761,7 @@ bool TForm1::CheckNumberFields() {
         if (half.trimmed().isEmpty()) continue;
         const bool number = field.whole ? StrictInteger(half).has_value() : StrictReal(half).has_value();
         if (number) continue;
+        if (!tell) return false;
         ReportProblem(QString("「%1」の値「%2」は数値ではありません。数字で入力してください。絵は描かれませんでした。")
                           .arg(QString::fromUtf8(field.name), half));
         field.edit->setFocus();
@@ -759,7 +783,8 @@ bool TForm1::FillParams(EngineParams& params) {
 }
 
 void TForm1::startdraw(bool draw) {
-    if (!CheckNumberFields()) {
+    // Without drawing, the caller has told of a box that holds no number.
+    if (!CheckNumberFields(draw)) {
         D1Click();
         return;
     }
@@ -844,8 +869,10 @@ void TForm1::startdraw(bool draw) {
     engineRunning_ = false;
     setWindowState(windowState() & ~Qt::WindowMinimized);
     if (!engine_.picture.outcome.written && !exitRequested_) ShowWhyNoPicture();
-    else if (!exitRequested_ && !stoppedByUser_) ShowDataFound();
-    if (engine_.stopRequested == 0 && ui->I5->isChecked()) OpenWithShell(ui->Edit1->text() + ".BMP");
+    else if (!exitRequested_ && !stoppedByUser_ && (unattended_ || engine_.found.noTerrain)) ShowDataFound();
+    if (engine_.picture.outcome.written && !unattended_ && !exitRequested_) ShowPicture();
+    if (engine_.stopRequested == 0 && engine_.picture.outcome.written && ui->I5->isChecked())
+        OpenWithShell(QString::fromStdString(engine_.picture.outcome.fileName));
     if (namePeaks && engine_.picture.outcome.written) ReportPeakNames();
     engine_.stopRequested = 1;
     ui->SpeedButton6->setEnabled(false);
@@ -1094,6 +1121,77 @@ void TForm1::AUTODblClick() {
 void TForm1::ShowHelpContext(int context) {
     if (!help_) help_ = std::make_unique<HelpWindow>();
     help_->ShowContext(context);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture window and live aiming
+
+TFormPicture* TForm1::PictureWindow() {
+    if (!picture_) {
+        picture_ = std::make_unique<TFormPicture>();
+        connect(picture_.get(), &TFormPicture::turned, this, [this](double degrees) {
+            const double direction = LeadingReal(ui->Edit10->text()) + degrees;
+            ui->Edit10->setText(QString::number(direction, 'f', 1));
+            Edit10Change();
+            ui->PaintBox1->update();
+        });
+        connect(picture_.get(), &TFormPicture::liveToggled, this, [this](bool on) {
+            if (on) AimChanged();
+            else if (live_) live_->Cancel();
+        });
+    }
+    return picture_.get();
+}
+
+std::vector<PeakSight> TForm1::VisiblePeaks(const DrawingSight& sight) const {
+    std::vector<PeakSight> visible;
+    if (peakList_.peakCount == 0) return visible;
+    for (PeakSight& peak : SightPeaks(sight, PeakPlacesOf(peakList_)))
+        if (peak.visible) visible.push_back(std::move(peak));
+    return visible;
+}
+
+void TForm1::ShowPicture() {
+    ShownDrawing drawing;
+    drawing.file = QFileInfo(QString::fromStdString(engine_.picture.outcome.fileName)).absoluteFilePath();
+    if (!drawing.image.load(drawing.file)) return;
+    drawing.sight = engine_.sight;
+    if (drawing.sight) drawing.peaks = VisiblePeaks(*drawing.sight);
+    drawing.warning = DataFoundText();
+    TFormPicture* window = PictureWindow();
+    window->AddDrawing(std::move(drawing));
+    window->show();
+    window->raise();
+}
+
+EngineParams TForm1::PreviewParams() {
+    const EngineParams kept = engine_.params;
+    for (std::string& slot : engine_.params.slot) slot.clear();
+    engine_.params.dataFolder.clear();
+    FillSourceSlots(true);
+    startdraw(false);
+    EngineParams params = engine_.params;
+    engine_.params = kept;
+    return params;
+}
+
+void TForm1::AimChanged() {
+    if (!picture_ || !picture_->isVisible() || !picture_->LiveWanted() || engineRunning_ || unattended_) return;
+    if (!CheckNumberFields(false)) return;
+    if (!live_) {
+        live_ = std::make_unique<LivePreview>();
+        connect(live_.get(), &LivePreview::drawn, this,
+                [this](const QImage& image, std::shared_ptr<const DrawingSight> sight, bool reduced, quint64 serial) {
+                    if (!picture_ || serial != live_->Requests()) return;
+                    std::vector<PeakSight> peaks = sight ? VisiblePeaks(*sight) : std::vector<PeakSight>{};
+                    // Shown at the picture's size, whatever size it was drawn at.
+                    const QSize pictureSize(std::clamp(LeadingInteger(ui->Edit11->text()), 1, kMaxWidth),
+                                            std::clamp(LeadingInteger(ui->Edit12->text()), 1, kMaxHeight));
+                    picture_->ShowLive(image, std::move(sight), std::move(peaks), reduced, pictureSize);
+                    emit livePictureShown(reduced);
+                });
+    }
+    live_->Request(PreviewParams());
 }
 
 void TForm1::About1Click() {

@@ -29,6 +29,8 @@ class ConsoleWindow;
 class HelpWindow;
 class TAboutBox;
 class TFormTrouble;
+class TFormPicture;
+class LivePreview;
 
 // An open or save dialog as the form keeps it: its title, filter and the file name last chosen.
 struct OpenDialog {
@@ -191,6 +193,21 @@ public:
     // What the last drawing did not find of its terrain data, for the user; empty when it found all.
     QString DataFoundText() const;
 
+    // The picture window (made on first use) and live aiming: a change of the direction, the
+    // picture angle, the elevation or the eye's height redraws the live view off the interface
+    // thread, reduced first.
+    TFormPicture* PictureWindow();
+    void ShowPicture();
+    void AimChanged();
+    // The options of a drawing of the form's values, without drawing.
+    EngineParams PreviewParams();
+    std::vector<PeakSight> VisiblePeaks(const DrawingSight& sight) const;
+
+signals:
+    void livePictureShown(bool reduced);
+
+public:
+
     // 1 peak list, 2 Kashmir mesh, 3 USGS DCW DEM, 4 settings to load, 5 50 m mesh, 6 250 m and
     // 1 km mesh; the settings save dialog.
     OpenDialog OpenDialog1, OpenDialog2, OpenDialog3, OpenDialog4, OpenDialog5, OpenDialog6, SaveDialog1;
@@ -228,7 +245,7 @@ private:
     void ShowDataFound();
     // Refuses a drawing whose number boxes hold anything but a number, naming the box; full-width
     // digits are turned into the digits the engine reads first.
-    bool CheckNumberFields();
+    bool CheckNumberFields(bool tell = true);
     // Slot 18 and the engine's data folder for a reference file of any length.
     void SetReference(const QString& path);
     // After a drawing asked to name the peaks: says why they could not be named or listed.
@@ -257,6 +274,8 @@ private:
     TAboutBox* aboutBox_ = nullptr;
     QMessageBox* noPictureBox_ = nullptr;
     QMessageBox* dataFoundBox_ = nullptr;
+    std::unique_ptr<TFormPicture> picture_;
+    std::unique_ptr<LivePreview> live_;
     QStringList forgottenFiles_; // data files chosen earlier that were no longer found
     QString orderingFile_;       // the settings file whose line 42 orders the drawing, as an absolute path
     int lastSourceCode_ = 3; // data source code last written to a settings file

@@ -457,6 +457,7 @@ private slots:
         QTest::newRow("complete, not to be opened") << "F2" << "complete" << false << QStringList{} << true << false;
         QTest::newRow("stopped") << "F2" << "stop" << true << QStringList{} << true << false;
         QTest::newRow("engine gave up") << "F2" << "gave up" << true << QStringList{} << true << false;
+        QTest::newRow("the picture could not be written") << "F2" << "unwritten" << true << QStringList{} << true << false;
     }
 
     void formWhileAndAfterADrawing() {
@@ -472,6 +473,9 @@ private slots:
         duringRun = [&](Engine& e) {
             if (ending == "stop") QTest::mouseClick(Tool("SpeedButton6"), Qt::LeftButton);
             if (ending == "gave up") e.stopRequested = 1;
+            // The outside viewer is asked only for a picture that was written.
+            e.picture.outcome.written = ending == "complete";
+            e.picture.outcome.fileName = "FUJI.BMP";
         };
         form->setWindowTitle("drawing");
         Item("I2")->trigger();
