@@ -1,6 +1,7 @@
 #include "engine/alignment.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,9 +17,12 @@
 #include "picture/picture_writer.h"
 #include "platform/screen_console.h"
 #include "render/peak_sight.h"
+#include "render/row_samples.h"
 #include "render/row_sweep.h"
 #include "render/view_geometry.h"
 #include "sky/sky_positions.h"
+
+#include <omp.h>
 
 namespace kestal {
 namespace {
@@ -456,9 +460,9 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
 }
 
 std::vector<AlignmentEvent> FindAlignments(const Skyline& skyline, const AlignmentObserver& observer, SkyBody body,
-                                           double firstDay, double lastDay, const AlignmentProgress& progress) {
-    std::vector<AlignmentEvent> events;
-    if (skyline.elevation.empty() || !(lastDay > firstDay)) return events;
+                                           double firstDay, double lastDay, const AlignmentProgress& progress,
+                                           int threads) {
+    if (skyline.elevation.empty() || !(lastDay > firstDay)) return {};
     const double target = skyline.targetAzimuth;
     // The skyline's reach in azimuth and elevation.
     const double halfWidth = std::min(static_cast<double>(skyline.elevation.size() - 1) * skyline.step / 2,
@@ -469,59 +473,32 @@ std::vector<AlignmentEvent> FindAlignments(const Skyline& skyline, const Alignme
         lowest = std::min(lowest, e);
         highest = std::max(highest, e);
     }
-    if (lowest > highest) return events;
+    if (lowest > highest) return {};
 
     // The body's height over the skyline at its azimuth (NaN beside the skyline).
-    const auto above = [&](double t, BodyState& state) {
-        state = StateAt(observer, body, t);
+    const auto above = [&](double t) {
+        const BodyState state = StateAt(observer, body, t);
         if (std::abs(Difference(state.azimuth, target)) > halfWidth) return kNaN;
         return state.altitude - skyline.ElevationAt(state.azimuth);
     };
     const auto azimuthFromTarget = [&](double t) { return Difference(StateAt(observer, body, t).azimuth, target); };
 
-    double previousTime = firstDay - kScanStep;
-    double previous = azimuthFromTarget(previousTime);
-    const auto scanSteps = static_cast<int>(std::ceil((lastDay - firstDay) / kScanStep));
-    for (int step = 0; step <= scanSteps; ++step) {
-        const double t = firstDay + step * kScanStep;
-        if (progress && !progress(std::clamp((t - firstDay) / (lastDay - firstDay), 0.0, 1.0))) break;
-        const double now = azimuthFromTarget(t);
-        const bool passes = (previous < 0) != (now < 0) && std::abs(now - previous) < kPi;
-        const double start = previousTime;
-        previousTime = t;
-        const double before = previous;
-        previous = now;
-        if (!passes) continue;
-
-        // The moment the body stands above the target's azimuth.
-        double low = start, high = t, lowValue = before;
-        for (int i = 0; i < 16; ++i) {
-            const double middle = (low + high) / 2;
-            const double value = azimuthFromTarget(middle);
-            if ((value < 0) == (lowValue < 0)) {
-                low = middle;
-                lowValue = value;
-            } else {
-                high = middle;
-            }
-        }
-        const double passing = (low + high) / 2;
+    // Every crossing of the skyline around the moment the body passes the target's azimuth.
+    const auto crossingsNear = [&](double passing, std::vector<AlignmentEvent>& events) {
         const BodyState there = StateAt(observer, body, passing);
         // Far above or below the skyline: the path crosses it elsewhere, if at all.
         const double margin = 3 * kDegree + halfWidth * 2;
-        if (there.altitude < lowest - margin || there.altitude > highest + margin) continue;
-
-        // Within the skyline's width around that moment, every crossing.
+        if (there.altitude < lowest - margin || there.altitude > highest + margin) return;
         const double rate = std::abs(azimuthFromTarget(passing + 60 * kSecond) -
-                                     azimuthFromTarget(passing - 60 * kSecond)) / (120 * kSecond);
+                                     azimuthFromTarget(passing - 60 * kSecond)) /
+                            (120 * kSecond);
         const double reach = std::min(rate > 0 ? halfWidth / rate * 1.2 : 3.0 / 24, 3.0 / 24);
-        BodyState state;
         double stepStart = passing - reach;
-        double valueStart = above(stepStart, state);
+        double valueStart = above(stepStart);
         const auto steps = static_cast<int>(std::ceil(2 * reach / kCrossingStep));
         for (int k = 1; k <= steps; ++k) {
             const double u = passing - reach + k * kCrossingStep;
-            const double value = above(u, state);
+            const double value = above(u);
             const double a = stepStart, aValue = valueStart;
             stepStart = u;
             valueStart = value;
@@ -530,7 +507,7 @@ std::vector<AlignmentEvent> FindAlignments(const Skyline& skyline, const Alignme
             bool lost = false;
             while (hi - lo > kCrossingPrecision) {
                 const double middle = (lo + hi) / 2;
-                const double m = above(middle, state);
+                const double m = above(middle);
                 if (std::isnan(m)) {
                     lost = true;
                     break;
@@ -559,7 +536,52 @@ std::vector<AlignmentEvent> FindAlignments(const Skyline& skyline, const Alignme
             if (moment < firstDay || moment >= lastDay) continue;
             events.push_back(event);
         }
+    };
+
+    // The hours of the range in chunks of a month, which the threads take one at a time; a chunk
+    // looks at the hours that end in it for the body passing the target's azimuth.
+    const auto scanSteps = static_cast<int>(std::ceil((lastDay - firstDay) / kScanStep));
+    constexpr int kChunkSteps = 24 * 30;
+    const int chunks = scanSteps / kChunkSteps + 1;
+    std::vector<std::vector<AlignmentEvent>> found(static_cast<std::size_t>(chunks));
+    std::atomic<int> finished{0};
+    std::atomic<bool> stop{false};
+#pragma omp parallel for num_threads(std::max(threads, 1)) schedule(dynamic, 1)
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+        if (stop.load()) continue;
+        std::vector<AlignmentEvent>& events = found[static_cast<std::size_t>(chunk)];
+        const int firstStep = chunk * kChunkSteps, lastStep = std::min(scanSteps, firstStep + kChunkSteps - 1);
+        double previousTime = firstDay + (firstStep - 1) * kScanStep;
+        double previous = azimuthFromTarget(previousTime);
+        for (int step = firstStep; step <= lastStep; ++step) {
+            const double t = firstDay + step * kScanStep;
+            const double now = azimuthFromTarget(t);
+            const bool passes = (previous < 0) != (now < 0) && std::abs(now - previous) < kPi;
+            double low = previousTime, high = t, lowValue = previous;
+            previousTime = t;
+            previous = now;
+            if (!passes) continue;
+            // The moment the body stands above the target's azimuth.
+            for (int i = 0; i < 16; ++i) {
+                const double middle = (low + high) / 2;
+                const double value = azimuthFromTarget(middle);
+                if ((value < 0) == (lowValue < 0)) {
+                    low = middle;
+                    lowValue = value;
+                } else {
+                    high = middle;
+                }
+            }
+            crossingsNear((low + high) / 2, events);
+        }
+        ++finished;
+        // The progress is told on the calling thread only: the desktop program serves its window
+        // there.
+        if (progress && omp_get_thread_num() == 0 && !progress(static_cast<double>(finished.load()) / chunks))
+            stop = true;
     }
+    std::vector<AlignmentEvent> events;
+    for (const std::vector<AlignmentEvent>& part : found) events.insert(events.end(), part.begin(), part.end());
     std::sort(events.begin(), events.end(),
               [](const AlignmentEvent& a, const AlignmentEvent& b) { return a.dayNumber < b.dayNumber; });
     return events;
@@ -583,8 +605,14 @@ AlignmentResult PlanAlignment(Engine& engine, const AlignmentRequest& request, c
     if (!result.skyline.targetVisible) return result;
     CivilDate after = request.to;
     const double lastDay = LocalMidnight(after) + 1;
-    result.events =
-        FindAlignments(result.skyline, result.observer, request.body, LocalMidnight(request.from), lastDay, progress);
+    // A search stopped by its progress keeps what it found before.
+    const AlignmentProgress told = [&progress, &result](double fraction) {
+        if (!progress || progress(fraction)) return true;
+        result.stopped = true;
+        return false;
+    };
+    result.events = FindAlignments(result.skyline, result.observer, request.body, LocalMidnight(request.from), lastDay,
+                                   told, PassThreads(engine.render));
     return result;
 }
 

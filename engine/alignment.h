@@ -84,6 +84,7 @@ struct AlignmentRequest {
 struct AlignmentResult {
     bool done = false;
     std::string problem; // why there is no result
+    bool stopped = false; // the search was stopped: the events are those found before
     Skyline skyline;
     AlignmentObserver observer;
     std::string outputName;     // the picture name the option slots give ("AUTO.BMP"), beside which the table goes
@@ -101,9 +102,10 @@ AlignmentResult PlanAlignment(Engine& engine, const AlignmentRequest& request, c
 // The skyline drawn with the option slots; false with the reason in problem.
 bool DrawSkyline(Engine& engine, const std::vector<std::string>& optionSlots, const PeakPlace& target, Skyline& skyline,
                  AlignmentObserver& observer, std::string& outputName, std::string& problem);
-// The crossings of the skyline by the body between two day numbers.
+// The crossings of the skyline by the body between two day numbers, searched on threads threads.
 std::vector<AlignmentEvent> FindAlignments(const Skyline& skyline, const AlignmentObserver& observer, SkyBody body,
-                                           double firstDay, double lastDay, const AlignmentProgress& progress = {});
+                                           double firstDay, double lastDay, const AlignmentProgress& progress = {},
+                                           int threads = 1);
 
 // The table as UTF-8 CSV text, a header line and one line per event.
 std::string AlignmentTableText(const std::vector<AlignmentEvent>& events);

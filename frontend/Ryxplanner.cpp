@@ -99,6 +99,7 @@ void TFormPlanner::ButtonPlanClick() {
     QString summary = QString("%1: 方位 %2°, 高度 %3°, 距離 %4 km")
                           .arg(QString::fromStdString(request.target.name), Fixed(skyline.targetAzimuth * 180 / kPi, 3),
                                Fixed(skyline.targetElevation * 180 / kPi, 3), Fixed(skyline.targetDistance / 1000, 2));
+    if (result_.stopped) summary += "。計算を中止しました。それまでに見つけた時刻です";
     if (!skyline.targetVisible)
         summary += "。手前の地形に隠れるか稜線に立たないため、山頂に重なる時刻はありません。";
     else

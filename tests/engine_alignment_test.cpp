@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -207,6 +208,25 @@ TEST(Alignment, TheMoonIsSeenFromTheEyeNotFromTheEarthsCentre) {
         EXPECT_GT(geocentric - unrefracted, Radians(50.0 / 60));
         EXPECT_NEAR(std::stod(row[8]), topocentric.illuminated, 0.01) << row[0] << ": the phase";
     }
+}
+
+TEST(Alignment, OneThreadAndSeveralFindTheSameMoments) {
+    fixtures::TempFolder work;
+    const ConeScene scene;
+    scene.Write(work.SubFolder("data"));
+    const char* threads = std::getenv("KESTAL_THREADS");
+    const std::string kept = threads != nullptr ? threads : "";
+    std::string tables[2];
+    for (int i = 0; i < 2; ++i) {
+        ::setenv("KESTAL_THREADS", i == 0 ? "1" : "4", 1);
+        const PlanRun run = RunPlanner(work, PlannerArguments(scene, work.Path() + "/data", "2026-01-01", "2026-12-31", true));
+        ASSERT_EQ(run.status, 0) << run.output;
+        tables[i] = ReadFile(work.Path() + "/CONE.csv");
+    }
+    if (threads != nullptr) ::setenv("KESTAL_THREADS", kept.c_str(), 1);
+    else ::unsetenv("KESTAL_THREADS");
+    EXPECT_EQ(tables[0], tables[1]);
+    EXPECT_GT(CsvRows(tables[0]).size(), 5u) << "the moon rises over the cone in many months";
 }
 
 TEST(AlignmentDates, LocalDatesAndDayNumbersAgreeWithTheEnginesClock) {
