@@ -207,8 +207,11 @@ TriangleBox BoxOf(const EngineSettings& settings, const Vertex& v0, const Vertex
     if (sideLimited && nearCornerDistance < kSideLimitDistance) {
         double leftLimit = PictureXOfAzimuth(settings, -kHalfPi);
         double rightLimit = PictureXOfAzimuth(settings, kHalfPi);
+        // A dot more on the right: where the north pass's right sweep meets the south pass, the
+        // quads of the row that spans the eye's parallel face away from the south pass and are
+        // drawn only by the north pass, so the dot after x(+90 degrees) + 1 was drawn by neither.
         if (xmin < leftLimit - 1) xmin = NearestInt(leftLimit - 1);
-        if (xmax > rightLimit + 1) xmax = NearestInt(rightLimit + 1);
+        if (xmax > rightLimit + 2) xmax = NearestInt(rightLimit + 2);
     }
     xmin = std::max(xmin, settings.Xoff + band.first);
     xmax = std::min(xmax, settings.Xoff + band.last);

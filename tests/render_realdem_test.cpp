@@ -286,6 +286,41 @@ TEST(RealTerrain, FromMtFujisSummitTheRimStaysBelowTheEye) {
     EXPECT_NE(console.find("視点の位置.高さ :    2.0 m"), std::string::npos) << console;
 }
 
+// The full circle from Mt Fuji's summit: where the passes meet at due east (column 961 of 1280) no
+// one-dot column shows the farther ground through the near slope. A column drawn by neither pass
+// once did, for 20 rows below the horizon.
+TEST(RealTerrain, TheFullCircleFromTheSummitHasNoCrack) {
+    const std::string realData = RealDataFolder();
+    if (realData.empty()) GTEST_SKIP() << "no real elevation data beside the project";
+    fixtures::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    std::filesystem::create_directory_symlink(realData, folder.Path() + "/dem");
+    const int status = RunEngineIn(folder.Path(), {"FUJI", "/*MEM", "/Rdem/gsi50/x", "/WGS84", "/B35.2139",
+                                                   "/L138.4339", "/C2", "/Z360", "/T0", "/X1280", "/Y300"});
+    ASSERT_EQ(status, 0) << ReadText(folder.Path() + "/console.txt");
+    std::ifstream in(folder.Path() + "/FUJI.BMP", std::ios::binary);
+    const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(b.size(), 54u);
+    const std::uint32_t offset = Le32(b, 10);
+    const int width = static_cast<int>(Le32(b, 18)), height = static_cast<int>(Le32(b, 22));
+    ASSERT_EQ(width, 1280);
+    ASSERT_EQ(b.size(), offset + static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(height));
+    auto dot = [&](int x, int row) {
+        return b.data() + offset + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    };
+    auto differ = [](const std::uint8_t* p, const std::uint8_t* q) {
+        return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+    };
+    for (int x : {319, 320, 321, 959, 960, 961, 962}) {
+        int lone = 0;
+        for (int row = 0; row < height / 2; ++row)
+            if (differ(dot(x - 1, row), dot(x + 1, row)) < 12 && differ(dot(x - 1, row), dot(x, row)) > 30 &&
+                differ(dot(x, row), dot(x + 1, row)) > 30)
+                ++lone;
+        EXPECT_LE(lone, 2) << "column " << x << " differs from both its neighbours in " << lone << " rows";
+    }
+}
+
 // A height typed with "/A" on WGS84 is above sea level, as on the data's datum: at Fuji city
 // "/A40" is 40 m above sea level on every grid.
 TEST(RealTerrain, AHeightOnWgs84IsAboveSeaLevel) {

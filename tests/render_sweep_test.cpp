@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/depth_plane.h"
 #include "platform/screen_console.h"
 #include "render/row_sweep.h"
 #include "tests/render_scene.h"
@@ -305,6 +306,57 @@ TEST(DrawTerrain, PassesMeetWithoutAGapFacingEastOrWest) {
                                       << " columns without the ridge, the first at " << (gaps.empty() ? 0 : gaps[0]);
             EXPECT_EQ(holes, 0) << what << ", bearing " << bearing << ": sky dots below the ridge's outline";
         }
+    }
+}
+
+// A full circle from the top of a steep cone on the 50 m grid, the eye between two node rows: the
+// north and the south passes meet at due east and due west, and no dot column there sees through
+// the near slope to the ground beyond (the depth kept at each dot tells), on the straightforward
+// and the fast path. Where the north pass's right sweep met the south pass, a one-dot column was
+// drawn by neither pass for the nearest hundreds of metres.
+TEST(DrawTerrain, TheFullCircleHasNoCrackWhereThePassesMeet) {
+    render_test::ScratchFolder folder("circle-cone");
+    render_test::WriteMemTerrain(folder.Path(), 35.75, 36.05, 138.3, 138.7, [](double latitude, double longitude) {
+        const double north = (latitude - kViewLatitude) * 111000;
+        const double east = (longitude - kViewLongitude) * 90000;
+        return std::max(100.0, 3000 - 0.8 * std::hypot(north, east));
+    });
+    struct Case { double latitudeOffset, eyeHeight; RenderPath path; const char* what; };
+    const Case cases[] = {
+        {0.0, 2, RenderPath::Fast, "fast path, the eye midway between node rows"},
+        {0.0, 2, RenderPath::Straightforward, "straightforward path, midway between node rows"},
+        {0.0001, 2, RenderPath::Fast, "fast path, the eye north of the midway"},
+        {-0.0001, 20, RenderPath::Fast, "fast path, the eye south of the midway, 20 m up"},
+    };
+    for (const Case& c : cases) {
+        SceneOptions options;
+        options.source = SourceKind::Mesh50;
+        options.latitude = kViewLatitude + c.latitudeOffset;
+        options.longitude = kViewLongitude;
+        options.eyeHeight = c.eyeHeight;
+        options.pictureAngle = 360;
+        options.centreElevation = 0;
+        options.W = 1280;
+        options.H = 300;
+        options.farthest = 20000;
+        Engine engine;
+        render_test::SetUpScene(engine, options, folder.Path());
+        engine.render.path = c.path;
+        AllocateDepthPlane(engine.picture, options.H);
+        DrawTerrain(engine);
+        std::vector<int> cracked;
+        for (int x = 1; x + 1 < options.W; ++x) {
+            int through = 0;
+            for (int y = 0; y < options.H / 2; ++y) {
+                const double left = DepthAt(engine.picture, y, x - 1), right = DepthAt(engine.picture, y, x + 1);
+                const double here = DepthAt(engine.picture, y, x);
+                if (left < 5000 && right < 5000 && here > 2 * std::max(left, right) + 100) ++through;
+            }
+            if (through > 0) cracked.push_back(x);
+        }
+        EXPECT_TRUE(cracked.empty()) << c.what << ": " << cracked.size()
+                                     << " columns see through the near slope, the first "
+                                     << (cracked.empty() ? 0 : cracked[0]);
     }
 }
 
