@@ -240,6 +240,10 @@ struct RenderState {
     RenderPath path = RenderPath::Fast;
     int threads = 0; // threads of the fast path; 0: KESTAL_THREADS, else every core
     int blockRows = 0; // grid rows the fast path's threads take between two meetings; 0: a few per thread
+    // A self-check for tests: the fast path samples whole the nodes it gives only their distance,
+    // and counts in misplacedSkips those that lie within the picture's columns and their margins.
+    bool checkSkips = false;
+    int misplacedSkips = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

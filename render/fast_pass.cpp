@@ -272,6 +272,7 @@ private:
         // A quad beyond the farthest distance is still sampled when the sweep lands on it after a
         // skip; nodes a few skip steps beyond are worth sampling with the rest.
         rows_.ChooseColumns(engine_, k, r, firstColumn, lastColumn, 3 * pass_.skipStep);
+        if (engine_.render.checkSkips) engine_.render.misplacedSkips += rows_.MisplacedSkips(engine_, k);
     }
 
     // The terrain's near and far rows become the last two rows read, as after the straightforward pass.

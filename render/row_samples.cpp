@@ -210,6 +210,23 @@ void HeldRows::ChooseWholeSamples(const Engine& engine, Row& row, float highest)
     }
 }
 
+int HeldRows::MisplacedSkips(const Engine& engine, int index) const {
+    const Row& row = Read(index);
+    const EngineSettings& settings = engine.settings;
+    // The limits every band's passing over tests: 3 dots beyond the picture's first and last column.
+    const double left = settings.Xoff - 3, right = settings.Xoff + settings.W - 1 + 3;
+    int misplaced = 0;
+    for (int c = row.chosenFirst; c <= row.chosenLast; ++c) {
+        if (c >= row.exactFirst && c <= row.exactLast) continue;
+        TerrainSample sample;
+        SampleRowNode(engine, row.geometry, Column(engine, c), row.row, c, *row.heights, nullptr, sample);
+        const double x = PictureX(settings, sample);
+        const double given = c < row.exactFirst ? row.xBefore : row.xAfter;
+        if (given < 0 ? !(x < left) : !(x > right)) ++misplaced;
+    }
+    return misplaced;
+}
+
 void HeldRows::PrepareSamples(int index) {
     const Row& row = Read(index);
     SampledRow& sampled = samples_[static_cast<std::size_t>(index) % samples_.size()];

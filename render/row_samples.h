@@ -61,6 +61,10 @@ public:
     // Chooses the columns of the row at index, just read as grid row r, to sample: every column
     // from first to last that lies within reach of the farthest distance (reach: metres beyond it).
     void ChooseColumns(const Engine& engine, int index, int r, int first, int last, double reach);
+    // How many nodes of the row at index (just chosen) that are not sampled whole lie, sampled
+    // whole, on the other side of the bands' outer limits than the PictureX they are given: none
+    // when the choice is sound.
+    int MisplacedSkips(const Engine& engine, int index) const;
     // Makes room for the samples of the row at index.
     void PrepareSamples(int index);
     // Samples the chosen columns from..to of the row at index (any thread; rows and pieces apart),

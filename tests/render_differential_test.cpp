@@ -1,6 +1,7 @@
 // Random views drawn both ways, by the fast path on a random number of threads and by the
 // straightforward path on one: the colour planes and the depth plane must be the same, byte for
-// byte. The views are drawn from a small terrain with a cliff, a lake and the data's edges close
+// byte, and the nodes that the fast path samples only in part, as lying beside the picture, must
+// lie there. The views are drawn from a small terrain with a cliff, a lake and the data's edges close
 // by, and from the real elevation data beside the project when it is there.
 //
 // KESTAL_RANDOM_VIEWS sets how many views are drawn (a few dozen unless set) and
@@ -144,6 +145,7 @@ std::unique_ptr<Engine> Draw(const RandomView& view, RenderPath path) {
     engine->render.path = path;
     engine->render.threads = path == RenderPath::Fast ? view.threads : 1;
     engine->render.blockRows = path == RenderPath::Fast ? view.blockRows : 0;
+    engine->render.checkSkips = path == RenderPath::Fast;
     DrawTerrain(*engine);
     return engine;
 }
@@ -192,6 +194,8 @@ TEST(FastRendererAtRandom, DrawsTheStraightforwardPictureOfEveryView) {
         const auto fast = Draw(view, RenderPath::Fast);
         const std::string difference = FirstDifference(*oracle, *fast, view.options.W, view.options.H);
         EXPECT_EQ(difference, "") << view.Describe();
+        // The nodes the fast path gives only a place beside the picture lie there.
+        EXPECT_EQ(fast->render.misplacedSkips, 0) << view.Describe();
         mismatches += difference.empty() ? 0 : 1;
         bool terrain = false;
         for (int y = 0; y < view.options.H && !terrain; ++y)
