@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (address and undefined-behaviour sanitizers) and runs each of
-# them for the given time, all at once, from seeds written by the fixture writers.
+# them for the given time, all at once, from seeds written by the fixture writers and with the
+# dictionary of a target where it has one (fuzz/<target>.dict).
 #   fuzz/run_fuzzers.sh [SECONDS [TARGET...]]     default 60 seconds, every target
 # KESTAL_FUZZ_BUILD_DIR (default build-fuzz) is the build folder; the corpora grow in its
 # corpus/<target> folders from one run to the next, and a crashing input is kept in
@@ -30,7 +31,10 @@ for target in "${targets[@]}"; do
     artifacts="$build_dir/artifacts/$target"
     mkdir -p "$corpus" "$artifacts"
     [ -d "$seeds/$target" ] && cp -n "$seeds/$target"/* "$corpus"/ 2>/dev/null || true
-    LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" "$build_dir/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+    # A target's dictionary (fuzz/<target>.dict) gives the mutations the words its input is made of.
+    dictionary=()
+    [ -f "fuzz/$target.dict" ] && dictionary=(-dict="$PWD/fuzz/$target.dict")
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" "$build_dir/fuzz/fuzz_$target" "$corpus" "${dictionary[@]}" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
         -max_len=200000 -print_final_stats=1 -artifact_prefix="$artifacts/" > "$build_dir/fuzz_$target.log" 2>&1 &
     pids+=($!)
 done
