@@ -7,7 +7,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <clocale>
 #include <cmath>
 #include <memory>
@@ -15,6 +19,7 @@
 
 #include "engine/run_engine.h"
 #include "frontend/Ryxunit1.h"
+#include "frontend/picture_window.h"
 #include "frontend/settings_file.h"
 #include "platform/command_line_console.h"
 #include "tests/render_scene.h"
@@ -113,7 +118,55 @@ void BM_Engine(benchmark::State& state) {
     if (!engine.picture.outcome.written) state.SkipWithError("no picture was written");
 }
 
+// Aiming live: a click on the compass turns the view by 5 degrees; the time until the reduced
+// preview is shown in the picture window, and until the whole picture is (the iteration's time,
+// real time). 1280 x 650 colour, on the fixture terrain (0) and on the real Mt Fuji data from
+// Fuji city facing 10 degrees (1, when the data lie in ../shared/realdem beside the project).
+void BM_LiveTurn(benchmark::State& state) {
+    const bool real = state.range(0) == 1;
+    state.SetLabel(real ? "Mt Fuji, 250 m" : "fixture terrain");
+    auto scene = SetUpProgram(kViews[0]);
+    TForm1& form = *scene->form;
+    if (real) {
+        const QString beside = QDir(QString(KESTAL_SOURCE_DIR)).absoluteFilePath("../shared/realdem/gsi250/5338.SEM");
+        if (!QFile::exists(beside)) {
+            state.SkipWithError("no real data beside the project");
+            return;
+        }
+        form.OpenDialog6.fileName = beside;
+        form.findChild<QAction*>("ln1")->setChecked(true);
+        form.findChild<QAction*>("F2")->setChecked(false);
+        for (const auto& [name, text] : {std::pair{"Edit3", "35"}, {"Edit17", "09"}, {"Edit18", "41"}, {"Edit4", "138"},
+                                          {"Edit19", "40"}, {"Edit20", "35"}, {"Edit5", "10"}, {"Edit2", "60"}})
+            form.findChild<QLineEdit*>(name)->setText(text);
+    }
+    form.PictureWindow()->show();
+    double previewSeconds = 0;
+    int turns = 0;
+    QElapsedTimer clock;
+    bool reducedSeen = false, wholeSeen = false;
+    QObject::connect(&form, &TForm1::livePictureShown, [&](bool reduced) {
+        if (reduced && !reducedSeen) {
+            reducedSeen = true;
+            previewSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        }
+        if (!reduced) wholeSeen = true;
+    });
+    QScrollBar* direction = form.findChild<QScrollBar*>("ScrollBar6");
+    for (auto _ : state) {
+        reducedSeen = wholeSeen = false;
+        clock.start();
+        // A compass click east of the needle: the direction moves on by 5 degrees.
+        direction->setValue((direction->value() + 50 + 1800) % 3600 - 1800);
+        while (!wholeSeen) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        ++turns;
+    }
+    state.counters["first_preview_ms"] = benchmark::Counter(turns == 0 ? 0 : previewSeconds * 1000 / turns);
+}
+
 BENCHMARK(BM_Program)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveTurn)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Engine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -24,7 +24,7 @@ namespace kestal {
 namespace {
 
 constexpr double kSmallestScale = 0.05, kLargestScale = 16;
-constexpr double kPeakReach = 8; // dots from a peak's place within which the readout names it
+constexpr double kPeakReach = 16; // dots from a peak's summit within which the readout names it
 
 // Degrees as 35°21′38″.
 QString DegreesMinutesSeconds(double degrees) {
