@@ -69,7 +69,8 @@ void FollowDateChoice(TForm1& form) {
         form.RadioButton4Click();
 }
 
-// The menu 描画 offers the planner window below its drawing commands.
+} // namespace
+
 void AddPlannerCommand(TForm1& form, TFormPlanner& planner) {
     auto* menu = form.findChild<QMenu*>("D1");
     if (menu == nullptr) return;
@@ -82,8 +83,6 @@ void AddPlannerCommand(TForm1& form, TFormPlanner& planner) {
         planner.activateWindow();
     });
 }
-
-} // namespace
 
 void SpeakJapanese(QApplication& application) {
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);

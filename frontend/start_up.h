@@ -36,6 +36,9 @@ void SpeakJapanese(QApplication& application);
 // used: a settings file). When a settings file drew at once and ended the program, the main form's
 // EndStatus() holds the status and the message loop is not to be run; otherwise the main form is
 // shown. The ender, when given, replaces leaving the message loop at the program's end.
+// The menu 描画 of the main form offers the planner window below its drawing commands.
+void AddPlannerCommand(TForm1& form, TFormPlanner& planner);
+
 std::unique_ptr<KestalProgram> StartKestal(const QStringList& arguments, std::function<void(int)> ender = nullptr);
 
 } // namespace kestal

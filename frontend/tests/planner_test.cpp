@@ -147,6 +147,16 @@ private slots:
         QCOMPARE(opened, QStringList{planner->LastPicture()});
     }
 
+    void isReachedFromTheMenuDrawing() {
+        planner->hide();
+        kestal::AddPlannerCommand(*form, *planner);
+        auto* item = form->findChild<QAction*>("PlannerItem");
+        QVERIFY(item != nullptr);
+        QCOMPARE(item->text(), QString("山頂に太陽・月が重なる日時(&P)..."));
+        item->trigger();
+        QVERIFY(planner->isVisible());
+    }
+
     void saysWhenTheTargetIsUnknown() {
         Control<QComboBox>(planner.get(), "ComboBoxTarget")->setCurrentText("槍ヶ岳");
         QTest::mouseClick(Control<QPushButton>(planner.get(), "ButtonPlan"), Qt::LeftButton);
