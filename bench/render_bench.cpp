@@ -20,6 +20,7 @@
 
 #include "core/depth_plane.h"
 #include "platform/screen_console.h"
+#include "render/natural_scene.h"
 #include "render/row_samples.h"
 #include "render/row_sweep.h"
 #include "render/surface_fill.h"
@@ -115,6 +116,44 @@ void DrawScene(benchmark::State& state, const SceneOptions& options, const std::
     RenderState render;
     render.threads = threads;
     state.counters["threads"] = path == RenderPath::Straightforward ? 1 : PassThreads(render);
+}
+
+// The whole drawing of a scene in colour, its sky included: the colour scene (its sky one colour a
+// row) or the natural scene (its sky and air tabulated, the ground's grid read, each ground dot
+// coloured from its place, the edges blended), on threads threads (0: every core).
+void DrawWithSky(benchmark::State& state, SceneOptions options, const std::string& folder, bool natural,
+                 int threads) {
+    ScreenConsole console;
+    options.scene = natural ? SceneKind::Natural : SceneKind::Auto;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<Engine>();
+        render_test::SetUpScene(*engine, options, folder);
+        engine->console = &console;
+        engine->render.threads = threads;
+        engine->view->passReferenceDirection = options.bearing;
+        state.ResumeTiming();
+        SetUpSky(*engine);
+        PrepareNaturalGround(*engine);
+        DrawTerrain(*engine);
+        ShadeNaturalScene(*engine);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(engine->picture.green[100][300]);
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+
+void RegisterWithSky(const std::string& name, const SceneOptions& options, const std::string& folder) {
+    for (const bool natural : {false, true}) {
+        for (const int threads : {1, 0}) {
+            const std::string way = name + (natural ? "_natural" : "_colour_with_sky") +
+                                    (threads == 1 ? "/fast_1_thread" : "/fast_all_cores");
+            benchmark::RegisterBenchmark(way.c_str(), [=](benchmark::State& state) {
+                DrawWithSky(state, options, folder, natural, threads);
+            })->Unit(benchmark::kMillisecond)->UseRealTime();
+        }
+    }
 }
 
 SceneOptions WithMode(SceneOptions options, DrawMode mode) {
@@ -230,6 +269,7 @@ const bool kScenesRegistered = [] {
     RegisterScene("Draw/fixture_250m_150km_lines", WithMode(fixture250, DrawMode::LineDrawing), Terrain250());
     RegisterScene("Draw/fixture_50m_30km_colour", WithMode(fixture50, DrawMode::Colour), Terrain50());
     RegisterScene("Draw/fixture_50m_30km_lines", WithMode(fixture50, DrawMode::LineDrawing), Terrain50());
+    RegisterWithSky("Draw/fixture_50m_30km", WithMode(fixture50, DrawMode::Colour), Terrain50());
     const std::string real = RealData();
     if (!real.empty()) {
         RegisterScene("Draw/fuji_250m_60km_colour", WithMode(FujiScene(SourceKind::Gsi), DrawMode::Colour),
@@ -240,6 +280,8 @@ const bool kScenesRegistered = [] {
                       real + "/gsi50/", true);
         RegisterScene("Draw/fuji_50m_60km_lines", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::LineDrawing),
                       real + "/gsi50/");
+        RegisterWithSky("Draw/fuji_50m_60km", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::Colour), real + "/gsi50/");
+        RegisterWithSky("Draw/fuji_250m_60km", WithMode(FujiScene(SourceKind::Gsi), DrawMode::Colour), real + "/gsi250/");
     }
     return true;
 }();

@@ -15,6 +15,7 @@ struct NaturalScene {
     // The light: the sun's direction (the drawing's own sun with a date, else the fixed morning sun).
     double sunAzimuth = 0;                         // radians from north through east
     double sunAltitude = 0;                        // radians above the horizon
+    double sinSunAltitude = 0, cosSunAltitude = 1; // of the sun's altitude
     double eyeHeight = 0;                          // metres above sea level
     double centreBearing = 0, centreElevation = 0; // the picture centre, radians
     double pictureWidth = 1, pictureHeight = 0.5;  // the picture's angles across and up, radians
@@ -30,6 +31,7 @@ struct NaturalScene {
     std::vector<float> aerial;                  // light and transmission along the line of sight, by distance too
     double aerialDistance = 1;                  // metres: the farthest distance of the aerial table
     std::vector<float> rayleighPhase, miePhase; // by the cosine of the angle to the sun
+    std::vector<float> sunlight; // the sun's light by height, red, green, blue every kSunlightStep metres
 
     // The ground of the view: grid rows firstRow.., columns firstColumn.., row-major from the south.
     int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;

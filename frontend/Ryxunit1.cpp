@@ -146,6 +146,8 @@ TForm1::TForm1(Engine& engine, QWidget* parent)
         edit->installEventFilter(this);
     ui->AUTO->lineEdit()->installEventFilter(this);
     ui->FULLCOLOR->lineEdit()->installEventFilter(this);
+    // The natural scene's caption in the scene list.
+    ui->AUTO->setItemData(ui->AUTO->findText("NATURAL"), QString("自然な眺め（写真のような光と空気）"), Qt::ToolTipRole);
 
     const std::pair<QToolButton*, ToolGlyph> glyphs[] = {
         {ui->SpeedButton4, ToolGlyph::Open},   {ui->SpeedButton3, ToolGlyph::Peaks},

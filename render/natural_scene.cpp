@@ -41,9 +41,9 @@ enum Cover : std::uint8_t {
     Snow
 };
 constexpr GroundCover kCovers[] = {
-    {"evergreen forest", {0.030f, 0.048f, 0.026f}},
-    {"broadleaf forest in leaf", {0.042f, 0.075f, 0.030f}},
-    {"broadleaf forest in spring", {0.068f, 0.110f, 0.040f}},
+    {"evergreen forest", {0.022f, 0.045f, 0.018f}},
+    {"broadleaf forest in leaf", {0.032f, 0.075f, 0.020f}},
+    {"broadleaf forest in spring", {0.060f, 0.115f, 0.030f}},
     {"broadleaf forest in autumn", {0.115f, 0.062f, 0.028f}},
     {"bare broadleaf forest", {0.072f, 0.062f, 0.050f}},
     {"fields and towns", {0.088f, 0.092f, 0.068f}},
@@ -431,7 +431,7 @@ namespace {
 // the sun lights: the air in the shadow of the terrain scatters no sunlight into it.
 double LitShare(const NaturalScene& natural, int stride, double gridRow, double gridColumn, double height) {
     if (natural.rows < 2 || natural.columns < 2) return 1;
-    constexpr int kSamples = 8;
+    constexpr int kSamples = 4;
     int lit = 0;
     for (int k = 0; k < kSamples; ++k) {
         const double f = (k + 0.5) / kSamples;
@@ -518,7 +518,7 @@ Radiance GroundRadiance(const NaturalScene& natural, const EngineSettings& setti
         const double fresnel = 0.02 + 0.98 * std::pow(1 - grazing, 5);
         Look up = look;
         up.elevation = std::max(-look.elevation, 0.002);
-        up.sinElevation = std::sin(up.elevation);
+        up.sinElevation = std::max(-look.sinElevation, 0.002);
         const Radiance mirrored = SkyLight(natural, up);
         for (std::size_t c = 0; c < 3; ++c) {
             const double body = kWaterBody[c] / kPi * (sun[c] * sz * lit + natural.skyIrradiance[c]);

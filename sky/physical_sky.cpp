@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "core/scene_snow_lines.h"
 
@@ -40,6 +42,7 @@ constexpr int kAirElevations = 96, kAirAzimuths = 24, kAirDistances = 32, kAirVa
 constexpr int kPhaseEntries = 1024;
 constexpr int kToneEntries = 4096;
 constexpr double kToneRange = 16; // exposed radiance covered by the tone table
+constexpr double kSunlightStep = 50, kSunlightTop = 9000; // metres of the sunlight table
 
 struct Vec3 {
     double x, y, z;
@@ -261,8 +264,7 @@ void PhasesAt(const NaturalScene& natural, double cosine, float& rayleigh, float
 }
 
 double CosineToSun(const NaturalScene& natural, const Look& look) {
-    return look.cosElevation * std::cos(natural.sunAltitude) * look.cosAzimuth +
-           look.sinElevation * std::sin(natural.sunAltitude);
+    return look.cosElevation * natural.cosSunAltitude * look.cosAzimuth + look.sinElevation * natural.sinSunAltitude;
 }
 
 // The sky's light on level ground from the sky table: the light of the upper half of the sky, each
@@ -333,7 +335,12 @@ Radiance TransmissionToSpace(const NaturalScene& natural, double height, double 
 }
 
 Radiance SunlightAt(const NaturalScene& natural, double height) {
-    return TransmissionToSpace(natural, height, std::sin(natural.sunAltitude));
+    if (natural.sunlight.empty()) return TransmissionToSpace(natural, height, natural.sinSunAltitude);
+    const double index = std::clamp(height, 0.0, kSunlightTop) / kSunlightStep;
+    const auto i = std::min(static_cast<std::size_t>(index), natural.sunlight.size() / 3 - 2);
+    const double f = index - static_cast<double>(i);
+    const float* a = &natural.sunlight[3 * i];
+    return {Lerp(a[0], a[3], f), Lerp(a[1], a[4], f), Lerp(a[2], a[5], f)};
 }
 
 Look LookOf(double elevation, double azimuthFromSun) {
@@ -421,10 +428,19 @@ std::array<float, 3> DotDither(int column, int row) {
 }
 
 void PrepareNaturalAir(NaturalScene& natural, double turbidity, double farthest, int threads) {
+    natural.sinSunAltitude = std::sin(natural.sunAltitude);
+    natural.cosSunAltitude = std::cos(natural.sunAltitude);
     const double mieScattering = MieScatteringOf(turbidity);
     threads = std::max(threads, 1);
     BuildTransmittance(natural, mieScattering, threads);
     BuildPhases(natural);
+    natural.sunlight.clear();
+    std::vector<float> sunlight;
+    for (double height = 0; height <= kSunlightTop + kSunlightStep / 2; height += kSunlightStep) {
+        const Radiance light = TransmissionToSpace(natural, height, natural.sinSunAltitude);
+        sunlight.insert(sunlight.end(), light.begin(), light.end());
+    }
+    natural.sunlight = std::move(sunlight);
     natural.skyIrradiance = {0, 0, 0};
     BuildSkyView(natural, mieScattering, threads);
     natural.skyIrradiance = LevelSkyIrradiance(natural, natural.sunwardSky);
@@ -437,7 +453,7 @@ void PrepareNaturalAir(NaturalScene& natural, double turbidity, double farthest,
     std::array<float, 3> level{};
     for (std::size_t c = 0; c < 3; ++c) level[c] = static_cast<float>(sun[c] * sunOnLevel + natural.skyIrradiance[c]);
     const double card = 0.18 / kPi * Luminance(level);
-    constexpr double kMiddleGrey = 0.4; // 1 - exp(-0.4) = 33 %, a photograph's bright middle
+    constexpr double kMiddleGrey = 0.32; // 1 - exp(-0.32) = 27 %, a photograph's middle
     // Facing a bright sky (the low sun before the eye) the camera shortens the exposure so that the
     // sky in the picture keeps its colours: its mean light shows no brighter than 1 - exp(-1.1).
     double skySum = 0;
@@ -561,6 +577,43 @@ void SetUpNaturalSky(Engine& engine, double sunAzimuth, double sunAltitude, doub
     const double farthest = engine.view ? engine.view->farthestDistance : 150000;
     PrepareNaturalAir(natural, settings.turbidity, farthest, threads);
     PaintNaturalSky(engine, threads);
+
+}
+
+void PaintNaturalSunDisc(Engine& engine, double discRadius) {
+    const NaturalScene& natural = engine.natural;
+    const EngineSettings& settings = engine.settings;
+    if (!natural.active || natural.sunAltitude < -discRadius) return;
+    // The disc outshines every exposure: its brightest channel full, the others by the air's
+    // colouring of the light, as a photograph's curve shows them.
+    const Radiance light = SunlightAt(natural, natural.eyeHeight);
+    const float brightest = std::max({light[0], light[1], light[2], 1e-9f});
+    std::array<double, 3> colour{};
+    for (std::size_t c = 0; c < 3; ++c) colour[c] = 255 * std::pow(light[c] / brightest, 1 / 2.2);
+    double offset = natural.sunAzimuth - natural.centreBearing;
+    offset = std::remainder(offset, 2 * kPi);
+    const double x = offset * settings.Hs + settings.W / 2.0;
+    const double y = (natural.sunAltitude - natural.centreElevation) * settings.Vs + settings.H / 2.0;
+    const double rx = discRadius * settings.Hs + 1, ry = discRadius * settings.Vs + 1;
+    ImagePlanes& picture = engine.picture;
+    for (int py = static_cast<int>(std::floor(y - ry)); py <= static_cast<int>(std::ceil(y + ry)); ++py) {
+        if (py < 0 || py >= settings.H || picture.red[static_cast<std::size_t>(py)].empty()) continue;
+        for (int px = static_cast<int>(std::floor(x - rx)); px <= static_cast<int>(std::ceil(x + rx)); ++px) {
+            if (px < 0 || px >= settings.W) continue;
+            // The part of the dot inside the disc, from its distance to the rim in dots.
+            const double dx = (px - x) / settings.Hs, dy = (py - y) / settings.Vs;
+            const double rim = (discRadius - std::sqrt(dx * dx + dy * dy)) * std::min(settings.Hs, settings.Vs);
+            const double cover = std::clamp(rim + 0.5, 0.0, 1.0);
+            if (cover <= 0) continue;
+            const auto row = static_cast<std::size_t>(py), column = static_cast<std::size_t>(px);
+            auto mix = [&](std::uint8_t& byte, double value) {
+                byte = static_cast<std::uint8_t>(std::clamp(std::lround(byte + (value - byte) * cover), 0L, 255L));
+            };
+            mix(picture.red[row][column], colour[0]);
+            mix(picture.green[row][column], colour[1]);
+            mix(picture.blue[row][column], colour[2]);
+        }
+    }
 }
 
 } // namespace kestal

@@ -63,6 +63,10 @@ int MonthOfDayNumber(double dayNumber);
 // The snow line of a month, metres: the season's snow on the mountains of central Japan.
 float SeasonSnowLine(int month);
 
+// Paints the sun's disc (radius in radians) over the sky of a dated natural drawing, in the colour
+// the air gives its light, its rim blended.
+void PaintNaturalSunDisc(Engine& engine, double discRadius);
+
 // Sets up the natural scene for a drawing in colour: its light (the drawing's sun, azimuth and
 // altitude in radians, when it has a date, else the morning sun), season, air and sky tables, and
 // paints its sky. centreBearing, centreElevation: the picture centre, radians.

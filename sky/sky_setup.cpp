@@ -349,6 +349,7 @@ void SetUpSky(Engine& engine) {
     objects.viewHeight = view.height;
     if (sky.precise) objects.precise = &*sky.precise;
     PaintSkyObjects(engine.picture, engine.sky.sunLight, frame, objects);
+    if (natural) PaintNaturalSunDisc(engine, (sky.precise ? sky.precise->sunRadius : 0.25 * kDegree));
 }
 
 } // namespace kestal

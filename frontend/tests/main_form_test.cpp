@@ -334,6 +334,7 @@ private slots:
         QTest::newRow("mars") << "MARS" << "32000";
         QTest::newRow("photo") << "PHOTO" << "3900";
         QTest::newRow("autumn has the default") << "AUTUMN" << "2900";
+        QTest::newRow("the natural scene has the default") << "NATURAL" << "2900";
         QTest::newRow("typed name not in the list") << "AERO" << "3900";
         QTest::newRow("unknown typed name") << "MOON" << "2900";
     }
@@ -346,6 +347,13 @@ private slots:
         combo->lineEdit()->clear();
         TypeText(combo->lineEdit(), scene);
         QCOMPARE(Edit("Edit14")->text(), snowLine);
+    }
+
+    void theSceneListOffersTheNaturalSceneWithItsCaption() {
+        auto* combo = Control<QComboBox>("AUTO");
+        const int natural = combo->findText("NATURAL");
+        QVERIFY(natural >= 0);
+        QCOMPARE(combo->itemData(natural, Qt::ToolTipRole).toString(), QString("自然な眺め（写真のような光と空気）"));
     }
 
     void specialSettingsShowTheirEdits() {
