@@ -363,10 +363,11 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
     observer.place.longitude = view.longitude + view.longitudeShift;
     observer.place.height = view.height + view.heightShift;
     observer.viewHeight = view.height;
-    ReleaseEngineBuffers(engine);
-    if (direction.distance > view.farthestDistance) {
+    const double farthestDistance = view.farthestDistance;
+    ReleaseEngineBuffers(engine); // the view is gone from here on
+    if (direction.distance > farthestDistance) {
         problem = "the target lies " + Fixed(direction.distance / 1000, 1) + " km away, beyond the farthest distance (" +
-                  Fixed(view.farthestDistance / 1000, 1) + " km, the option /P)";
+                  Fixed(farthestDistance / 1000, 1) + " km, the option /P)";
         return false;
     }
 
