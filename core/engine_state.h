@@ -166,7 +166,13 @@ struct MeshRowMapSlot {
     std::array<std::int16_t, 320> record{}; // record of each mesh row from the north, -1 not stored
 };
 
+// How the drawing reads its grid rows. KeepFiles: one reader takes the rows in order, so a 50 m
+// file stays open while the rows that follow read it (the fast path); Plain: each row opens and
+// closes the files it reads.
+enum class RowReading : std::uint8_t { Plain, KeepFiles };
+
 struct TerrainState {
+    RowReading reading = RowReading::KeepFiles; // set by the renderer for each drawing
     // Kashmir record numbers: [latitude code - 30] -> 35 * 8 * 8 entries (lon code, row, column).
     std::vector<std::vector<std::uint16_t>> meshIndex;
     // What is known of each first-level mesh's files: [lon code - 22][lat code - 30].

@@ -133,6 +133,8 @@ void DrawTerrain(Engine& engine) {
     EngineSettings& settings = engine.settings;
     const double pictureAngle = view.horizontalAngle;
     engine.render.passes.clear();
+    // The fast path's rows are read in order by one thread at a time.
+    engine.terrain.reading = engine.render.path == RenderPath::Fast ? RowReading::KeepFiles : RowReading::Plain;
     auto runPass = [&](bool south, double reference) {
         view.passReferenceDirection = reference;
         settings.Xoff = NearestOffset(settings.W / pictureAngle * reference);

@@ -243,13 +243,14 @@ namespace {
 constexpr std::size_t kMostKeptFiles = 64;
 
 // The 50 m file at path for grid row r, opened as OpenData opens it, with its row map read when
-// rowMap is set; null when it does not open. The fast path keeps the file open for the rows that
-// follow (as many as kMostKeptFiles); otherwise, and beyond that number, release closes it again.
+// rowMap is set; null when it does not open. Rows read in order (RowReading::KeepFiles) keep the
+// file open for the rows that follow (as many as kMostKeptFiles); otherwise, and beyond that
+// number, release closes it again.
 class MemFile {
 public:
     MemFile(Engine& engine, const std::string& path, int r, bool rowMap) {
         TerrainState& terrain = engine.terrain;
-        const bool keep = engine.render.path == RenderPath::Fast;
+        const bool keep = terrain.reading == RowReading::KeepFiles;
         if (keep) {
             if (const auto found = terrain.keptFiles.find(path); found != terrain.keptFiles.end()) {
                 found->second->lastRow = r;
@@ -358,7 +359,7 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
     TerrainState& terrain = engine.terrain;
     const std::size_t slot = static_cast<std::size_t>(c - L);
     TerrainState::MemRowFiles* known = nullptr;
-    if (engine.render.path == RenderPath::Fast && !landsat && slot < terrain.memRowFiles.size()) {
+    if (terrain.reading == RowReading::KeepFiles && !landsat && slot < terrain.memRowFiles.size()) {
         known = &terrain.memRowFiles[slot];
         if (known->a == a && known->c == c && known->R == R && known->closings == terrain.keptClosings) {
             for (int C = 0; C < 8; ++C) {
