@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -199,6 +200,10 @@ struct TerrainState {
     std::unordered_set<std::string> absentFiles;
     // Mesh files that opened during this drawing, by their paths.
     std::unordered_set<std::string> usedFiles;
+    // Mesh files that are there but could not be used whole, by their paths, with the report's line
+    // that names them: a FIFO or a device in a file's place (among absentFiles too, drawn as no
+    // data), a file shorter than the records it holds (its whole records are read).
+    std::map<std::string, std::string> refusedFiles;
     // 50 m height files and colour pictures that the current grid row reads, by their paths: a
     // file stays open while the rows that follow read it, and is closed after the first row that
     // does not.

@@ -82,15 +82,17 @@ void ReportDataFound(Engine& engine) {
     found.folder = FolderForUser(engine.settings.dataFolder);
     found.missing = MissingDataFiles(terrain.absentFiles, terrain.usedFiles);
     found.noTerrain = source == SourceKind::Kashmir ? KashmirIndexEmpty(terrain) : terrain.usedFiles.empty();
-    if (!found.noTerrain && found.missing.empty()) return;
+    if (!found.noTerrain && found.missing.empty() && terrain.refusedFiles.empty()) return;
 
     std::vector<std::string> lines;
     if (found.noTerrain) {
         lines.push_back("注意：地形データを一つも読めませんでした。絵には地形が描かれません。");
         if (source == SourceKind::Kashmir)
             lines.push_back("  カシミールの索引ファイルに、この範囲のメッシュがありません。");
-    } else {
+    } else if (!found.missing.empty()) {
         lines.push_back("注意：眺望範囲の中に、データファイルの見つからないメッシュがあります（絵に入る部分は描かれません）。");
+    } else {
+        lines.push_back("注意：眺望範囲の中に、使えないか壊れたデータファイルがあります。");
     }
     lines.push_back("  データのフォルダ：" + found.folder);
     if (!found.missing.empty()) {
@@ -108,6 +110,8 @@ void ReportDataFound(Engine& engine) {
         if (found.missing.size() > listed) names += " ほか" + std::to_string(found.missing.size() - listed) + "個";
         lines.push_back(names);
     }
+    // Files that are there but could not be used, each with why (not cut to the console's width).
+    for (const auto& [path, line] : terrain.refusedFiles) lines.push_back("  " + line);
     for (const std::string& line : lines) {
         if (engine.console != nullptr) engine.console->WriteLine(line);
         found.warning += line + "\n";

@@ -96,6 +96,7 @@ void EngineSetUp(Engine& engine) {
     for (auto& column : terrain.meshFileStatus) column.fill(0);
     terrain.absentFiles.clear();
     terrain.usedFiles.clear();
+    terrain.refusedFiles.clear();
     engine.found = DataFound{};
     ForgetKeptFiles(terrain);
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/block_file.h"
 #include "core/height_columns.h"
 #include "formats/data_path.h"
 #include "formats/gsi_mesh_file.h"
+#include "platform/files.h"
 
 namespace kestal {
 
@@ -91,11 +94,39 @@ void ReadFieldsIntoRow(BlockFile& file, HeightRow& row, int first, int count) {
     for (int j = 0; j < count; ++j) SetColumn(row, first + j, heights[static_cast<std::size_t>(j)]);
 }
 
+// A mesh file that is there and cannot be used, a FIFO or a device in its place, is entered with the
+// missing ones, and why is kept for the drawing's report: it is drawn as no data, but not in
+// silence.
+void NoteFailedOpen(TerrainState& terrain, const std::string& path, int result) {
+    terrain.absentFiles.insert(path);
+    if (result == kAccessDenied && IsNonRegularEntry(ResolveDataPath(path, &terrain.dataFolders)))
+        terrain.refusedFiles.emplace(path, "使えないファイル：" + path + "（通常のファイルではありません）");
+}
+
+// A mesh file shorter than its header and the records its form says it stores (the last one's
+// heights at least) is damaged: its whole records are read and the rest is no data, and the
+// drawing's report names it. records: rows stored.
+void NoteDamage(TerrainState& terrain, const BlockFile& file, const std::string& path, int records, int recordBytes,
+                int rowFields) {
+    const std::int64_t needed =
+        records <= 0 ? kRowMapOffset + 1
+                     : kMeshHeaderBytes + static_cast<std::int64_t>(recordBytes) * (records - 1) + 5LL * rowFields;
+    if (file.byteSize >= needed) return;
+    terrain.refusedFiles.emplace(path, "壊れたファイル：" + path + "（" + std::to_string(file.byteSize) +
+                                           " バイト、記録に " + std::to_string(needed) +
+                                           " バイト必要。読める記録だけを描きました）");
+}
+
+int StoredRecords(const std::int16_t* records, int rows) {
+    return static_cast<int>(std::count_if(records, records + rows, [](std::int16_t record) { return record >= 0; }));
+}
+
 bool OpenData(Engine& engine, const std::string& path) {
     TerrainState& terrain = engine.terrain;
     if (terrain.absentFiles.count(path) != 0) return false;
-    if (OpenBlockFile(terrain.blockFile, engine.missingFiles, path, &terrain.dataFolders) == 0) return true;
-    terrain.absentFiles.insert(path);
+    const int result = OpenBlockFile(terrain.blockFile, engine.missingFiles, path, &terrain.dataFolders);
+    if (result == 0) return true;
+    NoteFailedOpen(terrain, path, result);
     return false;
 }
 
@@ -206,10 +237,20 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
         for (const MeshFileKind& kind : kMeshFiles) {
             const std::string path = DataFilePath(folder, code + kind.extension);
             if (!OpenData(engine, path)) continue;
+            int records = kind.rows;
+            if (compact) {
+                FillRowMapSlot(engine, slotIndex, a, kind.rows);
+                const auto slot = static_cast<std::size_t>(slotIndex);
+                records = slot < engine.terrain.meshRowMap.size()
+                              ? StoredRecords(engine.terrain.meshRowMap[slot].record.data(), kind.rows)
+                              : 0;
+            }
+            const bool sem = kind.status == kSemOpen;
+            NoteDamage(engine.terrain, file, path, records, sem ? kSemRecordBytes : kTemRecordBytes,
+                       sem ? kSemRows : kTemRows);
             engine.terrain.usedFiles.insert(path);
             status = kind.status;
             open = true;
-            if (compact) FillRowMapSlot(engine, slotIndex, a, kind.rows);
             break;
         }
     } else {
@@ -260,16 +301,21 @@ public:
         }
         if (terrain.absentFiles.count(path) != 0) return;
         auto opened = std::make_unique<KeptDataFile>();
-        if (OpenBlockFile(opened->file, engine.missingFiles, path, &terrain.dataFolders) != 0) {
-            terrain.absentFiles.insert(path);
+        if (const int result = OpenBlockFile(opened->file, engine.missingFiles, path, &terrain.dataFolders);
+            result != 0) {
+            NoteFailedOpen(terrain, path, result);
             return;
+        }
+        if (rowMap) {
+            ReadRowMap(opened->file, kMemRows, opened->records.data());
+            NoteDamage(terrain, opened->file, path, StoredRecords(opened->records.data(), kMemRows), kMemRecordBytes,
+                       kMemRows);
         }
         terrain.usedFiles.insert(path);
         const bool kept = keep && terrain.keptFiles.size() < kMostKeptFiles;
         // A kept file is read row after row while it stays open: in spans of blocks, its length
         // taken once.
         if (kept) KeepSpans(opened->file);
-        if (rowMap) ReadRowMap(opened->file, kMemRows, opened->records.data());
         opened->lastRow = r;
         if (kept) {
             kept_ = opened.get();

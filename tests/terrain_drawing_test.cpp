@@ -2,6 +2,7 @@
 // placed on the fixture's ground, and viewpoints outside the data write no picture.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -106,6 +107,40 @@ TEST(Drawing, AnEyeOnAColumnOfTheThirtySecondGridIsDrawn) {
         EXPECT_EQ(run.status, 0) << longitude << "\n" << run.output;
         EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/OUT.BMP")) << longitude;
         std::filesystem::remove(folder.Path() + "/OUT.BMP");
+    }
+}
+
+// A FIFO in a mesh file's place, or a mesh file shorter than the records it holds, used to be drawn
+// as sea in silence: the drawing's report names it, and says why.
+TEST(Drawing, AMeshFileThatCannotBeUsedIsNamed) {
+    struct Case { const char* what; std::function<void(const std::string& folder)> write; std::string arguments;
+                  const char* label; const char* named; };
+    auto truncate = [](const std::string& path, std::uintmax_t size) { std::filesystem::resize_file(path, size); };
+    const Case cases[] = {
+        {"a FIFO as the 250 m file", [](const std::string& f) { ::mkfifo((f + "/5338.SEM").c_str(), 0600); },
+         "OUT '/*GSI' /B35.4017 /L138.4336", "使えないファイル：", "5338.SEM（通常のファイルではありません）"},
+        {"a 250 m file cut short",
+         [&](const std::string& f) { truncate(fixtures::WriteSemFile(f, 53, 38, MeshForm::Full, Flat), 300000); },
+         "OUT '/*GSI' /B35.4017 /L138.4336", "壊れたファイル：", "5338.SEM（300000 バイト"},
+        {"a compact 250 m file cut short",
+         [&](const std::string& f) { truncate(fixtures::WriteSemFile(f, 51, 39, MeshForm::Compact, Flat), 5000); },
+         "OUT /B34.2000 /L139.3000", "壊れたファイル：", "5139.SEM（5000 バイト"},
+        {"a 50 m file cut short",
+         [&](const std::string& f) {
+             std::filesystem::create_directories(f + "/data/5338");
+             truncate(fixtures::WriteMemFile(f + "/data/5338", 53, 38, 4, 5, Flat), 2000);
+         },
+         "OUT '/*MEM' '/Rdata\\5338\\x' /B35.4017 /L138.4336", "壊れたファイル：", "533845.MEM（2000 バイト"},
+    };
+    for (const Case& c : cases) {
+        fixtures::TempFolder folder;
+        c.write(folder.Path());
+        const EngineRun run = RunEngineIn(folder.Path(), c.arguments + " " + kSmallView);
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.output;
+        const std::size_t at = run.output.find(c.label);
+        ASSERT_NE(at, std::string::npos) << c.what << "\n" << run.output;
+        const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+        EXPECT_NE(line.find(c.named), std::string::npos) << c.what << ": " << line;
     }
 }
 
