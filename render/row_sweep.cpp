@@ -129,6 +129,9 @@ void DrawSouthPass(Engine& engine) {
 }
 
 void DrawTerrain(Engine& engine) {
+    // A drawing stopped or given up before it began (a viewpoint out of range) sweeps nothing: its
+    // grid may lie anywhere, and a pass would set up millions of columns for no picture.
+    if (engine.stopRequested != 0) return;
     ViewSpec& view = *engine.view;
     EngineSettings& settings = engine.settings;
     const double pictureAngle = view.horizontalAngle;

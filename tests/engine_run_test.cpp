@@ -14,6 +14,7 @@
 
 #include "engine/run_engine.h"
 #include "platform/screen_console.h"
+#include "tests/fixtures/format_writers.h"
 #include "tests/fixtures/temp_folder.h"
 #include "tests/render_scene.h"
 
@@ -170,6 +171,17 @@ TEST_F(EngineRun, AMissingUsgsFileEndsTheRunBeforeTheMemoryRule) {
     EXPECT_FALSE(std::ifstream(Path("DCW.BMP")).good());
     EXPECT_EQ(engine_.runGoesOn, 0);
     EXPECT_TRUE(engine_.picture.blue[0].empty()) << "no picture rows were allocated";
+}
+
+// A viewpoint out of the data's range used to be swept all the same before the run gave up: a
+// longitude of 138400 degrees set up some ten million columns of a USGS grid (0.5 s, over 5 s under
+// the sanitizers) for a picture that is never written. Nothing is swept now.
+TEST_F(EngineRun, AViewpointOutOfRangeSweepsNothing) {
+    fixtures::WriteDcwFile(Path("JN_DEM.BIL"), 5, [](double, double) { return 500.0; });
+    Run({"DCW", "/*USGS", "/RJN_DEM.BIL", "/B35.1000", "/L138400", "/X64", "/Y32", "/P35"});
+    EXPECT_TRUE(Shows("経緯度の指定値が範囲を超えています"));
+    EXPECT_FALSE(engine_.picture.outcome.written);
+    EXPECT_TRUE(engine_.render.passes.empty()) << "no pass was swept";
 }
 
 TEST_F(EngineRun, ASceneNameWithAFolderDrawsIntoThatFolder) {
