@@ -1,6 +1,6 @@
 // The option vector: arbitrary bytes as option slots (split at line ends, at most 23 slots of at
 // most 63 bytes, as the command line allows), parsed and set up as the engine does, then a small
-// drawing over an empty data folder and its picture.
+// drawing over small real terrain of every grid (where "/R" names no other folder) and its picture.
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.memoryBudget = 24000; // at most 3 picture rows: the memory rule cuts taller pictures
     engine.render.threads = 1;   // one input at a time, without threads waiting on each other
     ClearMissingFiles(engine.missingFiles);
+    engine.params.dataFolder = fuzz::SmallTerrainFolder();
     std::size_t slot = 1;
     std::string text;
     auto endSlot = [&] {

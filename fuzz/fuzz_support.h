@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "core/engine_state.h"
+#include "formats/gsi_mesh_file.h"
+#include "formats/kashmir_mesh.h"
+#include "formats/usgs_dcw.h"
 #include "platform/screen_console.h"
 #include "platform/block_file.h"
 
@@ -81,5 +85,34 @@ struct TerrainEngine {
         ClearMissingFiles(engine.missingFiles);
     }
 };
+
+// Small real terrain of every grid the engine draws, written once into a folder of the work folder:
+// 250 m files (full and compact), a 1 km file, 50 m files with a LANDSAT picture, Kashmir files
+// and the Japanese USGS file, all round 35 N 138 E. The option target draws over it, so that the
+// readers, the sweep and the near ground of each grid see data (a drawing over an empty folder
+// reaches none of them). Returns the folder, ending in "/".
+inline const std::string& SmallTerrainFolder() {
+    static const std::string folder = [] {
+        const std::string path = WorkFolder() + "/terrain/";
+        std::filesystem::create_directories(path);
+        const HeightFunction hills = [](double latitude, double longitude) {
+            return 600 + 500 * std::sin(latitude * 53) * std::cos(longitude * 41) - 300 * (35.2 - latitude);
+        };
+        for (const int a : {52, 53})
+            for (const int c : {37, 38}) WriteSemFile(path, a, c, MeshForm::Full, hills);
+        WriteSemFile(path, 51, 38, MeshForm::Compact, hills);
+        WriteTemFile(path, 51, 37, MeshForm::Compact, false, hills);
+        for (int R = 1; R <= 3; ++R)
+            for (int C = 0; C <= 3; ++C) WriteMemFile(path, 52, 38, R, C, hills);
+        WriteLandsatBmp(path, 52, 38, 2, 1, [](double latitude, double longitude) {
+            return Bgr{static_cast<std::uint8_t>(std::fmod(latitude * 5000, 200)),
+                       static_cast<std::uint8_t>(std::fmod(longitude * 3000, 200)), 90};
+        });
+        WriteKashmirFiles(path, "SEM.MSH", {"523811", "523812", "523821", "523822"}, hills);
+        WriteDcwFile(path + "JN_DEM.BIL", 5, hills, DcwWindow{34.9, 35.5, 137.9, 138.9});
+        return path;
+    }();
+    return folder;
+}
 
 } // namespace kestal::fuzz

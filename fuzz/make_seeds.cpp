@@ -65,6 +65,14 @@ int main(int argc, char** argv) {
         "/X-5\n/Y0",
         "sub/view\n/Dout\n/%2.0\n/!15\n/@100\n/$2000\n/K0.2\n/Q-1",
         "LANDSAT\n/BESSEL\n/NOW\n/#8824.5\n/F50\n/G4",
+        // Views over the option target's small terrain, one per grid, and the faults found there.
+        "VIEW\n/*GSI\n/B35.3000\n/L138.3000\n/C20\n/X64\n/Y32\n/P30",
+        "VIEW\n/*MEM\n/B35.1000\n/L138.1000\n/C20\n/X64\n/Y32",
+        "LANDSAT\n/*MEM\n/B35.1000\n/L138.1000\n/C2\n/X64\n/Y32",
+        "VIEW\n/*SEM\n/B35.0700\n/L138.1000\n/C20",
+        "DCW\n/*USGS\n/RJN_DEM.BIL\n/B35.1000\n/L138.4100\n/C20\n/X64\n/Y32\n/P30",
+        "VIEW\n/*GSI\n/B35.3000\n/L138.3000\n/%99999999999999999999999\n/X64\n/Y32",
+        "VIEW\n/*GSI\n/B35.3000\n/L138.3000\n/C0\n/A-1\n/K1.5\n/P5000",
     };
     for (std::size_t i = 0; i < optionSeeds.size(); ++i) Put(out / "engine_options", "seed" + std::to_string(i), optionSeeds[i]);
 
