@@ -167,6 +167,35 @@ TEST(Alignment, TheSunRisesOnAConeDueEastAtTheEquinoxWhenAnIndependentReductionS
     EXPECT_TRUE(onTheEquinox) << "the sun rises on the summit at the equinox\n" << ReadFile(work.Path() + "/CONE.csv");
 }
 
+// The picture of a moment on the summit faces the target at that moment: the disc sits on the cone's
+// top at the picture's centre, half above the skyline.
+TEST(Alignment, DrawsTheSunOnTheSummitAtItsMoment) {
+    fixtures::TempFolder work;
+    const ConeScene scene;
+    scene.Write(work.SubFolder("data"));
+    std::vector<std::string> arguments = PlannerArguments(scene, work.Path() + "/data", "2026-03-20", "2026-03-20", false);
+    arguments.emplace_back("--draw");
+    const PlanRun run = RunPlanner(work, arguments);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.rows.size(), 1u);
+    ASSERT_EQ(run.rows[0][9], "1");
+    const std::string name = work.Path() + "/CONE-20260320-" + run.rows[0][1].substr(0, 2) + run.rows[0][1].substr(3, 2) + ".BMP";
+    const std::string bmp = ReadFile(name);
+    ASSERT_EQ(bmp.size(), 54u + 1280u * 640u * 3u) << name;
+    // Colour at x dots from the left and y dots from the top, as the sum of its three bytes.
+    const auto brightness = [&bmp](int x, int y) {
+        const std::size_t at = 54 + (static_cast<std::size_t>(639 - y) * 1280 + static_cast<std::size_t>(x)) * 3;
+        return static_cast<unsigned char>(bmp[at]) + static_cast<unsigned char>(bmp[at + 1]) +
+               static_cast<unsigned char>(bmp[at + 2]);
+    };
+    // The disc: 16' is 68 dots at 5 degrees over 1280 dots; its centre lies offset' to the side.
+    const int centre = 640 + static_cast<int>(std::lround(std::stod(run.rows[0][6]) / 60 * 256));
+    const int disc = brightness(centre, 320 - 34), sky = brightness(centre - 200, 320 - 34);
+    const int ground = brightness(centre, 320 + 34);
+    EXPECT_GT(disc, sky + 60) << "the disc above the summit is brighter than the sky beside it";
+    EXPECT_GT(sky, ground) << "the cone below it is darker than the sky";
+}
+
 TEST(Alignment, ATargetBehindARidgeHasNoMoment) {
     fixtures::TempFolder work;
     ConeScene scene;
