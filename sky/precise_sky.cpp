@@ -253,8 +253,28 @@ double ApparentSiderealTime(const SkyMoment& moment) {
     return eraGst06a(ERFA_DJ00, moment.universalTime, ERFA_DJ00, moment.terrestrialTime);
 }
 
+void MovedPlace(const SkyPosition& place, const StarMotion& motion, double years, double& rightAscension,
+                double& declination) {
+    const double alpha = place.rightAscension * kDegree, delta = place.declination * kDegree;
+    double p[3];
+    eraS2c(alpha, delta, p);
+    // The unit vectors toward the east and the north at the place, and the way moved (radians).
+    const double east[3] = {-std::sin(alpha), std::cos(alpha), 0};
+    const double north[3] = {-std::sin(delta) * std::cos(alpha), -std::sin(delta) * std::sin(alpha), std::cos(delta)};
+    const double masToRadians = kDegree / 3.6e6;
+    const double e = motion.east * masToRadians * years, n = motion.north * masToRadians * years;
+    const double length = std::hypot(e, n);
+    if (length > 0) {
+        // Along the great circle through the place in the motion's direction.
+        for (int i = 0; i < 3; ++i)
+            p[i] = std::cos(length) * p[i] + std::sin(length) * (e * east[i] + n * north[i]) / length;
+    }
+    eraC2s(p, &rightAscension, &declination);
+    rightAscension = eraAnp(rightAscension);
+}
+
 PreciseSky WorkOutPreciseSky(double dayNumber, const GeodeticObserver& observer,
-                             std::span<const SkyPosition> catalogue) {
+                             std::span<const SkyPosition> catalogue, std::span<const StarMotion> motions) {
     const SkyMoment moment = SkyMomentOf(dayNumber);
     const DateFrame frame = FrameOf(moment.terrestrialTime);
     const double sidereal = ApparentSiderealTime(moment);
@@ -299,9 +319,13 @@ PreciseSky WorkOutPreciseSky(double dayNumber, const GeodeticObserver& observer,
                      std::cos(sunHorizon.altitude) * std::sin(moonHorizon.altitude) * std::cos(dA);
 
     sky.stars.reserve(catalogue.size());
-    for (const SkyPosition& star : catalogue) {
+    const double years = moment.terrestrialTime / 365.25; // Julian years since J2000.0
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        const SkyPosition& star = catalogue[i];
+        double alpha = 0, delta = 0;
+        MovedPlace(star, i < motions.size() ? motions[i] : StarMotion{}, years, alpha, delta);
         double p[3];
-        eraS2c(star.rightAscension * kDegree, star.declination * kDegree, p);
+        eraS2c(alpha, delta, p);
         SkyPosition place = ToSkyPosition(PlaceOf(ToDate(frame, FromArray(p), true), 0));
         place.magnitude = star.magnitude;
         sky.stars.push_back(place);

@@ -127,6 +127,118 @@ constexpr SkyPosition kStarCatalogue[] = {
 };
 static_assert(std::size(kStarCatalogue) == 104);
 
+// The proper motions of the catalogue's entries, in its order: milliarcseconds a year eastward
+// (mu_alpha cos delta) and northward, from the Hipparcos catalogue (ESA 1997, I/239). Entries 20
+// and 59 are the companions of 4 and 25 (alpha Centauri B; alpha Crucis, whose components the
+// catalogue gives one motion). The clusters, galaxies and nebulae of 94 to 104 are left still.
+constexpr StarMotion kStarMotions[] = {
+    {-546.01, -1223.08}, // 1 Sirius
+    {19.99, 23.67}, // 2 Canopus
+    {-1093.45, -1999.40}, // 3 Arcturus
+    {-3678.19, 481.84}, // 4 Rigil Kentaurus
+    {201.02, 287.46}, // 5 Vega
+    {75.52, -427.13}, // 6 Capella
+    {1.87, -0.56}, // 7 Rigel
+    {-716.57, -1034.58}, // 8 Procyon
+    {88.02, -40.08}, // 9 Achernar
+    {27.33, 10.86}, // 10 Betelgeuse
+    {-33.96, -25.06}, // 11 Agena
+    {536.82, 385.54}, // 12 Altair
+    {62.78, -189.36}, // 13 Aldebaran
+    {-10.16, -23.21}, // 14 Antares
+    {-42.50, -31.73}, // 15 Spica
+    {-625.69, -45.95}, // 16 Pollux
+    {329.22, -164.22}, // 17 Fomalhaut
+    {1.56, 1.55}, // 18 Deneb
+    {-48.24, -12.82}, // 19 Mimosa
+    {-3600.35, 952.11}, // 20 alf Cen B
+    {-249.40, 4.91}, // 21 Regulus
+    {-136.46, -35.25}, // 22 Dubhe
+    {2.63, 2.29}, // 23 Adara
+    {-206.33, -148.18}, // 24 Castor
+    {-35.37, -14.73}, // 25 Acrux
+    {-8.90, -29.95}, // 26 Shaula
+    {27.94, -264.33}, // 27 Gacrux
+    {-8.75, -13.28}, // 28 Bellatrix
+    {23.28, -174.22}, // 29 Elnath
+    {-157.66, 108.91}, // 30 Miaplacidus
+    {1.49, -1.06}, // 31 Alnilam
+    {127.60, -147.91}, // 32 Alnair
+    {111.74, -8.99}, // 33 Alioth
+    {-5.93, 9.90}, // 34 gam2 Vel
+    {24.11, -26.01}, // 35 Mirfak
+    {-39.61, -124.05}, // 36 Kaus Australis
+    {-121.23, -15.56}, // 37 Alcaid
+    {-2.75, 3.33}, // 38 Wezen
+    {-25.34, 22.72}, // 39 Avior
+    {6.06, -0.95}, // 40 tet Sco
+    {-56.41, -0.88}, // 41 Menkalinan
+    {17.85, -32.92}, // 42 Atria
+    {-2.04, -66.92}, // 43 Alhena
+    {7.71, -86.15}, // 44 Peacock
+    {-14.49, 33.25}, // 45 Alphard
+    {-3.45, -0.47}, // 46 Mirzam
+    {190.73, -145.77}, // 47 Hamal
+    {44.22, -11.74}, // 48 Polaris
+    {13.87, -52.65}, // 49 Nunki
+    {28.78, -104.14}, // 50 del Vel
+    {232.79, 32.71}, // 51 Diphda
+    {3.99, 2.54}, // 52 Alnitak
+    {175.59, -112.23}, // 53 Mirach
+    {135.68, -162.95}, // 54 Alpheratz
+    {1.55, -1.20}, // 55 Saiph
+    {-519.29, -517.87}, // 56 Menkent
+    {-32.29, 11.91}, // 57 Kochab
+    {110.08, -222.61}, // 58 Rasalhague
+    {-35.37, -14.73}, // 59 Acrux
+    {135.68, -4.51}, // 60 bet Gru
+    {2.39, -1.44}, // 61 Algol
+    {-499.02, -113.78}, // 62 Denebola
+    {-187.28, -1.20}, // 63 gam Cen
+    {43.08, -50.85}, // 64 Almach
+    {2.43, -0.93}, // 65 Sadr
+    {-23.21, 14.28}, // 66 Suhail
+    {50.36, -32.17}, // 67 Schedar
+    {-8.52, -23.05}, // 68 Eltanin
+    {120.38, -89.44}, // 69 Alphecca
+    {1.67, 0.56}, // 70 Mintaka
+    {-30.82, 16.77}, // 71 Naos
+    {-19.03, 13.11}, // 72 iot Car
+    {523.39, -180.42}, // 73 Caph
+    {121.23, -22.01}, // 74 Mizar
+    {310.77, -152.88}, // 75 Algieba
+    {-611.83, -255.87}, // 76 eps Sco
+    {-21.15, -24.22}, // 77 alf Lup
+    {-14.60, -12.79}, // 78 eps Cen
+    {-35.31, -32.44}, // 79 eta Cen
+    {-8.67, -36.90}, // 80 del Sco
+    {81.66, 33.74}, // 81 Merak
+    {-50.65, 20.00}, // 82 Izar
+    {30.02, 1.38}, // 83 Enif
+    {232.76, -353.64}, // 84 Ankaa
+    {-6.49, -25.55}, // 85 kap Sco
+    {187.76, 137.61}, // 86 Scheat
+    {41.16, 97.65}, // 87 Sabik
+    {149.91, 48.27}, // 88 Alderamin
+    {107.76, 11.16}, // 89 Phecda
+    {-3.76, 6.66}, // 90 eta CMa
+    {356.16, 330.28}, // 91 eps Cyg
+    {25.65, -3.82}, // 92 gam Cas
+    {61.10, -42.56}, // 93 Markab
+    {0.00, 0.00}, // 94
+    {0.00, 0.00}, // 95
+    {0.00, 0.00}, // 96
+    {0.00, 0.00}, // 97
+    {0.00, 0.00}, // 98
+    {0.00, 0.00}, // 99
+    {0.00, 0.00}, // 100
+    {0.00, 0.00}, // 101
+    {0.00, 0.00}, // 102
+    {0.00, 0.00}, // 103
+    {0.00, 0.00}, // 104
+};
+static_assert(std::size(kStarMotions) == std::size(kStarCatalogue));
+
 bool Allocated(const ImagePlanes& picture, int y, int width) {
     if (y < 0 || y > kMaxHeight) return false;
     const auto need = static_cast<std::size_t>(width);
@@ -221,6 +333,7 @@ void PaintObjectDot(ImagePlanes& picture, const SkyFrame& frame, const SkyObject
 } // namespace
 
 std::span<const SkyPosition> StarCatalogue() { return kStarCatalogue; }
+std::span<const StarMotion> StarMotions() { return kStarMotions; }
 
 std::optional<PictureDot> ProjectSkyObject(const SkyFrame& frame, const HorizontalPosition& position) {
     double d = position.azimuth - frame.a0;

@@ -41,6 +41,8 @@ std::optional<PictureDot> ProjectSkyObject(const SkyFrame& frame, const Horizont
 
 // The 104 catalogue objects, mostly the brightest stars, in the order they are painted.
 std::span<const SkyPosition> StarCatalogue();
+// Their proper motions, in the same order.
+std::span<const StarMotion> StarMotions();
 
 // The brightness of a dot for a magnitude; negative for objects too faint to be seen.
 int StarDotBrightness(double magnitude);

@@ -22,6 +22,12 @@ struct SkyPosition {
     float magnitude = 0;      // visual magnitude
 };
 
+// A star's proper motion on the sky: milliarcseconds a year eastward (the motion in right ascension
+// times the cosine of the declination) and northward.
+struct StarMotion {
+    double east = 0, north = 0;
+};
+
 // A position above the observer's horizon.
 struct HorizontalPosition {
     double azimuth = 0;  // radians from north through east, 0 to 2 pi

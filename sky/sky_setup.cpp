@@ -72,7 +72,7 @@ SkyConditions WorkOutSkyPrecisely(const EngineSettings& settings, const ViewSpec
     observer.latitude = view.latitude + view.latitudeShift;
     observer.longitude = view.longitude + view.longitudeShift;
     observer.height = view.height + view.heightShift;
-    sky.precise = WorkOutPreciseSky(settings.dayNumber, observer, StarCatalogue());
+    sky.precise = WorkOutPreciseSky(settings.dayNumber, observer, StarCatalogue(), StarMotions());
     SetObserverLongitude(sky.observer, observer.longitude);
     SetObserverLatitude(sky.observer, observer.latitude);
     sky.observer.siderealTime = sky.precise->localSiderealTime;

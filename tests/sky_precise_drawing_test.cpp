@@ -104,9 +104,12 @@ Observed ObservedBody(Body body, Reference& r, double toward[3] = nullptr) {
     return FromCirs(q, r);
 }
 
-Observed ObservedStar(double ra, double dec, double dayNumber) {
+// A star of the J2000 catalogue with its proper motion (mas a year eastward and northward).
+Observed ObservedStar(double ra, double dec, double dayNumber, double east = 0, double north = 0) {
     double aob = 0, zob = 0, hob = 0, dob = 0, rob = 0, eo = 0;
-    eraAtco13(ra * kDegree, dec * kDegree, 0, 0, 0, 0, ERFA_DJ00, dayNumber, 0, kLongitude * kDegree,
+    const double masToRadians = kDegree / 3.6e6;
+    eraAtco13(ra * kDegree, dec * kDegree, east * masToRadians / std::cos(dec * kDegree), north * masToRadians, 0, 0,
+              ERFA_DJ00, dayNumber, 0, kLongitude * kDegree,
               kLatitude * kDegree, 0, 0, 0, 0, 0, 0, 0, &aob, &zob, &hob, &dob, &rob, &eo);
     return {aob / kDegree, 90 - zob / kDegree};
 }
@@ -276,22 +279,26 @@ TEST_F(PreciseDrawing, SunMoonAndPlanetsStandWhereTheEphemerisPutsThem) {
     }
 }
 
-TEST_F(PreciseDrawing, AStarOf2030StandsAtItsPrecessedPlace) {
-    // Sirius, the first catalogue entry, on a winter night of 2030.
-    const double ra = 101.28708, dec = -16.71611;
-    const auto up = [&](double at) {
-        Reference r = ReferenceAt(at);
-        return ObservedBody(Body::Sun, r).altitude < -12 && ObservedStar(ra, dec, at).altitude > 25;
-    };
-    const std::optional<double> when = FirstHour(DayNumberOfYear(2030), up);
-    ASSERT_TRUE(when);
-    const Observed place = ObservedStar(ra, dec, *when);
-    double x = 0, y = 0;
-    const Picture picture = Draw(*when, place, x, y);
-    const Spot spot = LitSpot(picture, x, y, 3);
-    ASSERT_EQ(spot.count, 1) << "day " << *when;
-    EXPECT_NEAR(spot.x, x, 1.0);
-    EXPECT_NEAR(spot.y, y, 1.0);
+// Sirius, the first catalogue entry, on winter nights of 2030 and 2090 in a picture 8 degrees wide
+// (a dot is 45"): carried by its proper motion (-546.01, -1223.08 mas a year) as well as precessed,
+// it stands within a dot of ERFA's reduction. Kept at its J2000 place it stood 2' off by 2090.
+TEST_F(PreciseDrawing, AStarStandsAtItsPlaceOfTheDate) {
+    const double ra = 101.28708, dec = -16.71611, east = -546.01, north = -1223.08;
+    for (int year : {2030, 2090}) {
+        const auto up = [&](double at) {
+            Reference r = ReferenceAt(at);
+            return ObservedBody(Body::Sun, r).altitude < -12 && ObservedStar(ra, dec, at, east, north).altitude > 25;
+        };
+        const std::optional<double> when = FirstHour(DayNumberOfYear(year), up);
+        ASSERT_TRUE(when) << year;
+        const Observed place = ObservedStar(ra, dec, *when, east, north);
+        double x = 0, y = 0;
+        const Picture picture = Draw(*when, place, x, y, 8);
+        const Spot spot = LitSpot(picture, x, y, 5);
+        ASSERT_EQ(spot.count, 1) << year << " day " << *when;
+        EXPECT_NEAR(spot.x, x, 1.0) << year;
+        EXPECT_NEAR(spot.y, y, 1.0) << year;
+    }
 }
 
 TEST_F(PreciseDrawing, TheMoonsLitSideFacesTheSun) {

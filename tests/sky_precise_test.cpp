@@ -7,7 +7,11 @@
 #include <cmath>
 #include <numbers>
 
+#include <erfa.h>
+#include <erfam.h>
+
 #include "sky/precise_sky.h"
+#include "sky/sky_objects.h"
 
 namespace kestal {
 namespace {
@@ -69,6 +73,49 @@ TEST(PreciseSky, AStarIsCarriedFromJ2000ToTheDate) {
     EXPECT_NEAR(place.declination / kDegree, Degrees(49, 21, 7.45), 0.0005);
     // Without the change to the date the star would be a third of a degree away.
     EXPECT_GT(std::abs(RaDifference(ra, Hours(2, 46, 14.390))), 0.3);
+}
+
+// The catalogue's stars move: each is carried by its proper motion from J2000 to the date as ERFA's
+// rigorous space motion (eraPmsafe, for a star without a measured parallax or radial velocity, which
+// it places far enough away for its speed) carries it, within 10 milliarcseconds, from 1900 to 2100.
+// Sirius moves 2' by 2090; the stars once kept their J2000 places.
+TEST(PreciseSky, TheCatalogueStarsMoveByTheirProperMotions) {
+    const auto catalogue = StarCatalogue();
+    const auto motions = StarMotions();
+    ASSERT_EQ(catalogue.size(), motions.size());
+    const double masToRadians = kDegree / 3.6e6;
+    for (double year : {1900.0, 2030.0, 2090.0, 2100.0}) {
+        const double years = year - 2000;
+        for (std::size_t i = 0; i < catalogue.size(); ++i) {
+            const double alpha = catalogue[i].rightAscension * kDegree, delta = catalogue[i].declination * kDegree;
+            double ra2 = 0, dec2 = 0, pmr2 = 0, pmd2 = 0, px2 = 0, rv2 = 0;
+            eraPmsafe(alpha, delta, motions[i].east * masToRadians / std::cos(delta), motions[i].north * masToRadians,
+                      0, 0, ERFA_DJ00, 0, ERFA_DJ00, years * 365.25, &ra2, &dec2, &pmr2, &pmd2, &px2, &rv2);
+            double ra = 0, dec = 0;
+            MovedPlace(catalogue[i], motions[i], years, ra, dec);
+            const double apart = eraSeps(ra, dec, ra2, dec2);
+            EXPECT_LT(apart / masToRadians, 10.0) << "entry " << i + 1 << " in " << year;
+        }
+    }
+    // Sirius (-546.01, -1223.08 mas a year) by 2090.
+    double ra = 0, dec = 0;
+    MovedPlace(catalogue[0], motions[0], 90, ra, dec);
+    EXPECT_NEAR((dec / kDegree - catalogue[0].declination) * 3600, -1223.08 * 90 / 1000, 0.01);
+    EXPECT_NEAR((ra / kDegree - catalogue[0].rightAscension) * 3600 * std::cos(dec),
+                -546.01 * 90 / 1000, 0.05);
+}
+
+// Theta Persei's motion in Meeus's example of precession: 0.03425 s and -0.0895" a year, carried
+// over the 28.87 years to 2028 November 13.19.
+TEST(PreciseSky, AProperMotionIsCarriedAsPublished) {
+    const double years = (2462088.69 - kJ2000) / 365.25;
+    const double ra0 = Hours(2, 44, 11.986), dec0 = Degrees(49, 13, 42.48);
+    const SkyPosition place{static_cast<float>(ra0), static_cast<float>(dec0), 4.1f};
+    const StarMotion motion{0.03425 * 15 * 1000 * std::cos(dec0 * kDegree), -89.5};
+    double ra = 0, dec = 0;
+    MovedPlace(place, motion, years, ra, dec);
+    EXPECT_NEAR(ra / kDegree - static_cast<double>(place.rightAscension), years * 0.03425 * 15 / 3600, 1e-6);
+    EXPECT_NEAR(dec / kDegree - static_cast<double>(place.declination), -years * 0.0895 / 3600, 1e-6);
 }
 
 TEST(PreciseSky, ApparentSiderealTimeMatchesThePublishedFigure) {
