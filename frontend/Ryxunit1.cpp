@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <array>
@@ -29,6 +30,7 @@
 #include "engine/engine_params.h"
 #include "engine/peak_marking.h"
 #include "engine/run_engine.h"
+#include "engine/terrain_map.h"
 #include "render/peak_sight.h"
 #include "frontend/compass.h"
 #include "frontend/compass_box.h"
@@ -36,6 +38,7 @@
 #include "frontend/console_window.h"
 #include "frontend/help_window.h"
 #include "frontend/live_preview.h"
+#include "frontend/map_window.h"
 #include "frontend/picture_window.h"
 #include "frontend/number_text.h"
 #include "frontend/region_maps.h"
@@ -290,6 +293,27 @@ void TForm1::Connect() {
         window->raise();
         AimChanged();
     });
+    auto* mapItem = new QAction("地図(&M)", this);
+    mapItem->setObjectName("MapWindowItem");
+    mapItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    ui->D1->addAction(mapItem);
+    connect(mapItem, &QAction::triggered, this, [this] {
+        TFormMap* window = MapWindow();
+        window->show();
+        window->raise();
+        RefreshMap();
+    });
+    // The map follows the viewpoint (its terrain drawn anew once the typing pauses) and the view.
+    mapTimer_ = new QTimer(this);
+    mapTimer_->setSingleShot(true);
+    mapTimer_->setInterval(300);
+    connect(mapTimer_, &QTimer::timeout, this, &TForm1::RefreshMap);
+    for (QLineEdit* edit : {ui->Edit3, ui->Edit4, ui->Edit17, ui->Edit18, ui->Edit19, ui->Edit20})
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (map_ && map_->isVisible()) mapTimer_->start();
+        });
+    for (QScrollBar* bar : {ui->ScrollBar3, ui->ScrollBar5, ui->ScrollBar6})
+        connect(bar, &QScrollBar::valueChanged, this, &TForm1::RefreshMapView);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -1194,6 +1218,64 @@ void TForm1::AimChanged() {
                 });
     }
     live_->Request(PreviewParams());
+}
+
+TFormMap* TForm1::MapWindow() {
+    if (!map_) {
+        map_ = std::make_unique<TFormMap>();
+        connect(map_->View(), &MapView::placeChosen, this, &TForm1::MoveViewpoint);
+        connect(map_->View(), &MapView::bearingDragged, this, [this](double bearing) {
+            ui->Edit10->setText(QString::number(bearing > 180 ? bearing - 360 : bearing, 'f', 1));
+            Edit10Change();
+            ui->PaintBox1->update();
+        });
+    }
+    return map_.get();
+}
+
+double TForm1::MapRadius() const {
+    // A little beyond the farthest distance, so that the wedge ends inside the map.
+    return std::clamp(LeadingReal(ui->Edit2->text()) * 1000 * 1.15, 5000.0, 150000.0);
+}
+
+void TForm1::RefreshMap() {
+    if (!map_ || !map_->isVisible() || engineRunning_ || !CheckNumberFields(false)) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TerrainMap map = MapTerrain(PreviewParams(), kMapDots, MapRadius());
+    QApplication::restoreOverrideCursor();
+    map_->ShowMap(std::move(map));
+    map_->View()->setPeaks(peakList_.peakCount == 0 ? std::vector<PeakPlace>{} : PeakPlacesOf(peakList_));
+    RefreshMapView();
+}
+
+void TForm1::RefreshMapView() {
+    if (!map_ || !map_->isVisible()) return;
+    if (std::abs(map_->View()->map().metresPerDot * kMapDots / 2 - MapRadius()) > 1) {
+        // A new farthest distance wants a map of another reach.
+        mapTimer_->start();
+    }
+    map_->View()->setView(LeadingReal(ui->Edit10->text()), LeadingReal(ui->Edit7->text()),
+                          LeadingReal(ui->Edit2->text()) * 1000);
+}
+
+void TForm1::MoveViewpoint(double latitude, double longitude) {
+    // The map is on the data's grid; the boxes mean WGS84 when its box is on.
+    if (ui->CheckBoxWgs84->isChecked() && map_) {
+        latitude += map_->View()->map().latitudeShift;
+        longitude += map_->View()->map().longitudeShift;
+    }
+    auto write = [](double degrees, QLineEdit* whole, QLineEdit* minutes, QLineEdit* seconds) {
+        const long long total = std::llround(std::abs(degrees) * 3600);
+        whole->setText(QString::number(total / 3600));
+        minutes->setText(QString("%1").arg(total / 60 % 60, 2, 10, QChar('0')));
+        seconds->setText(QString("%1").arg(total % 60, 2, 10, QChar('0')));
+    };
+    if ((latitude < 0) != (ui->Button6->text() == "南緯")) Button6Click();
+    if ((longitude < 0) != (ui->Button7->text() == "西経")) Button7Click();
+    write(latitude, ui->Edit3, ui->Edit17, ui->Edit18);
+    write(longitude, ui->Edit4, ui->Edit19, ui->Edit20);
+    RefreshMap();
+    AimChanged();
 }
 
 void TForm1::About1Click() {

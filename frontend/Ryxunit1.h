@@ -18,6 +18,7 @@ class QAction;
 class QImage;
 class QLineEdit;
 class QMessageBox;
+class QTimer;
 
 namespace Ui {
 class Form1;
@@ -31,6 +32,7 @@ class TAboutBox;
 class TFormTrouble;
 class TFormPicture;
 class LivePreview;
+class TFormMap;
 
 // An open or save dialog as the form keeps it: its title, filter and the file name last chosen.
 struct OpenDialog {
@@ -202,6 +204,15 @@ public:
     // The options of a drawing of the form's values, without drawing.
     EngineParams PreviewParams();
     std::vector<PeakSight> VisiblePeaks(const DrawingSight& sight) const;
+    // The map window (made on first use): the terrain around the viewpoint with the view's wedge;
+    // a click there moves the viewpoint, a drag of the wedge turns the view.
+    TFormMap* MapWindow();
+    void RefreshMap();     // the terrain anew (the viewpoint or the data changed)
+    void RefreshMapView(); // the wedge (the direction, the angle or the distance changed)
+    // Puts the viewpoint at a place of the data's grid (decimal degrees).
+    void MoveViewpoint(double latitude, double longitude);
+    double MapRadius() const;
+    static constexpr int kMapDots = 420;
 
 signals:
     void livePictureShown(bool reduced);
@@ -276,6 +287,8 @@ private:
     QMessageBox* dataFoundBox_ = nullptr;
     std::unique_ptr<TFormPicture> picture_;
     std::unique_ptr<LivePreview> live_;
+    std::unique_ptr<TFormMap> map_;
+    QTimer* mapTimer_ = nullptr;
     QStringList forgottenFiles_; // data files chosen earlier that were no longer found
     QString orderingFile_;       // the settings file whose line 42 orders the drawing, as an absolute path
     int lastSourceCode_ = 3; // data source code last written to a settings file

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -23,7 +24,9 @@
 #include "core/engine_state.h"
 #include "engine/run_engine.h"
 #include "frontend/Ryxunit1.h"
+#include "frontend/map_window.h"
 #include "frontend/picture_window.h"
+#include "engine/terrain_map.h"
 #include "platform/cp932.h"
 #include "render/ground_point.h"
 #include "render/peak_sight.h"
@@ -244,6 +247,49 @@ private slots:
         QCOMPARE(tabs->tabText(7), QString("P3.BMP"));
         tabs->setCurrentIndex(2);
         QCOMPARE(window.View()->image().pixelColor(0, 0), QColor(8 * 20, 0, 0));
+    }
+
+    // The map: the terrain around the viewpoint; a click there moves the viewpoint to the place
+    // clicked, a drag of the wedge turns the view.
+    void mapPlacesTheViewpoint() {
+        DrawTheSummit("MAP");
+        Control<QAction>(form.get(), "MapWindowItem")->trigger();
+        kestal::TFormMap* window = form->MapWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        kestal::MapView* view = window->View();
+        const kestal::TerrainMap& map = view->map();
+        QCOMPARE(map.size, TForm1::kMapDots);
+        QVERIFY(map.problem.empty());
+        double latitude = 0, longitude = 0;
+        const QPointF dot(300, 120);
+        kestal::MapPlaceOf(map, dot.x(), dot.y(), latitude, longitude);
+        // The boxes are on WGS84 (the new user's setting): the place is carried there.
+        latitude += map.latitudeShift;
+        longitude += map.longitudeShift;
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->widgetPointOf(dot).toPoint());
+        const QPointF clickedAt = view->dotAt(QPointF(view->widgetPointOf(dot).toPoint()));
+        const double tolerance = 1.5 * map.metresPerDot / 111000.0 + 1 / 3600.0; // a dot and a second
+        const double shownLatitude = Edit("Edit3")->text().toDouble() + Edit("Edit17")->text().toDouble() / 60 +
+                                     Edit("Edit18")->text().toDouble() / 3600;
+        const double shownLongitude = Edit("Edit4")->text().toDouble() + Edit("Edit19")->text().toDouble() / 60 +
+                                      Edit("Edit20")->text().toDouble() / 3600;
+        QVERIFY2(std::abs(shownLatitude - latitude) < tolerance,
+                 qPrintable(QString("%1 for %2 (dot %3)").arg(shownLatitude).arg(latitude).arg(clickedAt.y())));
+        QVERIFY2(std::abs(shownLongitude - longitude) < 2 * tolerance,
+                 qPrintable(QString("%1 for %2").arg(shownLongitude).arg(longitude)));
+        // The map is centred on the new viewpoint.
+        QVERIFY(std::abs(view->map().latitude + view->map().latitudeShift - latitude) < tolerance);
+
+        // Dragging inside the wedge (facing 10 degrees) to due east of the viewpoint faces east.
+        const double centre = (map.size - 1) / 2.0;
+        const QPoint inWedge = view->widgetPointOf(QPointF(centre + 5, centre - 60)).toPoint();
+        const QPoint east = view->widgetPointOf(QPointF(centre + 80, centre)).toPoint();
+        QTest::mousePress(view, Qt::LeftButton, {}, inWedge);
+        QMouseEvent move(QEvent::MouseMove, QPointF(east), view->mapToGlobal(QPointF(east)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, east);
+        QVERIFY2(std::abs(Edit("Edit10")->text().toDouble() - 90) < 1, qPrintable(Edit("Edit10")->text()));
     }
 
     // Turning the view redraws it at once, off the interface thread: a reduced picture first,
