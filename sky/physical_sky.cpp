@@ -436,8 +436,9 @@ void PrepareNaturalAir(NaturalScene& natural, double turbidity, double farthest,
     BuildPhases(natural);
     natural.sunlight.clear();
     std::vector<float> sunlight;
-    for (double height = 0; height <= kSunlightTop + kSunlightStep / 2; height += kSunlightStep) {
-        const Radiance light = TransmissionToSpace(natural, height, natural.sinSunAltitude);
+    const auto steps = static_cast<int>(kSunlightTop / kSunlightStep);
+    for (int step = 0; step <= steps; ++step) {
+        const Radiance light = TransmissionToSpace(natural, step * kSunlightStep, natural.sinSunAltitude);
         sunlight.insert(sunlight.end(), light.begin(), light.end());
     }
     natural.sunlight = std::move(sunlight);

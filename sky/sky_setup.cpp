@@ -307,8 +307,12 @@ void SetUpSky(Engine& engine) {
     EngineSettings& settings = engine.settings;
 
     const SkyConditions sky = WorkOutSky(settings, view);
+    // The natural scene's light is the sun's, by day and in the twilight; its night is the night of
+    // the colour scene, lit by the moon and the stars.
+    const bool night = settings.sunOption != 0 &&
+                       (sky.state == SkyState::MoonlitNight || sky.state == SkyState::DarkNight);
     const bool natural = settings.sceneKind == SceneKind::Natural && settings.drawMode == DrawMode::Colour &&
-                         settings.sourceKind != SourceKind::NoTerrain;
+                         settings.sourceKind != SourceKind::NoTerrain && !night;
     engine.natural = NaturalScene{};
 
     double turbidity = settings.turbidity;

@@ -260,6 +260,18 @@ TEST(NaturalScene, EveryPathDrawsTheSamePicture) {
     }
 }
 
+TEST(NaturalScene, ItsNightIsTheColourScenesNight) {
+    fixtures::TempFolder folder;
+    const std::string data = Write250(folder, "cone", Cone);
+    // 2026-05-01 23:00, the sun far below the horizon.
+    std::vector<std::string> slots = FacingNorth(data, "/+3805012300");
+    const Picture natural = Draw(folder, "natural", slots);
+    slots[0] = "AUTO";
+    const Picture colour = Draw(folder, "colour", slots);
+    ASSERT_GT(colour.bytes.size(), 54U);
+    EXPECT_EQ(natural.bytes, colour.bytes);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Real views of Mt Fuji.
 
