@@ -148,6 +148,7 @@ int PlanFromCommandLine(kestal::Engine& engine, kestal::CommandLineConsole& cons
         return 1;
     }
     const kestal::Skyline& skyline = result.skyline;
+    if (!skyline.dataWarning.empty()) std::cerr << skyline.dataWarning;
     std::cout << "target: azimuth " << kestal::FormatDegrees(skyline.targetAzimuth) << ", elevation "
               << kestal::FormatDegrees(skyline.targetElevation) << ", " << kestal::FormatKilometres(skyline.targetDistance)
               << (skyline.targetVisible ? ""

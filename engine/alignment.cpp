@@ -12,6 +12,7 @@
 #include "core/angles.h"
 #include "core/depth_plane.h"
 #include "core/numbers.h"
+#include "engine/data_found.h"
 #include "engine/peak_marking.h"
 #include "engine/run_engine.h"
 #include "picture/picture_writer.h"
@@ -409,6 +410,9 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
             ReleaseEngineBuffers(engine);
             return false;
         }
+        // Ground without data is drawn as sea: the skyline may then be lower than the land's.
+        ReportDataFound(engine);
+        if (skyline.dataWarning.empty()) skyline.dataWarning = engine.found.warning;
         const auto elevationOfRow = [&settings](double row) {
             return (row + settings.Yoff - settings.H / 2.0) / settings.Vs;
         };

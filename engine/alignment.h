@@ -49,6 +49,8 @@ struct Skyline {
     double firstAzimuth = 0;    // radians: the centre of the first column
     double step = 0;            // radians from one column to the next
     std::vector<double> elevation; // radians, refraction included; NaN where none was found
+    // What the skyline's drawing did not find of its data (the engine's lines), "" when it found all.
+    std::string dataWarning;
     // Linear between the columns; NaN outside them or next to a column without a skyline.
     double ElevationAt(double azimuth) const;
 };

@@ -106,6 +106,7 @@ void TFormPlanner::ButtonPlanClick() {
         summary += QString("。山頂から%1′以内の %2 回、ダブルクリックでその時刻の絵を描きます。")
                        .arg(kAlignmentWindow)
                        .arg(result_.events.size());
+    if (!skyline.dataWarning.empty()) summary += "\n" + QString::fromStdString(skyline.dataWarning).trimmed();
     ui->LabelTarget->setText(summary);
 
     QTableWidget& table = *ui->TableEvents;
