@@ -25,7 +25,7 @@ constexpr double kEarthRadius = 6371000; // metres, for the grid's spacing
 // The height grid keeps at most this many nodes; a larger view keeps every second node (or third ...).
 constexpr long long kMostGridNodes = 6'000'000;
 // Metres of ground around the farthest distance that may cast a shadow into the view.
-constexpr double kShadowMargin = 10000;
+constexpr double kShadowMargin = 6000;
 
 // The ground cover, one row per kind of ground: the reflectance of red, green and blue.
 enum Cover : std::uint8_t {
@@ -172,8 +172,10 @@ GroundPoint GroundAt(const NaturalScene& natural, int stride, double gridRow, do
     return point;
 }
 
-int GridStride(long long rows, long long columns) {
-    int stride = 1;
+// Far views of a fine grid keep every second node: the light of a slope 100 m across is all a dot
+// of ground some kilometres away shows.
+int GridStride(long long rows, long long columns, double nodeMetres, double farthest) {
+    int stride = nodeMetres < 80 && farthest > 30000 ? 2 : 1;
     while ((rows / stride + 1) * (columns / stride + 1) > kMostGridNodes) ++stride;
     return stride;
 }
@@ -404,7 +406,8 @@ void PrepareNaturalGround(Engine& engine) {
     const long long lastColumn =
         std::min(static_cast<long long>(columnCount) - 1, columnOf(eastMost + kShadowMargin) + 1);
     if (lastRow < firstRow || lastColumn < firstColumn) return;
-    const int stride = GridStride(lastRow - firstRow + 1, lastColumn - firstColumn + 1);
+    const int stride = GridStride(lastRow - firstRow + 1, lastColumn - firstColumn + 1, std::min(rowMetres, columnMetres),
+                                  view.farthestDistance);
     natural.stride = stride;
     natural.firstRow = static_cast<int>(firstRow);
     natural.firstColumn = static_cast<int>(firstColumn);

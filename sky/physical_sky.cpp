@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/scene_snow_lines.h"
+#include "platform/system_figures.h"
 
 namespace kestal {
 namespace {
@@ -526,7 +527,7 @@ void PaintNaturalSky(Engine& engine, int threads) {
 
 namespace {
 
-// The threads of the set-up: the renderer's count, KESTAL_THREADS, else every core.
+// The threads of the set-up: the renderer's count, KESTAL_THREADS, else the cores free.
 int SkyThreads(const RenderState& render) {
     if (render.threads > 0) return render.threads;
     if (const char* text = std::getenv("KESTAL_THREADS"); text != nullptr && *text != '\0') {
@@ -534,7 +535,10 @@ int SkyThreads(const RenderState& render) {
         const long value = std::strtol(text, &end, 10);
         if (end != text && *end == '\0' && value >= 1) return static_cast<int>(std::min(value, 1024L));
     }
-    return std::max(1, omp_get_num_procs());
+    // As many as the machine has cores free, as the renderer's passes take.
+    const int cores = std::max(1, omp_get_num_procs());
+    const int others = std::max(RunnableThreads() - std::max(RunnableThreadsOfThisProgram(), 1), 0);
+    return std::clamp(cores - others, 1, cores);
 }
 
 // Metres of the snow line by month, January first.
