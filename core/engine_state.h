@@ -207,17 +207,15 @@ struct TerrainState {
     // 50 m height files and colour pictures that the current grid row reads, by their paths: a
     // file stays open while the rows that follow read it, and is closed after the first row that
     // does not.
-    std::unordered_map<std::string, std::unique_ptr<KeptDataFile>> keptFiles;
-    // Counts the closings of kept files (ForgetKeptFiles and the files a row no longer reads).
-    std::uint64_t keptClosings = 0;
+    std::unordered_map<std::string, std::shared_ptr<KeptDataFile>> keptFiles;
     // For each first-level mesh column of the grid (from L): the eight 50 m height files of the
-    // second-level mesh row that the last grid row read there, as kept files (null: no file),
-    // while no kept file has been closed since; a grid row of the same mesh row reads them
-    // without looking them up again.
+    // second-level mesh row that the last grid row read there (stored: it had one), so that a grid
+    // row of the same mesh row reads them without looking them up again while they are all kept.
+    // A file closed since has expired here, and the mesh row is looked up anew.
     struct MemRowFiles {
         int a = -1, c = -1, R = -1;
-        std::uint64_t closings = 0;
-        std::array<KeptDataFile*, 8> files{};
+        std::array<bool, 8> stored{};
+        std::array<std::weak_ptr<KeptDataFile>, 8> files{};
     };
     std::array<MemRowFiles, kMaxGridColumns / 1600 + 1> memRowFiles;
     // The row sweep reads every row the farthest distance allows, also beyond the data and the

@@ -295,12 +295,13 @@ public:
         if (keep) {
             if (const auto found = terrain.keptFiles.find(path); found != terrain.keptFiles.end()) {
                 found->second->lastRow = r;
-                kept_ = found->second.get();
+                file_ = found->second;
+                kept_ = true;
                 return;
             }
         }
         if (terrain.absentFiles.count(path) != 0) return;
-        auto opened = std::make_unique<KeptDataFile>();
+        auto opened = std::make_shared<KeptDataFile>();
         if (const int result = OpenBlockFile(opened->file, engine.missingFiles, path, &terrain.dataFolders);
             result != 0) {
             NoteFailedOpen(terrain, path, result);
@@ -317,26 +318,22 @@ public:
         // taken once.
         if (kept) KeepSpans(opened->file);
         opened->lastRow = r;
-        if (kept) {
-            kept_ = opened.get();
-            terrain.keptFiles.emplace(path, std::move(opened));
-        } else {
-            own_ = std::move(opened);
-            kept_ = own_.get();
-        }
+        if (kept) terrain.keptFiles.emplace(path, opened);
+        file_ = std::move(opened);
+        kept_ = kept;
     }
     MemFile(const MemFile&) = delete;
     MemFile& operator=(const MemFile&) = delete;
 
-    bool Open() const { return kept_ != nullptr; }
+    bool Open() const { return file_ != nullptr; }
     // The file when it is one of the kept files, else null.
-    KeptDataFile* Kept() const { return own_ ? nullptr : kept_; }
-    BlockFile& File() const { return kept_->file; }
-    KeptDataFile& Data() const { return *kept_; }
+    std::shared_ptr<KeptDataFile> Kept() const { return kept_ ? file_ : nullptr; }
+    BlockFile& File() const { return file_->file; }
+    KeptDataFile& Data() const { return *file_; }
 
 private:
-    KeptDataFile* kept_ = nullptr;
-    std::unique_ptr<KeptDataFile> own_; // a file not kept, closed with this
+    std::shared_ptr<KeptDataFile> file_; // a file not kept is closed with this
+    bool kept_ = false;
 };
 
 } // namespace
@@ -345,7 +342,6 @@ void CloseDataFilesNotRead(TerrainState& terrain, int r) {
     for (auto entry = terrain.keptFiles.begin(); entry != terrain.keptFiles.end();) {
         if (entry->second->lastRow != r) {
             entry = terrain.keptFiles.erase(entry);
-            ++terrain.keptClosings;
         } else {
             ++entry;
         }
@@ -354,7 +350,8 @@ void CloseDataFilesNotRead(TerrainState& terrain, int r) {
 
 void ForgetKeptFiles(TerrainState& terrain) {
     terrain.keptFiles.clear();
-    ++terrain.keptClosings;
+    // What the mesh rows found is looked up anew, the files found missing too.
+    for (TerrainState::MemRowFiles& files : terrain.memRowFiles) files = {};
 }
 
 void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& folder, HeightRow& row,
@@ -407,12 +404,18 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
     TerrainState::MemRowFiles* known = nullptr;
     if (terrain.reading == RowReading::KeepFiles && !landsat && slot < terrain.memRowFiles.size()) {
         known = &terrain.memRowFiles[slot];
-        if (known->a == a && known->c == c && known->R == R && known->closings == terrain.keptClosings) {
-            for (int C = 0; C < 8; ++C) {
-                const int b = base + 200 * C;
-                if (KeptDataFile* data = known->files[static_cast<std::size_t>(C)]) {
-                    data->lastRow = r;
-                    readHeights(*data, b);
+        std::array<std::shared_ptr<KeptDataFile>, 8> still{};
+        bool same = known->a == a && known->c == c && known->R == R;
+        for (std::size_t C = 0; same && C < still.size(); ++C) {
+            still[C] = known->files[C].lock();
+            same = known->stored[C] == (still[C] != nullptr);
+        }
+        if (same) {
+            for (std::size_t C = 0; C < still.size(); ++C) {
+                const int b = base + 200 * static_cast<int>(C);
+                if (still[C]) {
+                    still[C]->lastRow = r;
+                    readHeights(*still[C], b);
                 } else {
                     FillNoData(row, b, kMemRows);
                 }
@@ -422,7 +425,7 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
         known->a = -1; // filled below when every file is kept or absent
     }
     bool allKept = true;
-    std::array<KeptDataFile*, 8> found{};
+    std::array<std::shared_ptr<KeptDataFile>, 8> found{};
 
     for (int C = 0; C < 8; ++C) {
         const int b = base + 200 * C;
@@ -445,7 +448,7 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
         }
         if (heights->Open()) {
             found[static_cast<std::size_t>(C)] = heights->Kept();
-            if (heights->Kept() == nullptr) allKept = false;
+            if (!found[static_cast<std::size_t>(C)]) allKept = false;
             readHeights(heights->Data(), b);
         } else {
             FillNoData(row, b, kMemRows);
@@ -458,8 +461,10 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
         known->a = a;
         known->c = c;
         known->R = R;
-        known->closings = terrain.keptClosings;
-        known->files = found;
+        for (std::size_t C = 0; C < found.size(); ++C) {
+            known->stored[C] = found[C] != nullptr;
+            known->files[C] = found[C];
+        }
     }
 }
 
