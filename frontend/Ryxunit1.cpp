@@ -79,7 +79,7 @@ QString QtFilter(const QString& filter) {
     const QStringList parts = filter.split('|');
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString pattern = parts[i + 1];
+        const QString& pattern = parts[i + 1];
         QString patterns = QString(pattern).replace(';', ' ');
         if (pattern.toLower() != pattern) patterns += ' ' + QString(pattern.toLower()).replace(';', ' ');
         if (pattern.toUpper() != pattern) patterns += ' ' + QString(pattern.toUpper()).replace(';', ' ');

@@ -42,7 +42,8 @@ ConsoleWindow::ConsoleWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     cellHeight_ = metrics.height();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFixedSize(sizeHint());
+    // This class's own size: no derived class is made yet.
+    setFixedSize(ConsoleWindow::sizeHint());
 }
 
 QSize ConsoleWindow::sizeHint() const {
