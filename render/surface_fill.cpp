@@ -207,11 +207,12 @@ TriangleBox BoxOf(const EngineSettings& settings, const Vertex& v0, const Vertex
     if (sideLimited && nearCornerDistance < kSideLimitDistance) {
         double leftLimit = PictureXOfAzimuth(settings, -kHalfPi);
         double rightLimit = PictureXOfAzimuth(settings, kHalfPi);
-        // A dot more on the right: where the north pass's right sweep meets the south pass, the
-        // quads of the row that spans the eye's parallel face away from the south pass and are
-        // drawn only by the north pass, so the dot after x(+90 degrees) + 1 was drawn by neither.
+        // On the right no dot past x(+90 degrees): where the north pass's right sweep meets the
+        // south pass, the north pass's quads of the rows south of the eye face away from it near
+        // the eye's parallel, so that past +90 degrees it sees only the farther ground and drew it
+        // over the near ground that the south pass, drawn before it, had drawn there.
         if (xmin < leftLimit - 1) xmin = NearestInt(leftLimit - 1);
-        if (xmax > rightLimit + 2) xmax = NearestInt(rightLimit + 2);
+        if (xmax > rightLimit) xmax = static_cast<int>(std::floor(rightLimit));
     }
     xmin = std::max(xmin, settings.Xoff + band.first);
     xmax = std::min(xmax, settings.Xoff + band.last);

@@ -287,8 +287,8 @@ TEST(RealTerrain, FromMtFujisSummitTheRimStaysBelowTheEye) {
 }
 
 // The full circle from Mt Fuji's summit: where the passes meet at due east (column 961 of 1280) no
-// one-dot column shows the farther ground through the near slope. A column drawn by neither pass
-// once did, for 20 rows below the horizon.
+// dot column shows the farther ground through the near slope. The north pass's column past due
+// east once did, for 20 rows below the horizon.
 TEST(RealTerrain, TheFullCircleFromTheSummitHasNoCrack) {
     const std::string realData = RealDataFolder();
     if (realData.empty()) GTEST_SKIP() << "no real elevation data beside the project";
@@ -311,13 +311,14 @@ TEST(RealTerrain, TheFullCircleFromTheSummitHasNoCrack) {
     auto differ = [](const std::uint8_t* p, const std::uint8_t* q) {
         return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
     };
-    for (int x : {319, 320, 321, 959, 960, 961, 962}) {
+    // A dot unlike the dots three columns to either side, which are alike.
+    for (int x : {319, 320, 321, 322, 959, 960, 961, 962, 963}) {
         int lone = 0;
         for (int row = 0; row < height / 2; ++row)
-            if (differ(dot(x - 1, row), dot(x + 1, row)) < 12 && differ(dot(x - 1, row), dot(x, row)) > 30 &&
-                differ(dot(x, row), dot(x + 1, row)) > 30)
+            if (differ(dot(x - 3, row), dot(x + 3, row)) < 12 && differ(dot(x - 3, row), dot(x, row)) > 30 &&
+                differ(dot(x, row), dot(x + 3, row)) > 30)
                 ++lone;
-        EXPECT_LE(lone, 2) << "column " << x << " differs from both its neighbours in " << lone << " rows";
+        EXPECT_LE(lone, 2) << "column " << x << " differs from the columns beside it in " << lone << " rows";
     }
 }
 

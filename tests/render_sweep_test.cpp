@@ -312,8 +312,8 @@ TEST(DrawTerrain, PassesMeetWithoutAGapFacingEastOrWest) {
 // A full circle from the top of a steep cone on the 50 m grid, the eye between two node rows: the
 // north and the south passes meet at due east and due west, and no dot column there sees through
 // the near slope to the ground beyond (the depth kept at each dot tells), on the straightforward
-// and the fast path. Where the north pass's right sweep met the south pass, a one-dot column was
-// drawn by neither pass for the nearest hundreds of metres.
+// and the fast path. Where the north pass's right sweep met the south pass, the north pass drew a
+// dot column past due east in which it sees only the farther ground.
 TEST(DrawTerrain, TheFullCircleHasNoCrackWhereThePassesMeet) {
     render_test::ScratchFolder folder("circle-cone");
     render_test::WriteMemTerrain(folder.Path(), 35.75, 36.05, 138.3, 138.7, [](double latitude, double longitude) {
@@ -345,10 +345,11 @@ TEST(DrawTerrain, TheFullCircleHasNoCrackWhereThePassesMeet) {
         AllocateDepthPlane(engine.picture, options.H);
         DrawTerrain(engine);
         std::vector<int> cracked;
-        for (int x = 1; x + 1 < options.W; ++x) {
+        // A dot whose ground lies far beyond that of the dots three columns to either side.
+        for (int x = 3; x + 3 < options.W; ++x) {
             int through = 0;
             for (int y = 0; y < options.H / 2; ++y) {
-                const double left = DepthAt(engine.picture, y, x - 1), right = DepthAt(engine.picture, y, x + 1);
+                const double left = DepthAt(engine.picture, y, x - 3), right = DepthAt(engine.picture, y, x + 3);
                 const double here = DepthAt(engine.picture, y, x);
                 if (left < 5000 && right < 5000 && here > 2 * std::max(left, right) + 100) ++through;
             }
