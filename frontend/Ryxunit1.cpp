@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
@@ -43,6 +44,7 @@
 #include "frontend/number_text.h"
 #include "frontend/region_maps.h"
 #include "frontend/settings_file.h"
+#include "frontend/system_error_text.h"
 #include "frontend/spin_button.h"
 #include "frontend/tool_icons.h"
 #include "platform/cp932.h"
@@ -916,7 +918,7 @@ void TForm1::ShowWhyNoPicture() {
         reason = "描画を中断しました。絵は保存されていません。";
     } else if (!outcome.fileName.empty()) {
         reason = QString("絵のファイル「%1」を書き込めませんでした。").arg(QString::fromStdString(outcome.fileName));
-        if (outcome.systemError != 0) reason += QString("\n(%1)").arg(QString::fromLocal8Bit(std::strerror(outcome.systemError)));
+        if (outcome.systemError != 0) reason += QString("\n（%1）").arg(SystemErrorText(outcome.systemError));
     } else {
         reason = "絵は描かれませんでした。";
     }
@@ -924,9 +926,14 @@ void TForm1::ShowWhyNoPicture() {
     QStringList lastLines;
     if (engine_.console == console_.get()) {
         const ScreenConsole& screen = console_->Screen();
+        // Not the banner, nor the progress counters ("  478 ->  478", "160/160"): the message.
+        static const QRegularExpression progress(R"(^(\d*\s*->\s*\d+|\d+\s*/\s*\d+)$)");
         for (int y = 1; y <= ScreenConsole::kLines; ++y) {
             const QString text = QString::fromStdString(screen.Line(y)).trimmed();
-            if (!text.isEmpty()) lastLines << text;
+            if (text.isEmpty() || text.startsWith("Ryx Engine Version") || text.startsWith("Released on") ||
+                progress.match(text).hasMatch())
+                continue;
+            lastLines << text;
         }
         while (lastLines.size() > 6) lastLines.removeFirst();
     }

@@ -164,6 +164,8 @@ public:
     // At start-up: the list the settings name (OpenDialog1); with none named and no default list in
     // the current folder, the sample terrain's own list when the program runs in the project folder.
     void LoadStartupPeakList();
+    // The peak list's status under the form, whole, on as many lines as it needs.
+    void ShowPeakListStatus();
     const PeakList& Peaks() const { return peakList_; }
     bool PeakComboFilled = false;
 
@@ -289,6 +291,7 @@ private:
     std::unique_ptr<LivePreview> live_;
     std::unique_ptr<TFormMap> map_;
     QTimer* mapTimer_ = nullptr;
+    int formHeightWithoutStatus_ = 0;
     QStringList forgottenFiles_; // data files chosen earlier that were no longer found
     QString orderingFile_;       // the settings file whose line 42 orders the drawing, as an absolute path
     int lastSourceCode_ = 3; // data source code last written to a settings file

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLabel>
 #include <QStatusBar>
+#include <algorithm>
 #include <QToolButton>
 
 #include "formats/peak_file.h"
@@ -72,8 +74,27 @@ void TForm1::LoadPeakList(const QString& fileNames) {
     PeakComboFilled = false;
     // Peaks beyond the list's capacity and names that are not CP932 text are not shown; the status
     // bar says so. A list read without such notes leaves the form as designed.
-    if (!peakList_.notes.empty() || findChild<QStatusBar*>() != nullptr)
-        statusBar()->showMessage(QString::fromStdString(PeakListStatus(peakList_)));
+    if (!peakList_.notes.empty() || findChild<QStatusBar*>() != nullptr) ShowPeakListStatus();
+}
+
+void TForm1::ShowPeakListStatus() {
+    const QString text = QString::fromStdString(PeakListStatus(peakList_));
+    auto* label = findChild<QLabel*>("PeakListStatus");
+    if (label == nullptr) {
+        // The form's height without the status bar, which takes as many lines as its text needs.
+        formHeightWithoutStatus_ = height();
+        label = new QLabel(statusBar());
+        label->setObjectName("PeakListStatus");
+        label->setWordWrap(true);
+        statusBar()->addWidget(label, 1);
+    }
+    label->setText(text);
+    label->setToolTip(text);
+    // The width the status bar gives it: the form's, less the bar's margins and size grip.
+    const int width = std::max(100, this->width() - 30);
+    label->setFixedWidth(width);
+    label->setFixedHeight(label->heightForWidth(width));
+    setFixedSize(this->width(), formHeightWithoutStatus_ + label->height() + 8);
 }
 
 void TForm1::LoadStartupPeakList() {

@@ -3,6 +3,7 @@
 // peaks named in the picture.
 
 #include "frontend/settings_file.h"
+#include "frontend/system_error_text.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -436,7 +437,7 @@ bool TForm1::WriteSettings(const QString& fileName) {
     // Every write is checked up to the disk, so a full disk is seen before the rename.
     const int error = WriteFileWhole(fileName.toStdString(), text);
     if (error == 0) return true;
-    ReportProblem(QString("設定ファイル「%1」を保存できませんでした。\n%2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+    ReportProblem(QString("設定ファイル「%1」を保存できませんでした。\n%2").arg(fileName, SystemErrorText(error)));
     return false;
 }
 

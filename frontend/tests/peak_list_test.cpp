@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -269,9 +270,14 @@ private slots:
         form->ComboBox1Click();
         QCOMPARE(Combo()->count(), 5000);
         QCOMPARE(Combo()->itemText(4999), QString("P5000"));
-        const QString status = form->statusBar()->currentMessage();
+        // The whole message is shown: the status takes the lines it needs under the form.
+        auto* label = form->findChild<QLabel*>("PeakListStatus");
+        QVERIFY(label != nullptr);
+        const QString status = label->text();
         QVERIFY2(status.contains("5000 座までです") && status.contains("5001 行目から後は読み込んでいません"),
                  qPrintable(status));
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QString("%1 high for %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
     }
 
     void aListWithoutNotesLeavesTheFormWithoutAStatusBar() {

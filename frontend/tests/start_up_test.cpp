@@ -13,11 +13,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "frontend/settings_file.h"
 #include "formats/peak_file.h"
 #include "frontend/start_up.h"
+#include "frontend/system_error_text.h"
 #include "platform/block_file.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/format_writers.h"
@@ -320,7 +323,27 @@ private slots:
         QVERIFY(box != nullptr);
         QVERIFY(box->isVisible());
         QVERIFY2(box->informativeText().contains("経緯度の指定値が範囲を超えています"), qPrintable(box->informativeText()));
+        // The engine's message, not its banner nor its progress counters.
+        QVERIFY2(!box->informativeText().contains("Ryx Engine") && !box->informativeText().contains("Released") &&
+                     !box->informativeText().contains("->"),
+                 qPrintable(box->informativeText()));
         QVERIFY(!QFileInfo::exists("FAR.BMP"));
+    }
+
+    // The system's errors in the program's language.
+    void systemErrorsAreToldInJapanese() {
+        struct Case {
+            int error;
+            const char* words;
+        };
+        const Case cases[] = {{EACCES, "権限がありません"}, {ENOSPC, "ディスクがいっぱいです"},
+                              {EROFS, "読み取り専用"},     {ENOENT, "ありません"},
+                              {99999, "システムのエラー 99999"}};
+        for (const Case& c : cases) {
+            const QString text = kestal::SystemErrorText(c.error);
+            QVERIFY2(text.contains(QString::fromUtf8(c.words)), qPrintable(text));
+            QVERIFY2(!text.contains(QRegularExpression("[A-Za-z]")), qPrintable(text));
+        }
     }
 
     void aboutBoxTakesALightColourAndCloses() {
