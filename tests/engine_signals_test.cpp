@@ -46,6 +46,7 @@ ProbeEnd RunProbe(const std::string& folder, int signalNumber, const char* renam
     std::vector<std::string> words = {KESTAL_SIGNAL_PROBE_EXE, "--peaks", "PEAKS.ymd", "TUNNEL", "/DVIEW", "/X64",
                                       "/Y32"};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t child = ::fork();
