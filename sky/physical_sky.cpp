@@ -457,7 +457,7 @@ void PrepareNaturalAir(NaturalScene& natural, double turbidity, double farthest,
     const double card = 0.18 / kPi * Luminance(level);
     constexpr double kMiddleGrey = 0.32; // 1 - exp(-0.32) = 27 %, a photograph's middle
     // Facing a bright sky (the low sun before the eye) the camera shortens the exposure so that the
-    // sky in the picture keeps its colours: its mean light shows no brighter than 1 - exp(-1.1).
+    // sky in the picture keeps its colours: its mean light shows no brighter than 1 - exp(-0.7).
     double skySum = 0;
     int skyCount = 0;
     for (int i = 0; i <= 8; ++i) {
@@ -470,7 +470,7 @@ void PrepareNaturalAir(NaturalScene& natural, double turbidity, double farthest,
         }
     }
     double exposure = kMiddleGrey / std::max(card, 1e-12);
-    if (skyCount > 0 && skySum > 0) exposure = std::min(exposure, 1.1 / (skySum / skyCount));
+    if (skyCount > 0 && skySum > 0) exposure = std::min(exposure, 0.7 / (skySum / skyCount));
     natural.exposure = static_cast<float>(std::min(exposure, 4000.0));
 }
 
@@ -590,11 +590,9 @@ void PaintNaturalSunDisc(Engine& engine, double discRadius) {
     const EngineSettings& settings = engine.settings;
     if (!natural.active || natural.sunAltitude < -discRadius) return;
     // The disc outshines every exposure: its brightest channel full, the others by the air's
-    // colouring of the light, as a photograph's curve shows them.
+    // colouring of the light.
     const Radiance light = SunlightAt(natural, natural.eyeHeight);
     const float brightest = std::max({light[0], light[1], light[2], 1e-9f});
-    std::array<double, 3> colour{};
-    for (std::size_t c = 0; c < 3; ++c) colour[c] = 255 * std::pow(light[c] / brightest, 1 / 2.2);
     double offset = natural.sunAzimuth - natural.centreBearing;
     offset = std::remainder(offset, 2 * kPi);
     const double x = offset * settings.Hs + settings.W / 2.0;
@@ -611,12 +609,18 @@ void PaintNaturalSunDisc(Engine& engine, double discRadius) {
             const double cover = std::clamp(rim + 0.5, 0.0, 1.0);
             if (cover <= 0) continue;
             const auto row = static_cast<std::size_t>(py), column = static_cast<std::size_t>(px);
-            auto mix = [&](std::uint8_t& byte, double value) {
+            // The disc is never darker than the sky's glow round it.
+            const Radiance glow = SkyLight(natural, LookOf(natural.centreElevation + (py - settings.H / 2.0) / settings.Vs,
+                                                           natural.centreBearing + (px - settings.W / 2.0) / settings.Hs -
+                                                               natural.sunAzimuth));
+            auto mix = [&](std::uint8_t& byte, double share, float sky) {
+                // The disc's light over the glow, its brightest channel exposed far past white.
+                const double value = PictureByte(natural, static_cast<float>(sky + share * 8 / natural.exposure), 0);
                 byte = static_cast<std::uint8_t>(std::clamp(std::lround(byte + (value - byte) * cover), 0L, 255L));
             };
-            mix(picture.red[row][column], colour[0]);
-            mix(picture.green[row][column], colour[1]);
-            mix(picture.blue[row][column], colour[2]);
+            mix(picture.red[row][column], light[0] / brightest, glow[0]);
+            mix(picture.green[row][column], light[1] / brightest, glow[1]);
+            mix(picture.blue[row][column], light[2] / brightest, glow[2]);
         }
     }
 }
