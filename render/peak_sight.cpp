@@ -69,8 +69,11 @@ PeakGround FindPeakGround(const Engine& engine, double column, double row, doubl
         std::max({kPeakGroundHeight, view.gridSpacing / 2, 1.5 * distance / settings.Vs});
     // The window that can hold such ground: as wide as the distance across seen from the eye, as
     // high as the height, a dot more each way.
-    const int aside = std::min(kMaxWindowDots, static_cast<int>(std::ceil(across / distance * settings.Hs)) + 1);
-    const int upDown = std::min(kMaxWindowDots, static_cast<int>(std::ceil(height / distance * settings.Vs)) + 1);
+    // (A summit at the eye itself gives the widest window.)
+    const auto dotsFor = [&](double metres, double dotsPerRadian) {
+        return static_cast<int>(std::min<double>(kMaxWindowDots, std::ceil(metres / distance * dotsPerRadian) + 1));
+    };
+    const int aside = dotsFor(across, settings.Hs), upDown = dotsFor(height, settings.Vs);
     const int dotColumn = NearestInt(column), dotRow = NearestInt(row);
 
     PeakGround ground;
