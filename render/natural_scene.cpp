@@ -26,6 +26,8 @@ constexpr double kEarthRadius = 6371000; // metres, for the grid's spacing
 constexpr long long kMostGridNodes = 6'000'000;
 // Metres of ground around the farthest distance that may cast a shadow into the view.
 constexpr double kShadowMargin = 6000;
+// Metres: the farthest ground the grid holds.
+constexpr double kFarthestGround = 300000;
 
 // The ground cover, one row per kind of ground: the reflectance of red, green and blue.
 enum Cover : std::uint8_t {
@@ -386,10 +388,14 @@ void PrepareNaturalGround(Engine& engine) {
     // The ground the picture can show, a box round the eye and the picture's sector out to the
     // farthest distance, and round it the ground that may cast a shadow into it.
     const double half = std::min(view.horizontalAngle / 2 + 5, 180.0) * kDegree;
+    // Ground beyond kFarthestGround keeps no grid: a dot of it is lit as level ground.
+    double reach = view.farthestDistance;
+    if (!(reach < kFarthestGround)) reach = kFarthestGround;
+    if (!(reach > 0)) reach = 0;
     double west = 0, eastMost = 0, south = 0, northMost = 0;
     for (int k = 0; k <= 36; ++k) {
         const double bearing = engine.natural.centreBearing - half + 2 * half * k / 36;
-        const double e = view.farthestDistance * std::sin(bearing), n = view.farthestDistance * std::cos(bearing);
+        const double e = reach * std::sin(bearing), n = reach * std::cos(bearing);
         west = std::min(west, e);
         eastMost = std::max(eastMost, e);
         south = std::min(south, n);
@@ -407,7 +413,7 @@ void PrepareNaturalGround(Engine& engine) {
         std::min(static_cast<long long>(columnCount) - 1, columnOf(eastMost + kShadowMargin) + 1);
     if (lastRow < firstRow || lastColumn < firstColumn) return;
     const int stride = GridStride(lastRow - firstRow + 1, lastColumn - firstColumn + 1, std::min(rowMetres, columnMetres),
-                                  view.farthestDistance);
+                                  reach);
     natural.stride = stride;
     natural.firstRow = static_cast<int>(firstRow);
     natural.firstColumn = static_cast<int>(firstColumn);

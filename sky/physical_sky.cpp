@@ -210,7 +210,8 @@ void BuildSkyView(NaturalScene& natural, double mieScattering, int threads) {
 }
 
 void BuildAerial(NaturalScene& natural, double mieScattering, double farthest, int threads) {
-    natural.aerialDistance = std::max(farthest, 1000.0);
+    // At least a kilometre, at most the distance to the top of the air along the horizon and back.
+    natural.aerialDistance = farthest < 2e6 ? std::max(farthest, 1000.0) : 2e6;
     natural.aerial.assign(static_cast<std::size_t>(kAirElevations * kAirAzimuths * kAirDistances * kAirValues), 0.0f);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 4)
     for (int i = 0; i < kAirElevations; ++i) {
