@@ -1,5 +1,6 @@
 // kestal-engine: the rendering engine driven from the command line. Argument i is option slot i.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,20 @@
 namespace {
 
 constexpr const char* kProgram = "kestal-engine";
+
+// The console text goes to standard output; what a script must see goes to the error output as
+// well. When both are the same file (a terminal, or one log for both), the console has already
+// shown the text, and it is not written twice.
+bool ErrorOutputIsTheConsole() {
+    struct stat out{}, error{};
+    if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &error) != 0) return false;
+    return out.st_dev == error.st_dev && out.st_ino == error.st_ino;
+}
+
+// A note the console has shown, repeated on the error output unless that is the console.
+void RepeatOnErrorOutput(const std::string& note) {
+    if (!note.empty() && !ErrorOutputIsTheConsole()) std::cerr << note;
+}
 
 void PrintUsage(std::ostream& out) {
     out << "usage: " << kProgram << " [--data DIR] [--peaks [FILE[,FILE...]] [--labels]] [SLOT ...]\n"
@@ -78,7 +93,7 @@ void PrintUsage(std::ostream& out) {
 std::string NoPictureText(const kestal::Engine& engine) {
     // A picture without the terrain it needed is still written, and the reason goes to the error
     // output too, where a script sees it.
-    if (!engine.found.warning.empty()) std::cerr << engine.found.warning;
+    RepeatOnErrorOutput(engine.found.warning);
     const kestal::PictureOutcome& outcome = engine.picture.outcome;
     if (!outcome.warning.empty()) std::cerr << kProgram << ": " << outcome.warning << "\n";
     const kestal::EngineSettings& settings = engine.settings;
@@ -333,7 +348,7 @@ int main(int argc, char** argv) {
 
     // A picture without the terrain it needed is still written, and the reason goes to the error
     // output too, where a script sees it.
-    if (!engine.found.warning.empty()) std::cerr << engine.found.warning;
+    RepeatOnErrorOutput(engine.found.warning);
     const kestal::PictureOutcome& outcome = engine.picture.outcome;
     if (!outcome.warning.empty()) std::cerr << kProgram << ": " << outcome.warning << "\n";
     if (outcome.written && !engine.peaks.problem.empty()) {

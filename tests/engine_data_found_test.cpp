@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "engine/run_engine.h"
 #include "platform/screen_console.h"
 #include "terrain/gsi_mesh.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/format_writers.h"
 #include "tests/fixtures/temp_folder.h"
 
@@ -107,6 +110,20 @@ TEST(DataFound, SaysWhatADrawingDidNotFind) {
                 EXPECT_NE(shown.find(name), std::string::npos) << c.what << ": " << name << "\n" << shown;
         }
     }
+}
+
+// The command-line engine repeats the note on the error output for scripts; when both outputs go
+// to one file, as on a terminal, the note stands there once.
+TEST(MissingDataFiles, TheNoteStandsOnceWhereBothOutputsMeet) {
+    const fixtures::TempFolder folder;
+    const std::string outputFile = folder.Path() + "/output.txt";
+    ASSERT_EQ(fixtures::RunProgramInFolder(folder.Path(), KESTAL_ENGINE_EXE, {"AUTO", "/X16", "/Y8"}, outputFile), 0);
+    std::ifstream in(outputFile);
+    const std::string output{std::istreambuf_iterator<char>(in), {}};
+    const std::string note = "地形データを一つも読めませんでした";
+    const std::size_t first = output.find(note);
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(note, first + note.size()), std::string::npos) << output;
 }
 
 } // namespace
