@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,14 +20,14 @@
 #include "core/version.h"
 #include "engine/alignment.h"
 #include "engine/peak_marking.h"
-#include "formats/peak_file.h"
 #include "engine/run_engine.h"
+#include "formats/peak_file.h"
+#include "picture/text_raster.h"
+#include "platform/block_file.h"
 #include "platform/command_line_console.h"
 #include "platform/cp932.h"
-#include "picture/text_raster.h"
 #include "platform/files.h"
 #include "platform/memory_budget.h"
-#include "platform/block_file.h"
 #include "render/row_samples.h"
 
 namespace {
@@ -38,7 +38,8 @@ constexpr const char* kProgram = "kestal-engine";
 // well. When both are the same file (a terminal, or one log for both), the console has already
 // shown the text, and it is not written twice.
 bool ErrorOutputIsTheConsole() {
-    struct stat out{}, error{};
+    struct stat out {
+    }, error{};
     if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &error) != 0) return false;
     return out.st_dev == error.st_dev && out.st_ino == error.st_ino;
 }
@@ -104,8 +105,7 @@ std::string NoPictureText(const kestal::Engine& engine) {
                ", height " + std::to_string(settings.H) + " given)";
     case NoPictureReason::Memory: return "there is not enough memory for the picture (see KESTAL_MEMORY)";
     case NoPictureReason::OutOfRange: return "the viewpoint lies outside the range of the data";
-    case NoPictureReason::MissingUsgsFile:
-        return "the USGS DCW file \"" + outcome.missingFile + "\" cannot be opened";
+    case NoPictureReason::MissingUsgsFile: return "the USGS DCW file \"" + outcome.missingFile + "\" cannot be opened";
     case NoPictureReason::MissingKashmirFile:
         return "the Kashmir data file \"" + outcome.missingFile + "\" cannot be opened";
     case NoPictureReason::Stopped: return "the drawing was stopped";
@@ -165,8 +165,9 @@ int PlanFromCommandLine(kestal::Engine& engine, kestal::CommandLineConsole& cons
     const kestal::Skyline& skyline = result.skyline;
     if (!skyline.dataWarning.empty()) std::cerr << skyline.dataWarning;
     std::cout << "target: azimuth " << kestal::FormatDegrees(skyline.targetAzimuth) << ", elevation "
-              << kestal::FormatDegrees(skyline.targetElevation) << ", " << kestal::FormatKilometres(skyline.targetDistance)
-              << (skyline.targetVisible ? ""
+              << kestal::FormatDegrees(skyline.targetElevation) << ", "
+              << kestal::FormatKilometres(skyline.targetDistance)
+              << (skyline.targetVisible                 ? ""
                   : std::isnan(skyline.skylineDistance) ? "; no skyline was found above it"
                   : skyline.skylineDistance < skyline.targetDistance
                       ? "; nearer ground hides it (" + kestal::FormatKilometres(skyline.skylineDistance) + ")"
@@ -181,8 +182,8 @@ int PlanFromCommandLine(kestal::Engine& engine, kestal::CommandLineConsole& cons
     }
     const auto onSummit = std::count_if(result.events.begin(), result.events.end(),
                                         [](const kestal::AlignmentEvent& e) { return e.onSummit; });
-    std::cout << result.events.size() << " crossings within " << kestal::kAlignmentWindow
-              << "' of the target, " << onSummit << " on it: " << tableName << "\n";
+    std::cout << result.events.size() << " crossings within " << kestal::kAlignmentWindow << "' of the target, "
+              << onSummit << " on it: " << tableName << "\n";
     if (!draw) return 0;
     int status = 0;
     for (const kestal::AlignmentEvent& event : result.events) {
@@ -320,9 +321,8 @@ int main(int argc, char** argv) {
         const std::string& slot = slotArguments[static_cast<std::size_t>(i - 1)];
         const std::size_t bytes = kestal::Cp932Length(slot);
         if (bytes > kestal::kSlotBytes)
-            return UsageError("argument " + std::to_string(i) + " (\"" + slot + "\") is " +
-                              std::to_string(bytes) + " bytes long; a slot holds at most " +
-                              std::to_string(kestal::kSlotBytes));
+            return UsageError("argument " + std::to_string(i) + " (\"" + slot + "\") is " + std::to_string(bytes) +
+                              " bytes long; a slot holds at most " + std::to_string(kestal::kSlotBytes));
     }
     if (const char* budget = std::getenv("KESTAL_MEMORY"); budget != nullptr && !kestal::ParseMemoryBudget(budget))
         return UsageError(std::string("KESTAL_MEMORY must be a whole number of bytes, not \"") + budget + "\"");

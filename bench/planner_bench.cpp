@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/alignment.h"
@@ -63,8 +63,8 @@ void BM_PlannerYear(benchmark::State& state) {
         return;
     }
     const SkyBody body = state.range(0) == 0 ? SkyBody::Sun : SkyBody::Moon;
-    const int threads = state.range(1) == 0 ? static_cast<int>(std::thread::hardware_concurrency())
-                                            : static_cast<int>(state.range(1));
+    const int threads =
+        state.range(1) == 0 ? static_cast<int>(std::thread::hardware_concurrency()) : static_cast<int>(state.range(1));
     CivilDate first{2026, 1, 1}, last{2027, 1, 1};
     std::size_t events = 0;
     for (auto _ : state) {

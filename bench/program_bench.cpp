@@ -5,9 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -57,15 +57,58 @@ constexpr View kViews[] = {
 
 // The settings file of a view: the form reads it as the user's load command would.
 void WriteViewSettings(const View& view, const QString& file) {
-    QStringList lines = {view.name, "150", "35.5400", "138.3000", "800", view.elevation, "60", "1", "2",
-                         view.direction, QString::number(view.width), QString::number(view.height), "AUTO",
-                         view.colourMode, "OFF", "500", "530", "北緯", "東経", "地上", "29", "30", "", "", "", "3",
-                         "OFF", "OFF", "OFF", "OFF", "0", "2900", "0.133", "OFF", "/%1.0"};
+    QStringList lines = {view.name,
+                         "150",
+                         "35.5400",
+                         "138.3000",
+                         "800",
+                         view.elevation,
+                         "60",
+                         "1",
+                         "2",
+                         view.direction,
+                         QString::number(view.width),
+                         QString::number(view.height),
+                         "AUTO",
+                         view.colourMode,
+                         "OFF",
+                         "500",
+                         "530",
+                         "北緯",
+                         "東経",
+                         "地上",
+                         "29",
+                         "30",
+                         "",
+                         "",
+                         "",
+                         "3",
+                         "OFF",
+                         "OFF",
+                         "OFF",
+                         "OFF",
+                         "0",
+                         "2900",
+                         "0.133",
+                         "OFF",
+                         "/%1.0"};
     if (view.dusk)
-        lines << "OFF" << "OFF" << "12月" << "20" << "16" << "25";
+        lines << "OFF"
+              << "OFF"
+              << "12月"
+              << "20"
+              << "16"
+              << "25";
     else
-        lines << "ON" << "ON" << "今月" << "1" << "0" << "0";
-    lines << "OFF" << "" << "";
+        lines << "ON"
+              << "ON"
+              << "今月"
+              << "1"
+              << "0"
+              << "0";
+    lines << "OFF"
+          << ""
+          << "";
     std::vector<std::string> text;
     for (const QString& line : lines) text.push_back(line.toStdString());
     const std::string bytes = SettingsFileText(text);
@@ -136,8 +179,14 @@ void BM_LiveTurn(benchmark::State& state) {
         form.OpenDialog6.fileName = beside;
         form.findChild<QAction*>("ln1")->setChecked(true);
         form.findChild<QAction*>("F2")->setChecked(false);
-        for (const auto& [name, text] : {std::pair{"Edit3", "35"}, {"Edit17", "09"}, {"Edit18", "41"}, {"Edit4", "138"},
-                                          {"Edit19", "40"}, {"Edit20", "35"}, {"Edit5", "10"}, {"Edit2", "60"}})
+        for (const auto& [name, text] : {std::pair{"Edit3", "35"},
+                                         {"Edit17", "09"},
+                                         {"Edit18", "41"},
+                                         {"Edit4", "138"},
+                                         {"Edit19", "40"},
+                                         {"Edit20", "35"},
+                                         {"Edit5", "10"},
+                                         {"Edit2", "60"}})
             form.findChild<QLineEdit*>(name)->setText(text);
     }
     form.PictureWindow()->show();

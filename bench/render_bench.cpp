@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/depth_plane.h"
+#include "platform/block_file.h"
 #include "platform/screen_console.h"
 #include "render/natural_scene.h"
 #include "render/row_samples.h"
@@ -27,7 +28,6 @@
 #include "render/terrain_colour.h"
 #include "render/view_geometry.h"
 #include "sky/sky_setup.h"
-#include "platform/block_file.h"
 #include "tests/render_scene.h"
 
 namespace kestal {
@@ -121,8 +121,7 @@ void DrawScene(benchmark::State& state, const SceneOptions& options, const std::
 // The whole drawing of a scene in colour, its sky included: the colour scene (its sky one colour a
 // row) or the natural scene (its sky and air tabulated, the ground's grid read, each ground dot
 // coloured from its place, the edges blended), on threads threads (0: every core).
-void DrawWithSky(benchmark::State& state, SceneOptions options, const std::string& folder, bool natural,
-                 int threads) {
+void DrawWithSky(benchmark::State& state, SceneOptions options, const std::string& folder, bool natural, int threads) {
     ScreenConsole console;
     options.scene = natural ? SceneKind::Natural : SceneKind::Auto;
     for (auto _ : state) {
@@ -149,9 +148,10 @@ void RegisterWithSky(const std::string& name, const SceneOptions& options, const
         for (const int threads : {1, 0}) {
             const std::string way = name + (natural ? "_natural" : "_colour_with_sky") +
                                     (threads == 1 ? "/fast_1_thread" : "/fast_all_cores");
-            benchmark::RegisterBenchmark(way.c_str(), [=](benchmark::State& state) {
-                DrawWithSky(state, options, folder, natural, threads);
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(
+                way.c_str(), [=](benchmark::State& state) { DrawWithSky(state, options, folder, natural, threads); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
     }
 }
@@ -174,12 +174,15 @@ void RegisterScene(const std::string& name, const SceneOptions& options, const s
     std::vector<Way> ways = {{"straightforward", RenderPath::Straightforward, 1},
                              {"fast_1_thread", RenderPath::Fast, 1}};
     if (threadSteps)
-        for (int threads : {2, 4, 8}) ways.push_back({"fast_" + std::to_string(threads) + "_threads", RenderPath::Fast, threads});
+        for (int threads : {2, 4, 8})
+            ways.push_back({"fast_" + std::to_string(threads) + "_threads", RenderPath::Fast, threads});
     ways.push_back({"fast_all_cores", RenderPath::Fast, 0});
     for (const Way& way : ways) {
-        benchmark::RegisterBenchmark((name + "/" + way.name).c_str(), [=](benchmark::State& state) {
-            DrawScene(state, options, folder, way.path, way.threads);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(
+            (name + "/" + way.name).c_str(),
+            [=](benchmark::State& state) { DrawScene(state, options, folder, way.path, way.threads); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
 }
 
@@ -263,9 +266,13 @@ const bool kScenesRegistered = [] {
     const SceneOptions fixture50 = BenchScene(SourceKind::Mesh50, 30000);
     RegisterScene("Draw/fixture_250m_150km_colour", WithMode(fixture250, DrawMode::Colour), Terrain250());
     // The same drawing keeping the depth plane that peak visibility reads.
-    benchmark::RegisterBenchmark("Draw/fixture_250m_150km_colour_keeping_depth/fast_1_thread", [=](benchmark::State& state) {
-        DrawScene(state, WithMode(fixture250, DrawMode::Colour), Terrain250(), RenderPath::Fast, 1, true);
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Draw/fixture_250m_150km_colour_keeping_depth/fast_1_thread",
+                                 [=](benchmark::State& state) {
+                                     DrawScene(state, WithMode(fixture250, DrawMode::Colour), Terrain250(),
+                                               RenderPath::Fast, 1, true);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     RegisterScene("Draw/fixture_250m_150km_lines", WithMode(fixture250, DrawMode::LineDrawing), Terrain250());
     RegisterScene("Draw/fixture_50m_30km_colour", WithMode(fixture50, DrawMode::Colour), Terrain50());
     RegisterScene("Draw/fixture_50m_30km_lines", WithMode(fixture50, DrawMode::LineDrawing), Terrain50());
@@ -280,8 +287,10 @@ const bool kScenesRegistered = [] {
                       real + "/gsi50/", true);
         RegisterScene("Draw/fuji_50m_60km_lines", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::LineDrawing),
                       real + "/gsi50/");
-        RegisterWithSky("Draw/fuji_50m_60km", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::Colour), real + "/gsi50/");
-        RegisterWithSky("Draw/fuji_250m_60km", WithMode(FujiScene(SourceKind::Gsi), DrawMode::Colour), real + "/gsi250/");
+        RegisterWithSky("Draw/fuji_50m_60km", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::Colour),
+                        real + "/gsi50/");
+        RegisterWithSky("Draw/fuji_250m_60km", WithMode(FujiScene(SourceKind::Gsi), DrawMode::Colour),
+                        real + "/gsi250/");
     }
     return true;
 }();
@@ -317,7 +326,12 @@ void BM_DrawSmallPictureOverSmallData(benchmark::State& state) {
         benchmark::DoNotOptimize(engine->picture.green[16][32]);
     }
 }
-BENCHMARK(BM_DrawSmallPictureOverSmallData)->Arg(150)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSmallPictureOverSmallData)
+    ->Arg(150)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 // Stage: sampling one grid row of the 250 m scene (all 1600 columns).
 void BM_SampleTerrainRow(benchmark::State& state) {

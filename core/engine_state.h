@@ -38,16 +38,25 @@ struct EngineParams {
 enum class SourceKind : std::uint8_t { Gsi = 0, Kashmir = 1, Mesh50 = 2, NoTerrain = 3, Automatic = 4, Usgs = 5 };
 // Scene followed by the terrain colours and the sky.
 enum class SceneKind : std::uint8_t {
-    Auto = 0, Aero = 1, Snow = 2, Spring = 3, Summer = 4, Autumn = 5, Winter = 6,
-    Mars = 7, Canyon = 8, Photo = 9, Landsat = 10, Natural = 11
+    Auto = 0,
+    Aero = 1,
+    Snow = 2,
+    Spring = 3,
+    Summer = 4,
+    Autumn = 5,
+    Winter = 6,
+    Mars = 7,
+    Canyon = 8,
+    Photo = 9,
+    Landsat = 10,
+    Natural = 11
 };
 // Colour mode codes; no other code is used.
 enum class DrawMode : std::uint8_t { LineDrawing = 0, Monochrome = 1, Infrared = 2, Colour = 5, Dawn = 6, Sketch = 7 };
 
 // Calendar fields of the "+" and "NOW" options; local time.
 struct CalendarRecord {
-    std::uint16_t year = 0, month = 1, day = 1, dayOfWeek = 0, hour = 0, minute = 0, second = 0,
-                  millisecond = 0;
+    std::uint16_t year = 0, month = 1, day = 1, dayOfWeek = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
     bool leapYear = false;
 };
 
@@ -56,15 +65,15 @@ struct CalendarRecord {
 struct ViewSpec {
     double latitude = 35 * std::numbers::pi / 180;   // radians, north positive
     double longitude = 138 * std::numbers::pi / 180; // radians, east positive
-    float height = 2.0f;         // metres: while parsing above ground (-1: use the sea-level height);
-                                 // after the geodetic set-up the eye above sea level
+    float height = 2.0f; // metres: while parsing above ground (-1: use the sea-level height);
+                         // after the geodetic set-up the eye above sea level
     double positionX = 0, positionY = 0, positionZ = 0; // Earth-centred position of the eye, metres
-    std::array<double, 3> up{};    // unit vector of the local vertical
-    std::array<double, 3> north{}; // unit vector north in the horizon plane
-    std::array<double, 2> east{};  // x and y of the unit vector east (its z is 0)
-    double primeVerticalRadius = 0; // metres
-    double horizontalAngle = 60;   // degrees across the whole width
-    double shadeDepth = 2.0;       // depth of the relief shading in 250 m grid steps, 0 and up
+    std::array<double, 3> up{};                         // unit vector of the local vertical
+    std::array<double, 3> north{};                      // unit vector north in the horizon plane
+    std::array<double, 2> east{};                       // x and y of the unit vector east (its z is 0)
+    double primeVerticalRadius = 0;                     // metres
+    double horizontalAngle = 60;                        // degrees across the whole width
+    double shadeDepth = 2.0;                            // depth of the relief shading in 250 m grid steps, 0 and up
     std::int16_t gridColumn = 250, gridRow = 0;
     double passReferenceDirection = 0; // degrees
     double centreElevation = -1.5;     // degrees above the horizon
@@ -98,14 +107,14 @@ constexpr float kOpenSea = -0.002f;
 
 // One grid node as seen from the viewpoint.
 struct TerrainSample {
-    double latitude = 0, longitude = 0; // radians, on the data's own datum
-    float height = 0;                   // metres
-    double X = 0, Y = 0, Z = 0;         // Earth-centred position, metres
-    double N = 0;                       // prime-vertical radius at the node, metres
-    double distance = 0;                // straight-line distance from the viewpoint, metres
-    double dX = 0, dY = 0, dZ = 0;      // node minus viewpoint, metres
-    double azimuth = 0;                 // radians, in the frame of the current pass
-    double elevation = 0;               // radians above the horizon plane, refraction included
+    double latitude = 0, longitude = 0;   // radians, on the data's own datum
+    float height = 0;                     // metres
+    double X = 0, Y = 0, Z = 0;           // Earth-centred position, metres
+    double N = 0;                         // prime-vertical radius at the node, metres
+    double distance = 0;                  // straight-line distance from the viewpoint, metres
+    double dX = 0, dY = 0, dZ = 0;        // node minus viewpoint, metres
+    double azimuth = 0;                   // radians, in the frame of the current pass
+    double elevation = 0;                 // radians above the horizon plane, refraction included
     std::array<std::uint8_t, 3> colour{}; // red, green, blue; LANDSAT scene only
     // What the air lets through from a node to the eye (blue, green, red); the colours work it out
     // for every use.
@@ -127,22 +136,22 @@ struct KeptDataFile {
 constexpr int kStartWidth = 640, kStartHeight = 160; // the picture size every drawing starts from
 struct EngineSettings {
     int W = kStartWidth, H = kStartHeight; // picture size in dots
-    double aspect = 1.0;      // vertical dots per horizontal dot
-    double Hs = 0, Vs = 0;    // dots per radian, horizontal and vertical
-    int Xoff = 0, Yoff = 0;   // column offset of the current pass, row offset of the picture
+    double aspect = 1.0;                   // vertical dots per horizontal dot
+    double Hs = 0, Vs = 0;                 // dots per radian, horizontal and vertical
+    int Xoff = 0, Yoff = 0;                // column offset of the current pass, row offset of the picture
     // The "Q" option: the haze of the air, 1 clear and more for hazier air; below 0.999 the sky is
     // painted flat, its colours scaled by -turbidity (0 reads as 4).
     double turbidity = 1.0;
     double seaLevelHeight = 0; // metres above sea level of the "A" option; persists
     // metres ("@" option plus -0.0005): heights below it are raised to it, and the empty scene is at it
     float seaLevel = -0.0005f;
-    float snowLine = 2900;     // metres above sea level: the scene's (core/scene_snow_lines.h) or the "$" option's
-    std::string outputName;    // at most 63 bytes
-    std::string referenceName; // at most 63 bytes, without folder; persists
-    std::string dataFolder;    // at most 255 bytes, ending in "\" or empty
+    float snowLine = 2900;      // metres above sea level: the scene's (core/scene_snow_lines.h) or the "$" option's
+    std::string outputName;     // at most 63 bytes
+    std::string referenceName;  // at most 63 bytes, without folder; persists
+    std::string dataFolder;     // at most 255 bytes, ending in "\" or empty
     std::uint8_t sunOption = 0; // 1 when the drawing has a date and time ("+" or "NOW"): sun, moon and night sky
-    double dayNumber = 0;      // days since 2000-01-01 12:00 UT; persists
-    double spareValue = 0;     // the "U" option; persists
+    double dayNumber = 0;       // days since 2000-01-01 12:00 UT; persists
+    double spareValue = 0;      // the "U" option; persists
     SourceKind sourceKind = SourceKind::Automatic; // persists when the scene name is short
     SceneKind sceneKind = SceneKind::Auto;         // persists when the scene name matches nothing
     DrawMode drawMode = DrawMode::Colour;
@@ -150,20 +159,20 @@ struct EngineSettings {
     // the data's grid after the geodetic set-up (a "/WGS84" viewpoint is moved onto the grid).
     double latitudeValue = 35.0;
     double longitudeValue = 138.0;
-    bool preciseSky = false;     // "/PRECISE": the sky from the ephemerides (set for every drawing)
-    bool wgs84Viewpoint = false; // "/WGS84": the viewpoint is given on WGS84 (set for every drawing)
+    bool preciseSky = false;                      // "/PRECISE": the sky from the ephemerides (set for every drawing)
+    bool wgs84Viewpoint = false;                  // "/WGS84": the viewpoint is given on WGS84 (set for every drawing)
     double givenLatitude = 0, givenLongitude = 0; // decimal degrees of the viewpoint as given
 };
 
 // ---------------------------------------------------------------------------------------------
 // Terrain: mesh tables, grid description, height rows.
-constexpr int kLatCodeFirst = 30, kLatCodeLast = 76;  // first-level latitude codes
-constexpr int kLonCodeFirst = 22, kLonCodeLast = 56;  // first-level longitude codes
+constexpr int kLatCodeFirst = 30, kLatCodeLast = 76;        // first-level latitude codes
+constexpr int kLonCodeFirst = 22, kLonCodeLast = 56;        // first-level longitude codes
 constexpr int kLatCodes = kLatCodeLast - kLatCodeFirst + 1; // 47
 constexpr int kLonCodes = kLonCodeLast - kLonCodeFirst + 1; // 35
 
 struct MeshRowMapSlot {
-    int latitudeCode = -1;                // the mesh whose map the slot holds, -1 none
+    int latitudeCode = -1;                  // the mesh whose map the slot holds, -1 none
     std::array<std::int16_t, 320> record{}; // record of each mesh row from the north, -1 not stored
 };
 
@@ -183,9 +192,9 @@ struct TerrainState {
     int dcwRowBytes = 0;
     // Grid description from the geodetic set-up.
     int viewRow = 0, viewCol = 0;
-    int L = 0, E = 0; // longitude codes of the western and eastern meshes
-    int N = 0;        // columns of the grid
-    int T = 0;        // row count
+    int L = 0, E = 0;        // longitude codes of the western and eastern meshes
+    int N = 0;               // columns of the grid
+    int T = 0;               // row count
     double groundHeight = 0; // metres at the viewpoint
     // The two height rows (near and far); the first also receives the viewpoint's row.
     std::unique_ptr<HeightRow> nearRow, farRow;
@@ -227,7 +236,7 @@ struct TerrainState {
 // Sky: what the sky set-up leaves for the renderer.
 struct SkyTables {
     std::array<std::uint8_t, 651> red{}, green{}, blue{}; // sky colour of each picture row
-    std::array<float, 3> sunLight{1.0f, 1.0f, 1.0f};       // red, green, blue light factors
+    std::array<float, 3> sunLight{1.0f, 1.0f, 1.0f};      // red, green, blue light factors
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -245,9 +254,9 @@ struct PassFrame {
 };
 struct RenderState {
     std::array<std::unique_ptr<TerrainSample>, 4> samples; // FL, FR, NL, NR
-    std::vector<PassFrame> passes; // the passes of the last DrawTerrain, in the order drawn
+    std::vector<PassFrame> passes;                         // the passes of the last DrawTerrain, in the order drawn
     RenderPath path = RenderPath::Fast;
-    int threads = 0; // threads of the fast path; 0: KESTAL_THREADS, else every core
+    int threads = 0;   // threads of the fast path; 0: KESTAL_THREADS, else every core
     int blockRows = 0; // grid rows the fast path's threads take between two meetings; 0: a few per thread
     // A self-check for tests: the fast path samples whole the nodes it gives only their distance,
     // and counts in misplacedSkips those that lie within the picture's columns and their margins.
@@ -260,17 +269,23 @@ struct RenderState {
 constexpr int kMaxWidth = 1280, kMaxHeight = 650, kPlaneRowBytes = 1281;
 // Why a run wrote no picture.
 enum class NoPictureReason : std::uint8_t {
-    None, PictureSize, Memory, OutOfRange, MissingUsgsFile, MissingKashmirFile, Stopped
+    None,
+    PictureSize,
+    Memory,
+    OutOfRange,
+    MissingUsgsFile,
+    MissingKashmirFile,
+    Stopped
 };
 // What the last WritePicture did, for the programs that run the engine (the engine itself
 // reports nothing about the file).
 struct PictureOutcome {
     NoPictureReason reason = NoPictureReason::None;
     std::string missingFile; // the data file that could not be opened, for the missing-file reasons
-    std::string fileName;  // the name the file was created under; empty when none was attempted
-    int createResult = -1; // result code of creating it (0 success)
-    int systemError = 0;   // errno of the failed create or write, 0 none
-    bool written = false;  // the file was created and every byte reached it
+    std::string fileName;    // the name the file was created under; empty when none was attempted
+    int createResult = -1;   // result code of creating it (0 success)
+    int systemError = 0;     // errno of the failed create or write, 0 none
+    bool written = false;    // the file was created and every byte reached it
     // What the drawing was not as the user meant it (an eye below the ground), in one line for
     // standard error; the console has said it too. Empty when nothing is amiss.
     std::string warning;
@@ -288,12 +303,12 @@ struct ImagePlanes {
 
 // A named summit of a peak list.
 struct PeakPlace {
-    std::string name;      // UTF-8
+    std::string name; // UTF-8
     // On the datum of the viewpoint's options: the data's own, or WGS84 with "/WGS84"; the height
     // is above sea level on either, as a height typed with "/A" is.
-    double latitude = 0;   // decimal degrees, north positive
-    double longitude = 0;  // decimal degrees, east positive
-    double height = 0;     // metres
+    double latitude = 0;  // decimal degrees, north positive
+    double longitude = 0; // decimal degrees, east positive
+    double height = 0;    // metres
 };
 
 // Where one peak lies in the picture and whether the ground drawn there lets it be seen.
@@ -311,24 +326,24 @@ struct PeakSight {
 };
 
 struct PeakMarking {
-    bool wanted = false;           // look for the peaks: keep the depth plane, write the peak table
-    bool labels = false;           // name the visible peaks in the picture
-    std::vector<PeakPlace> peaks;  // the peak list
+    bool wanted = false;          // look for the peaks: keep the depth plane, write the peak table
+    bool labels = false;          // name the visible peaks in the picture
+    std::vector<PeakPlace> peaks; // the peak list
     // Results of the last drawing.
     std::vector<PeakSight> sights; // every peak inside the picture and the farthest distance, by x
     std::string tableFileName;     // the peak table written beside the picture, empty when none
     bool tableWritten = false;
-    std::string problem;           // why the labels or the table could not be made, empty when they were
+    std::string problem; // why the labels or the table could not be made, empty when they were
 };
 
 // ---------------------------------------------------------------------------------------------
 // What the last drawing found of its terrain data, for the user: a drawing that read no terrain
 // at all, or lacked some of the files it looked for, says so.
 struct DataFound {
-    bool noTerrain = false;            // the drawing read no terrain file at all
-    std::string folder;                // the data folder, as the user knows it
-    std::vector<std::string> missing;  // names of the files looked for and not found, sorted
-    std::string warning;               // the lines the engine wrote about it, "" when all was there
+    bool noTerrain = false;           // the drawing read no terrain file at all
+    std::string folder;               // the data folder, as the user knows it
+    std::vector<std::string> missing; // names of the files looked for and not found, sorted
+    std::string warning;              // the lines the engine wrote about it, "" when all was there
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -350,7 +365,7 @@ struct Engine {
     EngineParams params;
     // 1 idle or stop, 0 drawing: a stop is asked for by setting it to 1 from any thread.
     std::atomic<std::uint8_t> stopRequested{1};
-    std::uint8_t runGoesOn = 1;       // 0 once a stage gave up (no data source, file not found): the run ends
+    std::uint8_t runGoesOn = 1; // 0 once a stage gave up (no data source, file not found): the run ends
     EngineSettings settings;
     std::unique_ptr<ViewSpec> view;
     TerrainState terrain;

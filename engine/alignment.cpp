@@ -126,8 +126,7 @@ std::vector<std::string> WithoutOptions(const std::vector<std::string>& slots, c
         if (slot.empty()) continue;
         char letter = slot.size() >= 2 ? slot[1] : '\0';
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-        const bool dropped =
-            IsOption(slot) && !IsOptionWords(slot) && letters.find(letter) != std::string::npos;
+        const bool dropped = IsOption(slot) && !IsOptionWords(slot) && letters.find(letter) != std::string::npos;
         if (!dropped) kept.push_back(slot);
     }
     return kept;
@@ -347,8 +346,8 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
     } restore{engine, ownConsole};
 
     if (WithoutOptions(slots, kSkylineReplaces).size() + kTileSlots > static_cast<std::size_t>(kSlotCount)) {
-        problem = "too many option slots: the skyline's drawing adds " + std::to_string(kTileSlots) +
-                  ", so at most " + std::to_string(kSlotCount - static_cast<int>(kTileSlots)) + " may be given";
+        problem = "too many option slots: the skyline's drawing adds " + std::to_string(kTileSlots) + ", so at most " +
+                  std::to_string(kSlotCount - static_cast<int>(kTileSlots)) + " may be given";
         return false;
     }
     // The viewpoint as the slots place it, and the target's direction from it.
@@ -367,8 +366,9 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
     const double farthestDistance = view.farthestDistance;
     ReleaseEngineBuffers(engine); // the view is gone from here on
     if (direction.distance > farthestDistance) {
-        problem = "the target lies " + Fixed(direction.distance / 1000, 1) + " km away, beyond the farthest distance (" +
-                  Fixed(farthestDistance / 1000, 1) + " km, the option /P)";
+        problem = "the target lies " + Fixed(direction.distance / 1000, 1) +
+                  " km away, beyond the farthest distance (" + Fixed(farthestDistance / 1000, 1) +
+                  " km, the option /P)";
         return false;
     }
 
@@ -383,16 +383,16 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
     std::vector<double> highest(kTileWidth, kNaN), distance(kTileWidth, kNaN);
     double targetColumn = 0;
     double bandTop = 0, bandBottom = 0, dot = 0; // radians
-    double gridSpacing = 0;                       // metres
+    double gridSpacing = 0;                      // metres
     for (int tile = 0; tile < kMaxTiles; ++tile) {
         double centre = direction.elevation + 0.3 * kDegree;
         if (tile > 0) {
-            const bool wantsAbove = std::any_of(highest.begin(), highest.end(),
-                                                [&](double e) { return e >= bandTop - dot; }) &&
-                                    bandTop < direction.elevation + kTileReach * kDegree;
-            const bool wantsBelow = std::any_of(highest.begin(), highest.end(),
-                                                [](double e) { return std::isnan(e); }) &&
-                                    bandBottom > direction.elevation - kTileReach * kDegree;
+            const bool wantsAbove =
+                std::any_of(highest.begin(), highest.end(), [&](double e) { return e >= bandTop - dot; }) &&
+                bandTop < direction.elevation + kTileReach * kDegree;
+            const bool wantsBelow =
+                std::any_of(highest.begin(), highest.end(), [](double e) { return std::isnan(e); }) &&
+                bandBottom > direction.elevation - kTileReach * kDegree;
             if (!wantsAbove && !wantsBelow) break;
             // The new tile overlaps the band by a few dots.
             const double half = (kTileHeight / 2.0 - 4) * dot;
@@ -458,9 +458,9 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
     // front of it nor a farther range behind it.
     const auto column = static_cast<std::size_t>(std::clamp(NearestInt(targetColumn), 0, kTileWidth - 1));
     skyline.skylineDistance = distance[column];
-    skyline.targetVisible = !std::isnan(skyline.elevation[column]) &&
-                            std::abs(distance[column] - direction.distance) <=
-                                std::max(4 * gridSpacing, kOwnGround * direction.distance);
+    skyline.targetVisible =
+        !std::isnan(skyline.elevation[column]) &&
+        std::abs(distance[column] - direction.distance) <= std::max(4 * gridSpacing, kOwnGround * direction.distance);
     return true;
 }
 
@@ -494,9 +494,9 @@ std::vector<AlignmentEvent> FindAlignments(const Skyline& skyline, const Alignme
         // Far above or below the skyline: the path crosses it elsewhere, if at all.
         const double margin = 3 * kDegree + halfWidth * 2;
         if (there.altitude < lowest - margin || there.altitude > highest + margin) return;
-        const double rate = std::abs(azimuthFromTarget(passing + 60 * kSecond) -
-                                     azimuthFromTarget(passing - 60 * kSecond)) /
-                            (120 * kSecond);
+        const double rate =
+            std::abs(azimuthFromTarget(passing + 60 * kSecond) - azimuthFromTarget(passing - 60 * kSecond)) /
+            (120 * kSecond);
         const double reach = std::min(rate > 0 ? halfWidth / rate * 1.2 : 3.0 / 24, 3.0 / 24);
         double stepStart = passing - reach;
         double valueStart = above(stepStart);
@@ -629,8 +629,8 @@ std::string AlignmentTableText(const std::vector<AlignmentEvent>& events) {
         std::snprintf(when, sizeof when, "%04d-%02d-%02d,%02d:%02d:%02d", moment.date.year, moment.date.month,
                       moment.date.day, moment.hour, moment.minute, moment.second);
         text += std::string(when) + "," + (event.body == SkyBody::Moon ? "moon" : "sun") + "," +
-                (event.rise ? "rise" : "set") + "," + Fixed(event.azimuth, 4) + "," + Fixed(event.elevation, 4) +
-                "," + Fixed(event.offset, 2) + "," + Fixed(event.radius, 2) + "," + Fixed(event.phase, 3) + "," +
+                (event.rise ? "rise" : "set") + "," + Fixed(event.azimuth, 4) + "," + Fixed(event.elevation, 4) + "," +
+                Fixed(event.offset, 2) + "," + Fixed(event.radius, 2) + "," + Fixed(event.phase, 3) + "," +
                 (event.onSummit ? "1" : "0") + "\n";
     }
     return text;
@@ -662,8 +662,8 @@ std::string AlignmentPictureName(const std::string& outputName, const AlignmentE
     const std::string stem = table.substr(0, table.size() - 4);
     const LocalMoment moment = LocalMomentOf(event.dayNumber);
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "-%04d%02d%02d-%02d%02d", moment.date.year, moment.date.month,
-                  moment.date.day, moment.hour, moment.minute);
+    std::snprintf(suffix, sizeof suffix, "-%04d%02d%02d-%02d%02d", moment.date.year, moment.date.month, moment.date.day,
+                  moment.hour, moment.minute);
     return stem + suffix;
 }
 

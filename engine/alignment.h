@@ -45,9 +45,9 @@ struct Skyline {
     // The target stands on the skyline: the skyline above it is drawn about as far away as the
     // target, not by a nearer ridge in front of it or a farther range behind it.
     bool targetVisible = false;
-    double skylineDistance = 0; // metres to the skyline above the target; NaN when none was found
-    double firstAzimuth = 0;    // radians: the centre of the first column
-    double step = 0;            // radians from one column to the next
+    double skylineDistance = 0;    // metres to the skyline above the target; NaN when none was found
+    double firstAzimuth = 0;       // radians: the centre of the first column
+    double step = 0;               // radians from one column to the next
     std::vector<double> elevation; // radians, refraction included; NaN where none was found
     // What the skyline's drawing did not find of its data (the engine's lines), "" when it found all.
     std::string dataWarning;
@@ -85,11 +85,11 @@ struct AlignmentRequest {
 
 struct AlignmentResult {
     bool done = false;
-    std::string problem; // why there is no result
+    std::string problem;  // why there is no result
     bool stopped = false; // the search was stopped: the events are those found before
     Skyline skyline;
     AlignmentObserver observer;
-    std::string outputName;     // the picture name the option slots give ("AUTO.BMP"), beside which the table goes
+    std::string outputName; // the picture name the option slots give ("AUTO.BMP"), beside which the table goes
     std::vector<AlignmentEvent> events; // sorted by time
 };
 

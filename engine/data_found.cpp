@@ -90,7 +90,8 @@ void ReportDataFound(Engine& engine) {
         if (source == SourceKind::Kashmir)
             lines.push_back("  カシミールの索引ファイルに、この範囲のメッシュがありません。");
     } else if (!found.missing.empty()) {
-        lines.push_back("注意：眺望範囲の中に、データファイルの見つからないメッシュがあります（絵に入る部分は描かれません）。");
+        lines.push_back(
+            "注意：眺望範囲の中に、データファイルの見つからないメッシュがあります（絵に入る部分は描かれません）。");
     } else {
         lines.push_back("注意：眺望範囲の中に、使えないか壊れたデータファイルがあります。");
     }

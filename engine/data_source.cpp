@@ -4,11 +4,11 @@
 
 #include "engine/engine_params.h"
 #include "engine/run_engine.h"
-#include "platform/files.h"
-#include "platform/block_file.h"
 #include "formats/data_path.h"
 #include "formats/kashmir_mesh.h"
 #include "formats/usgs_dcw.h"
+#include "platform/block_file.h"
+#include "platform/files.h"
 
 namespace kestal {
 

@@ -52,10 +52,12 @@ struct FocalLength {
     int millimetres;
     double degrees;
 };
+// clang-format off
 constexpr FocalLength kFocalLengths[] = {
     {20, 83}, {24, 74}, {28, 64}, {35, 53}, {45, 42}, {50, 39}, {85, 23.8},
     {105, 19.5}, {135, 15}, {180, 11.5}, {200, 10.3}, {300, 6.8}, {500, 4.2},
 };
+// clang-format on
 
 // Days before each month of a common year.
 constexpr int kDaysBeforeMonth[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -265,7 +267,7 @@ double ParseOptionNumber(std::string& slot) {
     const std::size_t length = slot.size();
     const std::size_t dot = slot.find('.');
     const std::size_t p = dot == std::string::npos ? length + 1 : dot + 1; // 1-based
-    const auto digit = [&slot](std::size_t position) {             // 1-based
+    const auto digit = [&slot](std::size_t position) {                     // 1-based
         return static_cast<double>(static_cast<unsigned char>(slot[position - 1])) - 48;
     };
     const bool negative = length >= 3 && slot[2] == '-';
@@ -313,8 +315,8 @@ double DayNumberOf(CalendarRecord& record, double zoneHours) {
     int daysBefore = kDaysBeforeMonth[month - 1];
     if (record.leapYear && month >= 3) ++daysBefore;
     const auto yearsSince1900 = static_cast<std::uint16_t>(record.year - 1900);
-    return Int(yearsSince1900 * 365.2495) - 36525 + daysBefore + record.day +
-           (record.hour - zoneHours - 12) / 24 + record.minute / 1440.0;
+    return Int(yearsSince1900 * 365.2495) - 36525 + daysBefore + record.day + (record.hour - zoneHours - 12) / 24 +
+           record.minute / 1440.0;
 }
 
 void UseDcwGeometry(ViewSpec& view) {

@@ -1,16 +1,16 @@
 #include "engine/peak_marking.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "formats/peak_file.h"
 #include "picture/peak_labels.h"
-#include "platform/files.h"
 #include "picture/text_raster.h"
+#include "platform/files.h"
 #include "render/peak_sight.h"
 
 namespace kestal {
@@ -59,7 +59,9 @@ bool ReadPeakPlaces(const std::string& fileNames, std::vector<PeakPlace>& places
         if (file != nullptr) std::fclose(file);
         if (result != kOpenOk) {
             problem = "the peak list \"" + name + "\" cannot be read" +
-                      (result == kAccessDenied ? " (access denied)" : result == kFileNotFound ? " (no such file)" : "");
+                      (result == kAccessDenied   ? " (access denied)"
+                       : result == kFileNotFound ? " (no such file)"
+                                                 : "");
             return false;
         }
         start = comma + 1;
@@ -95,10 +97,10 @@ std::string PeakTableFileName(const std::string& pictureFileName) {
 std::string PeakTableText(const std::vector<PeakSight>& sights) {
     std::string text = "name,latitude,longitude,height,distance_km,azimuth,elevation,x,y,visible\n";
     for (const PeakSight& sight : sights) {
-        text += CsvField(sight.peak.name) + "," + Fixed(sight.peak.latitude, 6) + "," +
-                Fixed(sight.peak.longitude, 6) + "," + Fixed(sight.peak.height, 1) + "," +
-                Fixed(sight.distance / 1000, 3) + "," + Fixed(sight.azimuth, 3) + "," + Fixed(sight.elevation, 3) +
-                "," + Fixed(sight.x, 1) + "," + Fixed(sight.y, 1) + "," + (sight.known ? (sight.visible ? "1" : "0") : "") + "\n";
+        text += CsvField(sight.peak.name) + "," + Fixed(sight.peak.latitude, 6) + "," + Fixed(sight.peak.longitude, 6) +
+                "," + Fixed(sight.peak.height, 1) + "," + Fixed(sight.distance / 1000, 3) + "," +
+                Fixed(sight.azimuth, 3) + "," + Fixed(sight.elevation, 3) + "," + Fixed(sight.x, 1) + "," +
+                Fixed(sight.y, 1) + "," + (sight.known ? (sight.visible ? "1" : "0") : "") + "\n";
     }
     return text;
 }
@@ -130,8 +132,8 @@ void WritePeakTable(Engine& engine) {
         DiscardTemporary(temporary);
     }
     if (!written) {
-        marking.problem = "the peak table \"" + marking.tableFileName + "\" could not be written: " +
-                          std::strerror(error);
+        marking.problem =
+            "the peak table \"" + marking.tableFileName + "\" could not be written: " + std::strerror(error);
         engine.console->WriteLine(marking.problem);
         return;
     }

@@ -47,13 +47,11 @@ void PrintRunReport(Engine& engine) {
     // A viewpoint given on WGS84 is shown as given, with its datum.
     const bool wgs84 = settings.wgs84Viewpoint;
     console.Write("視点の位置.北緯 :");
-    WriteDegreesMinutesSeconds(console,
-                               wgs84 ? settings.givenLatitude : view.latitude * 180 / std::numbers::pi);
+    WriteDegreesMinutesSeconds(console, wgs84 ? settings.givenLatitude : view.latitude * 180 / std::numbers::pi);
     if (wgs84) console.Write(" WGS84");
     console.EndLine();
     console.Write("視点の位置.東経 :");
-    WriteDegreesMinutesSeconds(console,
-                               wgs84 ? settings.givenLongitude : view.longitude * 180 / std::numbers::pi);
+    WriteDegreesMinutesSeconds(console, wgs84 ? settings.givenLongitude : view.longitude * 180 / std::numbers::pi);
     if (wgs84) console.Write(" WGS84");
     console.EndLine();
 

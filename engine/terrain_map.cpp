@@ -28,8 +28,7 @@ constexpr double kMetresPerDegree = 111320; // of latitude, and of longitude at 
 void MapPlaceOf(const TerrainMap& map, double x, double y, double& latitude, double& longitude) {
     const double half = (map.size - 1) / 2.0;
     latitude = map.latitude + (half - y) * map.metresPerDot / kMetresPerDegree;
-    longitude = map.longitude +
-                (x - half) * map.metresPerDot / (kMetresPerDegree * std::cos(map.latitude * kPi / 180));
+    longitude = map.longitude + (x - half) * map.metresPerDot / (kMetresPerDegree * std::cos(map.latitude * kPi / 180));
 }
 
 void MapDotOf(const TerrainMap& map, double latitude, double longitude, double& x, double& y) {
@@ -89,9 +88,8 @@ TerrainMap MapTerrain(const EngineParams& params, int size, double radius) {
             GridPositionOf(engine, latitude * kPi / 180, longitude * kPi / 180, row, column);
             const int r = NearestInt(row), c = NearestInt(column);
             if (r < 0 || r >= terrain.T || c < 0 || c >= columns) continue;
-            byRow[r].emplace_back(static_cast<std::size_t>(y) * static_cast<std::size_t>(map.size) +
-                                      static_cast<std::size_t>(x),
-                                  c);
+            byRow[r].emplace_back(
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(map.size) + static_cast<std::size_t>(x), c);
         }
     }
     HeightRow& heights = *terrain.nearRow;

@@ -10,13 +10,13 @@
 namespace kestal {
 
 struct TerrainMap {
-    int size = 0;             // dots each way
-    double metresPerDot = 0;  // on the ground, both ways
-    double latitude = 0;      // the viewpoint, at the map's centre: decimal degrees on the data's grid
+    int size = 0;            // dots each way
+    double metresPerDot = 0; // on the ground, both ways
+    double latitude = 0;     // the viewpoint, at the map's centre: decimal degrees on the data's grid
     double longitude = 0;
     double latitudeShift = 0; // degrees that carry the data's grid onto WGS84
     double longitudeShift = 0;
-    double seaLevel = 0;      // metres: heights at or below it are sea
+    double seaLevel = 0;        // metres: heights at or below it are sea
     std::vector<float> heights; // size * size, row 0 at the top; NaN where the data hold none
     std::string problem;        // why there is no map (the engine's message), empty when there is one
 };

@@ -61,7 +61,8 @@ void ReadIndexLines(KashmirIndex& index, std::FILE* file) {
     std::vector<char> block(1 << 16);
     long long read = 0;
     while (lineNumber < kMaxIndexLines && read < kMaxIndexBytes) {
-        const auto wanted = static_cast<std::size_t>(std::min<long long>(kMaxIndexBytes - read, static_cast<long long>(block.size())));
+        const auto wanted =
+            static_cast<std::size_t>(std::min<long long>(kMaxIndexBytes - read, static_cast<long long>(block.size())));
         const std::size_t got = std::fread(block.data(), 1, wanted, file);
         if (got == 0) break;
         read += static_cast<long long>(got);
@@ -118,9 +119,8 @@ void ReadKashmirRow(BlockFile& file, const KashmirIndex& index, int r, int a, in
             const auto entry = static_cast<std::size_t>(((c - kLonCodeFirst) * 8 + R) * 8 + C);
             if (latitude < index.size() && entry < index[latitude].size()) record = index[latitude][entry];
         }
-        const std::int64_t position = kKashmirHeaderBytes +
-                                      static_cast<std::int64_t>(kKashmirRecordBytes) * (record - 1) +
-                                      kKashmirRowBytes * u;
+        const std::int64_t position =
+            kKashmirHeaderBytes + static_cast<std::int64_t>(kKashmirRecordBytes) * (record - 1) + kKashmirRowBytes * u;
         if (record <= 0 || !SeekRecord(file, position, kKashmirRowBytes)) {
             for (int j = 0; j < 40; ++j) SetColumn(row, b + j, kNoData);
             continue;
@@ -149,7 +149,8 @@ KashmirFiles WriteKashmirFiles(const std::string& folder, const std::string& dat
                 unsigned stored[2];
                 for (int half = 0; half < 2; ++half) {
                     const double h = height(latitude, Grid250Longitude(c, 40 * C + j + half));
-                    stored[half] = std::isnan(h) ? 0u : static_cast<unsigned>(std::clamp(std::lround(h) + 1, 1L, 4095L));
+                    stored[half] =
+                        std::isnan(h) ? 0u : static_cast<unsigned>(std::clamp(std::lround(h) + 1, 1L, 4095L));
                 }
                 data += static_cast<char>(stored[0] & 0xFF);
                 data += static_cast<char>(((stored[0] >> 8) & 0x0F) | ((stored[1] & 0x0F) << 4));

@@ -34,8 +34,8 @@ void StorePending(PeakList& list) {
     std::string& tail = reader.pending[kPeakNameTail];
     // A long name cut at the end of its second entry may end in the first byte of a character.
     if (reader.nameCut) {
-        const std::string whole = CutCp932Bytes(reader.pending[kPeakNameHead] + tail,
-                                                reader.pending[kPeakNameHead].size() + tail.size());
+        const std::string whole =
+            CutCp932Bytes(reader.pending[kPeakNameHead] + tail, reader.pending[kPeakNameHead].size() + tail.size());
         tail.resize(whole.size() - std::min(whole.size(), reader.pending[kPeakNameHead].size()));
     }
     if (!IsCp932Text(reader.pending[kPeakNameHead] + tail)) {
@@ -137,10 +137,8 @@ private:
         default: break;
         }
         std::string& entry = reader.pending[table];
-        if (entry.size() < kPeakEntryBytes)
-            entry += byte;
-        else if (table == kPeakNameHead || table == kPeakNameTail)
-            reader.nameCut = true;
+        if (entry.size() < kPeakEntryBytes) entry += byte;
+        else if (table == kPeakNameHead || table == kPeakNameTail) reader.nameCut = true;
         reader.fieldOpen = true;
     }
 
@@ -225,7 +223,8 @@ std::optional<PeakCoordinate> ParsePeakCoordinate(std::string_view text) {
     for (const char c : degrees) coordinate.degrees = coordinate.degrees * 10 + (c - '0');
     const auto twoDigits = [&fraction](std::size_t from) {
         int value = 0;
-        for (std::size_t i = from; i < from + 2; ++i) value = value * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+        for (std::size_t i = from; i < from + 2; ++i)
+            value = value * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
         return value;
     };
     coordinate.minutes = twoDigits(0);
@@ -278,8 +277,8 @@ std::string PeakListStatus(const PeakList& list) {
 
 std::string ShippedPeakListFile(const std::string& programFolder) {
     if (programFolder.empty()) return {};
-    for (const std::string& candidate : {programFolder + kShippedPeakList,
-                                         programFolder + "../share/kestal/" + kShippedPeakList}) {
+    for (const std::string& candidate :
+         {programFolder + kShippedPeakList, programFolder + "../share/kestal/" + kShippedPeakList}) {
         std::FILE* file = nullptr;
         if (OpenReadOnly(candidate, file) == kOpenOk) {
             std::fclose(file);

@@ -20,9 +20,9 @@
 
 namespace kestal {
 
-inline constexpr int kPeakTableEntries = 5000;   // peaks a list holds
+inline constexpr int kPeakTableEntries = 5000;     // peaks a list holds
 inline constexpr std::size_t kPeakEntryBytes = 12; // CP932 bytes of one table entry
-inline constexpr int kPeakFieldLimit = 25000;    // no line is read once the field counter passes it
+inline constexpr int kPeakFieldLimit = 25000;      // no line is read once the field counter passes it
 inline constexpr std::size_t kPeakLineBytes = 255; // longer lines are cut
 
 // The five tables, by their index in PeakList::tables.
@@ -85,8 +85,8 @@ void FinishPeakList(PeakList& list);
 struct PeakCoordinate {
     bool negative; // the text begins with "-": south or west
     int degrees;
-    int minutes;   // the first two digits after the point (missing digits count 0)
-    int seconds;   // the next two; further digits are ignored
+    int minutes; // the first two digits after the point (missing digits count 0)
+    int seconds; // the next two; further digits are ignored
 };
 // Reads a DD.MMSS text: optional blanks, an optional sign, digits with at most one decimal point
 // (at least one digit in all). Nothing when the text is not such a number.
@@ -96,9 +96,9 @@ double DecimalDegrees(const PeakCoordinate& coordinate);
 
 // One stored peak in plain form.
 struct Peak {
-    std::string nameCp932;     // table 1 entry followed by table 2 entry
-    std::string name;          // the same in UTF-8
-    std::string latitudeText;  // the fields as they stand in the tables (CP932, in practice ASCII)
+    std::string nameCp932;    // table 1 entry followed by table 2 entry
+    std::string name;         // the same in UTF-8
+    std::string latitudeText; // the fields as they stand in the tables (CP932, in practice ASCII)
     std::string longitudeText;
     std::string heightText;
     std::optional<PeakCoordinate> latitude; // nothing when the field is not a DD.MMSS number

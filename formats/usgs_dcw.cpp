@@ -20,9 +20,12 @@ int DcwFileOf(const std::string& name, bool enabled) {
     case '2': result = 1; break;
     case '3': result = 2; break;
     case '4': result = 3; break;
-    case 'I': case 'i': result = 4; break;
-    case 'M': case 'm': result = 5; break;
-    case 'S': case 's': result = 6; break;
+    case 'I':
+    case 'i': result = 4; break;
+    case 'M':
+    case 'm': result = 5; break;
+    case 'S':
+    case 's': result = 6; break;
     default: break;
     }
     if (name[name.size() - 6] == 'P' || name[name.size() - 6] == 'p') result = 0;
@@ -35,8 +38,7 @@ const DcwFileRow& DcwFileRowOf(int index) {
 
 int DcwRowBytes(int index) { return 2 * DcwFileRowOf(index).columns; }
 
-void ReadDcwRow(BlockFile& file, int gridRows, int rowBytes, int r, int columns, bool signedHeights,
-                HeightRow& row) {
+void ReadDcwRow(BlockFile& file, int gridRows, int rowBytes, int r, int columns, bool signedHeights, HeightRow& row) {
     const std::int64_t start = static_cast<std::int64_t>(gridRows - 1 - r) * rowBytes;
     int readable = 0;
     if (file.file != nullptr && start >= 0 && start < file.byteSize)
@@ -51,8 +53,7 @@ void ReadDcwRow(BlockFile& file, int gridRows, int rowBytes, int r, int columns,
     for (int j = readable; j < columns; ++j) SetColumn(row, j, kNoData);
 }
 
-std::string WriteDcwFile(const std::string& path, int tableRow, const HeightFunction& height,
-                         const DcwWindow& window) {
+std::string WriteDcwFile(const std::string& path, int tableRow, const HeightFunction& height, const DcwWindow& window) {
     const DcwFileRow& file = DcwFileRowOf(tableRow);
     const int columns = file.columns, rows = file.rows;
     const long long rowBytes = 2LL * columns;

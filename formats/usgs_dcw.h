@@ -24,13 +24,13 @@ struct DcwFileRow {
 };
 inline constexpr std::array<DcwFileRow, 7> kDcwFiles{{
     // name            columns rows  west                 east                 south                 north
-    {"ALPS.BIL",        1200, 1200, 5.004166666666666,   14.995833333333334,  40.00416666666667,    49.99583333333333},
-    {"AF_LK_D2.BIL",    6600, 4200, 5.004166666666666,   59.99583333333333,   -34.99583333333333,   -0.004166666666666667},
-    {"AF_LK_D3.BIL",    4800, 4800, -19.995833333333334, 19.995833333333334,  0.004166666666666667, 39.99583333333333},
-    {"AF_LK_D4.BIL",    4800, 4800, 20.004166666666666,  59.99583333333333,   0.004166666666666667, 39.99583333333333},
-    {"HAITI.BIL",       1321, 481,  -75.0,               -64.0,               17.0,                 21.0},
-    {"JN_DEM.BIL",      2989, 2456, 125.1,               150.0,               25.816666666666666,   46.275},
-    {"MADAGAS.BIL",     901,  1801, 43.1,                50.6,                -26.0,                -11.0},
+    {"ALPS.BIL", 1200, 1200, 5.004166666666666, 14.995833333333334, 40.00416666666667, 49.99583333333333},
+    {"AF_LK_D2.BIL", 6600, 4200, 5.004166666666666, 59.99583333333333, -34.99583333333333, -0.004166666666666667},
+    {"AF_LK_D3.BIL", 4800, 4800, -19.995833333333334, 19.995833333333334, 0.004166666666666667, 39.99583333333333},
+    {"AF_LK_D4.BIL", 4800, 4800, 20.004166666666666, 59.99583333333333, 0.004166666666666667, 39.99583333333333},
+    {"HAITI.BIL", 1321, 481, -75.0, -64.0, 17.0, 21.0},
+    {"JN_DEM.BIL", 2989, 2456, 125.1, 150.0, 25.816666666666666, 46.275},
+    {"MADAGAS.BIL", 901, 1801, 43.1, 50.6, -26.0, -11.0},
 }};
 // Grid nodes per degree of latitude and of longitude.
 constexpr double kDcwNodesPerDegree = 120;
@@ -45,8 +45,7 @@ int DcwRowBytes(int index);
 // Fills columns 0..columns-1 of row with grid row r (0 the southern row of a file of gridRows rows
 // of rowBytes bytes, open in file). A truncated file gives what it holds of the row; the rest is
 // no data. signedHeights keeps heights of 0 and below.
-void ReadDcwRow(BlockFile& file, int gridRows, int rowBytes, int r, int columns, bool signedHeights,
-                HeightRow& row);
+void ReadDcwRow(BlockFile& file, int gridRows, int rowBytes, int r, int columns, bool signedHeights, HeightRow& row);
 
 // The area of a file the writer samples (degrees); the rest of the file is no data.
 struct DcwWindow {

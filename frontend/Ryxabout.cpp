@@ -55,10 +55,8 @@ QPixmap ProgramIconPixmap() {
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::AboutBox>()) {
     ui->setupUi(this);
     // The about box writes the two digits of the minor version apart: "Version 1.7.1".
-    ui->Version->setText(QStringLiteral("Version %1.%2.%3")
-                             .arg(kVersionMajor)
-                             .arg(kVersionMinor / 10)
-                             .arg(kVersionMinor % 10));
+    ui->Version->setText(
+        QStringLiteral("Version %1.%2.%3").arg(kVersionMajor).arg(kVersionMinor / 10).arg(kVersionMinor % 10));
     setFixedSize(317, 170);
     setModal(false);
     ui->ProgramIcon->setPixmap(ProgramIconPixmap());
@@ -66,7 +64,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     setAutoFillBackground(true);
     connect(ui->Button1, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
     for (QWidget* clickable : std::initializer_list<QWidget*>{ui->Panel1, ui->ProgramIcon, ui->Version, ui->Copyright,
-                                                             ui->Label3, ui->Comments})
+                                                              ui->Label3, ui->Comments})
         clickable->installEventFilter(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -87,8 +85,8 @@ void TAboutBox::Colour(const QColor& colour) {
 void TAboutBox::ProgramIconClick() {
     // Seeded from the clock at every click, as the box always did; a light colour, every channel
     // in 100 to 255.
-    std::mt19937 random(static_cast<std::mt19937::result_type>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    std::mt19937 random(
+        static_cast<std::mt19937::result_type>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
     std::uniform_int_distribution<int> channel(0, 155);
     const int r = channel(random) + 100, g = channel(random) + 100, b = channel(random) + 100;
     Colour(QColor(r, g, b));

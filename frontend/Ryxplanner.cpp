@@ -33,7 +33,8 @@ TFormPlanner::TFormPlanner(TForm1& form, QWidget* parent) : QWidget(parent), for
     const QDate today = QDate::currentDate();
     ui->DateEditFrom->setDate(today);
     ui->DateEditTo->setDate(today.addYears(1).addDays(-1));
-    const QStringList headers = {"日付", "時刻", "天体", "出没", "方位(°)", "高度(°)", "ずれ(′)", "半径(′)", "輝面比", "山頂"};
+    const QStringList headers = {"日付",    "時刻",    "天体",    "出没",   "方位(°)",
+                                 "高度(°)", "ずれ(′)", "半径(′)", "輝面比", "山頂"};
     ui->TableEvents->setColumnCount(static_cast<int>(headers.size()));
     ui->TableEvents->setHorizontalHeaderLabels(headers);
     ui->TableEvents->verticalHeader()->setVisible(false);
@@ -100,8 +101,7 @@ void TFormPlanner::ButtonPlanClick() {
                           .arg(QString::fromStdString(request.target.name), Fixed(skyline.targetAzimuth * 180 / kPi, 3),
                                Fixed(skyline.targetElevation * 180 / kPi, 3), Fixed(skyline.targetDistance / 1000, 2));
     if (result_.stopped) summary += "。計算を中止しました。それまでに見つけた時刻です";
-    if (!skyline.targetVisible)
-        summary += "。手前の地形に隠れるか稜線に立たないため、山頂に重なる時刻はありません。";
+    if (!skyline.targetVisible) summary += "。手前の地形に隠れるか稜線に立たないため、山頂に重なる時刻はありません。";
     else
         summary += QString("。山頂から%1′以内の %2 回、ダブルクリックでその時刻の絵を描きます。")
                        .arg(kAlignmentWindow)

@@ -3,12 +3,12 @@
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
-#include <QTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QtGlobal>
 #include <charconv>
 #include <cmath>
@@ -37,8 +37,7 @@ constexpr long long kPoorDriveKb = 4096;
 constexpr int kMemoLineDots = 14;
 
 // The memo lines of the data checks.
-constexpr int kSettingsLine = 0, kKashmirLine = 9, kOneKmLine = 10, kMem50Line = 11, kMem250Line = 12,
-              kUsgsLine = 13;
+constexpr int kSettingsLine = 0, kKashmirLine = 9, kOneKmLine = 10, kMem50Line = 11, kMem250Line = 12, kUsgsLine = 13;
 
 // A data file named in the settings counts as found when the name is not empty and the file can be
 // opened for reading; it is closed again at once.
@@ -150,6 +149,7 @@ TFormTrouble::TFormTrouble(QWidget* parent)
     labelFont.setBold(true);
     labelFont.setPixelSize(17);
     for (QLabel* label : findChildren<QLabel*>()) label->setFont(labelFont);
+    // clang-format off
     const std::pair<QRadioButton*, Qt::GlobalColor> indicators[] = {
         {ui->RadioButton1, Qt::red},     {ui->RadioButton2, Qt::yellow},  {ui->RadioButton3, Qt::blue},
         {ui->RadioButton4, Qt::yellow},  {ui->RadioButton5, Qt::yellow},  {ui->RadioButton6, Qt::blue},
@@ -158,6 +158,7 @@ TFormTrouble::TFormTrouble(QWidget* parent)
         {ui->RadioButton13, Qt::blue},   {ui->RadioButton14, Qt::blue},   {ui->RadioButton15, Qt::blue},
         {ui->RadioButton16, Qt::blue},   {ui->RadioButton17, Qt::blue},   {ui->RadioButton18, Qt::red},
     };
+    // clang-format on
     for (const auto& [indicator, colour] : indicators) {
         indicator->setFont(labelFont);
         QPalette palette = indicator->palette();
@@ -176,10 +177,9 @@ TFormTrouble::TFormTrouble(QWidget* parent)
     connect(ui->Diag1, &QAction::triggered, this, &TFormTrouble::Diag1Click);
     connect(ui->Info1, &QAction::triggered, this, &TFormTrouble::Info1Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormTrouble::BitBtn1Click);
-    for (QRadioButton* indicator :
-         {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4, ui->RadioButton5, ui->RadioButton6,
-          ui->RadioButton7, ui->RadioButton8, ui->RadioButton9, ui->RadioButton10, ui->RadioButton11,
-          ui->RadioButton12})
+    for (QRadioButton* indicator : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4,
+                                    ui->RadioButton5, ui->RadioButton6, ui->RadioButton7, ui->RadioButton8,
+                                    ui->RadioButton9, ui->RadioButton10, ui->RadioButton11, ui->RadioButton12})
         connect(indicator, &QRadioButton::toggled, this, [this](bool on) {
             if (on) RadioButton1Click();
         });
@@ -247,12 +247,9 @@ void TFormTrouble::RunTroubleChecks() {
     Inform(1, "DOS Version           :" + FixedText(figures.dosVersion, 6, 2));
     Inform(2, "Windows Version       :" + FixedText(figures.windowsVersion, 6, 2));
     (void)dosVersion;
-    if (windowsVersion < 300)
-        Diagnose(1, "OSの判定に失敗しました。このバージョンのRyxが動作しない可能性があります。");
-    else if (windowsVersion <= 320)
-        Diagnose(1, "OSは16bits版Windowsです。");
-    else
-        Diagnose(1, "OSは32bits版Windowsです。");
+    if (windowsVersion < 300) Diagnose(1, "OSの判定に失敗しました。このバージョンのRyxが動作しない可能性があります。");
+    else if (windowsVersion <= 320) Diagnose(1, "OSは16bits版Windowsです。");
+    else Diagnose(1, "OSは32bits版Windowsです。");
 
     if (figures.winFlags & kWfCpu286) {
         Light(ui->RadioButton1);

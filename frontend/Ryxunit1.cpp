@@ -32,24 +32,24 @@
 #include "engine/peak_marking.h"
 #include "engine/run_engine.h"
 #include "engine/terrain_map.h"
-#include "render/peak_sight.h"
+#include "formats/usgs_dcw.h"
+#include "frontend/Ryxabout.h"
 #include "frontend/compass.h"
 #include "frontend/compass_box.h"
-#include "frontend/Ryxabout.h"
 #include "frontend/console_window.h"
 #include "frontend/help_window.h"
 #include "frontend/live_preview.h"
 #include "frontend/map_window.h"
-#include "frontend/picture_window.h"
 #include "frontend/number_text.h"
+#include "frontend/picture_window.h"
 #include "frontend/region_maps.h"
 #include "frontend/settings_file.h"
-#include "frontend/system_error_text.h"
 #include "frontend/spin_button.h"
+#include "frontend/system_error_text.h"
 #include "frontend/tool_icons.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "formats/usgs_dcw.h"
+#include "render/peak_sight.h"
 #include "ui_Ryxunit1.h"
 
 namespace kestal {
@@ -71,9 +71,9 @@ constexpr SceneSnowLine kSceneSnowLines[] = {
 // Days of each month for the month combo; February always has 28.
 constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-constexpr int kAngleMaximum = 1801;   // tenths of a degree: the full circle
-constexpr int kHalfCircle = 1800;     // tenths of a degree
-constexpr int kDialogNameBytes = 79;  // a dialog's file name
+constexpr int kAngleMaximum = 1801;  // tenths of a degree: the full circle
+constexpr int kHalfCircle = 1800;    // tenths of a degree
+constexpr int kDialogNameBytes = 79; // a dialog's file name
 
 // Qt's filter form of "description|pattern|description|pattern"; patterns match upper and lower
 // case, since data copied to this system may be either.
@@ -93,7 +93,6 @@ QString QtFilter(const QString& filter) {
 QString CutName(const QString& name) {
     return QString::fromStdString(CutToCp932Bytes(name.toStdString(), kDialogNameBytes));
 }
-
 
 } // namespace
 
@@ -126,11 +125,14 @@ TForm1::TForm1(Engine& engine, QWidget* parent)
 
     OpenDialog5 = {"50mﾒｯｼｭ数値地図(一つのﾌｧｲﾙを指定すればすべて認識されます)", "50mメッシュ数値地図|*.MEM", {}, {}};
     OpenDialog6 = {"250mﾒｯｼｭ数値地図(一つのﾌｧｲﾙを指定すればすべて認識されます)",
-                   "250mメッシュ数値地図|*.SEM|1kmメッシュ数値地図|*.TEM", {}, {}};
+                   "250mメッシュ数値地図|*.SEM|1kmメッシュ数値地図|*.TEM",
+                   {},
+                   {}};
     OpenDialog3 = {"USGS DCWDEMの指定",
                    "USGS DCWDEM(Japan]|jn_dem.bil|USGS DCWDEM[Haiti]|haiti.bil|USGS DCWDEM[Madagascal]|madagas.bil|"
                    "DCWDEM[Alps]|alps.bil",
-                   {}, {}};
+                   {},
+                   {}};
     OpenDialog2 = {"カシミールメッシュの指定", "カシミールデータ(*.msh)|*.msh", {}, {}};
     const QString settingsFilter = "Ryx設定ファイル(*.rxd)|*.rxd|Ryx初期化ファイル(kestal.ini)|kestal.ini";
     OpenDialog4 = {"Ryx設定ファイルの読込", settingsFilter, {}, {}};
@@ -152,13 +154,14 @@ TForm1::TForm1(Engine& engine, QWidget* parent)
     ui->AUTO->lineEdit()->installEventFilter(this);
     ui->FULLCOLOR->lineEdit()->installEventFilter(this);
     // The natural scene's caption in the scene list.
-    ui->AUTO->setItemData(ui->AUTO->findText("NATURAL"), QString("自然な眺め（写真のような光と空気）"), Qt::ToolTipRole);
+    ui->AUTO->setItemData(ui->AUTO->findText("NATURAL"), QString("自然な眺め（写真のような光と空気）"),
+                          Qt::ToolTipRole);
 
     const std::pair<QToolButton*, ToolGlyph> glyphs[] = {
-        {ui->SpeedButton4, ToolGlyph::Open},   {ui->SpeedButton3, ToolGlyph::Peaks},
-        {ui->SpeedButton5, ToolGlyph::Save},   {ui->SpeedButton8, ToolGlyph::Mesh50},
+        {ui->SpeedButton4, ToolGlyph::Open},    {ui->SpeedButton3, ToolGlyph::Peaks},
+        {ui->SpeedButton5, ToolGlyph::Save},    {ui->SpeedButton8, ToolGlyph::Mesh50},
         {ui->SpeedButton9, ToolGlyph::Mesh250}, {ui->SpeedButton7, ToolGlyph::Usgs},
-        {ui->SpeedButton1, ToolGlyph::Draw},   {ui->SpeedButton6, ToolGlyph::Stop},
+        {ui->SpeedButton1, ToolGlyph::Draw},    {ui->SpeedButton6, ToolGlyph::Stop},
         {ui->SpeedButton2, ToolGlyph::Exit}};
     for (const auto& [button, glyph] : glyphs) button->setIcon(ToolIcon(glyph));
     ui->Calendar1->setSelectedDate(QDate::currentDate());
@@ -272,10 +275,18 @@ void TForm1::Connect() {
     connect(ui->PaintBox1, &CompassBox::doubleClicked, ui->PaintBox1, qOverload<>(&QWidget::update));
     connect(ui->PaintBox1, &CompassBox::mouseMoved, this, [this](QPoint p) { Image0MouseMove(p.x(), p.y()); });
 
-    connect(ui->RadioButton3, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton3Click(); });
-    connect(ui->RadioButton4, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton4Click(); });
-    connect(ui->RadioButton5, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton5Click(); });
-    connect(ui->RadioButton6, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton6Click(); });
+    connect(ui->RadioButton3, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) RadioButton3Click();
+    });
+    connect(ui->RadioButton4, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) RadioButton4Click();
+    });
+    connect(ui->RadioButton5, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) RadioButton5Click();
+    });
+    connect(ui->RadioButton6, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) RadioButton6Click();
+    });
 
     ConnectPeakList();
 
@@ -413,10 +424,8 @@ void TForm1::Edit4Change() {
 
 void TForm1::ShowConversionError(const QString& text, const char* kind) {
     const QString message = QString("'%1' は正しい%2の値ではありません").arg(text, QString::fromUtf8(kind));
-    if (unattended_)
-        std::fprintf(stderr, "kestal: %s\n", message.toLocal8Bit().constData());
-    else
-        QMessageBox::critical(this, "Kestal", message);
+    if (unattended_) std::fprintf(stderr, "kestal: %s\n", message.toLocal8Bit().constData());
+    else QMessageBox::critical(this, "Kestal", message);
 }
 
 std::optional<int> TForm1::EditInteger(QLineEdit* edit) {
@@ -455,18 +464,54 @@ bool TForm1::SpinDown(QLineEdit* const edits[3], int index) {
 
 #define KESTAL_LATITUDE_EDITS QLineEdit* const latitude[3] = {ui->Edit3, ui->Edit17, ui->Edit18}
 #define KESTAL_LONGITUDE_EDITS QLineEdit* const longitude[3] = {ui->Edit4, ui->Edit19, ui->Edit20}
-void TForm1::SpinButton1UpClick() { KESTAL_LATITUDE_EDITS; SpinUp(latitude, 0); }
-void TForm1::SpinButton1DownClick() { KESTAL_LATITUDE_EDITS; SpinDown(latitude, 0); }
-void TForm1::SpinButton2UpClick() { KESTAL_LATITUDE_EDITS; SpinUp(latitude, 1); }
-void TForm1::SpinButton2DownClick() { KESTAL_LATITUDE_EDITS; SpinDown(latitude, 1); }
-void TForm1::SpinButton3UpClick() { KESTAL_LATITUDE_EDITS; SpinUp(latitude, 2); }
-void TForm1::SpinButton3DownClick() { KESTAL_LATITUDE_EDITS; SpinDown(latitude, 2); }
-void TForm1::SpinButton4UpClick() { KESTAL_LONGITUDE_EDITS; SpinUp(longitude, 0); }
-void TForm1::SpinButton4DownClick() { KESTAL_LONGITUDE_EDITS; SpinDown(longitude, 0); }
-void TForm1::SpinButton5UpClick() { KESTAL_LONGITUDE_EDITS; SpinUp(longitude, 1); }
-void TForm1::SpinButton5DownClick() { KESTAL_LONGITUDE_EDITS; SpinDown(longitude, 1); }
-void TForm1::SpinButton6UpClick() { KESTAL_LONGITUDE_EDITS; SpinUp(longitude, 2); }
-void TForm1::SpinButton6DownClick() { KESTAL_LONGITUDE_EDITS; SpinDown(longitude, 2); }
+void TForm1::SpinButton1UpClick() {
+    KESTAL_LATITUDE_EDITS;
+    SpinUp(latitude, 0);
+}
+void TForm1::SpinButton1DownClick() {
+    KESTAL_LATITUDE_EDITS;
+    SpinDown(latitude, 0);
+}
+void TForm1::SpinButton2UpClick() {
+    KESTAL_LATITUDE_EDITS;
+    SpinUp(latitude, 1);
+}
+void TForm1::SpinButton2DownClick() {
+    KESTAL_LATITUDE_EDITS;
+    SpinDown(latitude, 1);
+}
+void TForm1::SpinButton3UpClick() {
+    KESTAL_LATITUDE_EDITS;
+    SpinUp(latitude, 2);
+}
+void TForm1::SpinButton3DownClick() {
+    KESTAL_LATITUDE_EDITS;
+    SpinDown(latitude, 2);
+}
+void TForm1::SpinButton4UpClick() {
+    KESTAL_LONGITUDE_EDITS;
+    SpinUp(longitude, 0);
+}
+void TForm1::SpinButton4DownClick() {
+    KESTAL_LONGITUDE_EDITS;
+    SpinDown(longitude, 0);
+}
+void TForm1::SpinButton5UpClick() {
+    KESTAL_LONGITUDE_EDITS;
+    SpinUp(longitude, 1);
+}
+void TForm1::SpinButton5DownClick() {
+    KESTAL_LONGITUDE_EDITS;
+    SpinDown(longitude, 1);
+}
+void TForm1::SpinButton6UpClick() {
+    KESTAL_LONGITUDE_EDITS;
+    SpinUp(longitude, 2);
+}
+void TForm1::SpinButton6DownClick() {
+    KESTAL_LONGITUDE_EDITS;
+    SpinDown(longitude, 2);
+}
 #undef KESTAL_LATITUDE_EDITS
 #undef KESTAL_LONGITUDE_EDITS
 
@@ -494,10 +539,8 @@ void TForm1::ScrollBar5Change() {
 
 void TForm1::ScrollBar6Change() {
     const int position = ui->ScrollBar6->value();
-    if (position < -kHalfCircle)
-        ui->ScrollBar6->setValue(position + 2 * kHalfCircle);
-    else if (position > kHalfCircle)
-        ui->ScrollBar6->setValue(position - 2 * kHalfCircle);
+    if (position < -kHalfCircle) ui->ScrollBar6->setValue(position + 2 * kHalfCircle);
+    else if (position > kHalfCircle) ui->ScrollBar6->setValue(position - 2 * kHalfCircle);
     ui->Edit10->setText(FixedText(ui->ScrollBar6->value() / 10.0, 6, 1));
     ui->PaintBox1->update();
 }
@@ -548,7 +591,7 @@ void TForm1::FULLCOLORChange() {
     }
     const bool atmosphere = m != '1';
     for (QWidget* control : std::initializer_list<QWidget*>{ui->Edit8, ui->Label3, ui->Edit9, ui->Label13,
-                                                           ui->RadioButton1, ui->RadioButton2})
+                                                            ui->RadioButton1, ui->RadioButton2})
         control->setEnabled(atmosphere);
 }
 
@@ -633,8 +676,8 @@ void TForm1::Image0MouseMove(int x, int y) {
 }
 
 void TForm1::datetimesh(bool enable) {
-    for (QWidget* control : std::initializer_list<QWidget*>{ui->ComboBox2, ui->Calendar1, ui->SpinEdit1,
-                                                           ui->SpinEdit2, ui->Label26, ui->Label27})
+    for (QWidget* control : std::initializer_list<QWidget*>{ui->ComboBox2, ui->Calendar1, ui->SpinEdit1, ui->SpinEdit2,
+                                                            ui->Label26, ui->Label27})
         control->setEnabled(enable);
 }
 
@@ -676,10 +719,8 @@ void TForm1::SetReference(const QString& path) {
     const std::string whole = path.toStdString();
     engine_.params.dataFolder = InitialDirectoryOf(whole);
     const std::string option = "/R" + whole;
-    if (Cp932Length(option) <= kSlotBytes)
-        SetSlot(18, QString::fromStdString(option));
-    else
-        SetSlot(18, "/R" + QString::fromStdString(whole.substr(engine_.params.dataFolder.size())));
+    if (Cp932Length(option) <= kSlotBytes) SetSlot(18, QString::fromStdString(option));
+    else SetSlot(18, "/R" + QString::fromStdString(whole.substr(engine_.params.dataFolder.size())));
 }
 
 void TForm1::FillSourceSlots(bool byOwnDialogs) {
@@ -773,6 +814,7 @@ bool TForm1::CheckNumberFields(bool tell) {
         const char* name;
         bool whole;
     };
+    // clang-format off
     const NumberField fields[] = {
         {ui->Edit3, "緯度(度)", true},   {ui->Edit17, "緯度(分)", true},      {ui->Edit18, "緯度(秒)", true},
         {ui->Edit4, "経度(度)", true},   {ui->Edit19, "経度(分)", true},      {ui->Edit20, "経度(秒)", true},
@@ -782,6 +824,7 @@ bool TForm1::CheckNumberFields(bool tell) {
         {ui->Edit15, "大気の屈折係数", false}, {ui->Edit13, "海面/雲の高さ", false}, {ui->Edit14, "雪の下限", false},
         {ui->Edit16, "縦横比率", false},
     };
+    // clang-format on
     for (const NumberField& field : fields) {
         // Full-width digits are digits: the box shows them as the engine will read them.
         const QString half = HalfWidthNumber(field.edit->text());
@@ -873,7 +916,8 @@ void TForm1::startdraw(bool draw) {
     // The settings file the drawing comes from (a drawing ordered by its line 42) is never
     // written over: it would lose the order and the files it names.
     const QString autoSettings = ui->Edit1->text() + ".RXD";
-    if (ui->tC1->isChecked() && (orderingFile_.isEmpty() || QFileInfo(autoSettings).absoluteFilePath() != orderingFile_))
+    if (ui->tC1->isChecked() &&
+        (orderingFile_.isEmpty() || QFileInfo(autoSettings).absoluteFilePath() != orderingFile_))
         WriteSettings(autoSettings);
     // 山名を表示: the peaks of the list the combo offers are looked for in the picture, the visible
     // ones named in it and all of them listed beside it, as kestal-engine --peaks ... --labels does.
@@ -949,7 +993,7 @@ void TForm1::ShowWhyNoPicture() {
     }
     noPictureBox_->setText(reason);
     noPictureBox_->setInformativeText(lastLines.isEmpty() ? QString()
-                                                         : "エンジンの最後の表示:\n" + lastLines.join('\n'));
+                                                          : "エンジンの最後の表示:\n" + lastLines.join('\n'));
     noPictureBox_->show();
     noPictureBox_->raise();
 }
@@ -959,8 +1003,9 @@ QString TForm1::DataFoundText() const {
     if (found.warning.empty()) return {};
     QString text = QString::fromStdString(found.warning).trimmed();
     if (!forgottenFiles_.isEmpty())
-        text += "\n" + QString("以前に選んだデータファイル「%1」は、もうありません（フォルダが移されたか、消されました）。")
-                            .arg(forgottenFiles_.join("」「"));
+        text +=
+            "\n" + QString("以前に選んだデータファイル「%1」は、もうありません（フォルダが移されたか、消されました）。")
+                       .arg(forgottenFiles_.join("」「"));
     if (found.noTerrain) text += "\n［ファイル］→［地形データの指定］でデータのファイルを選んでください。";
     return text;
 }
@@ -978,7 +1023,7 @@ void TForm1::ShowDataFound() {
         dataFoundBox_->setWindowModality(Qt::NonModal);
     }
     dataFoundBox_->setText(engine_.found.noTerrain ? "地形データが見つからないため、絵には地形が描かれません。"
-                                                  : "一部の地形データが見つかりませんでした。");
+                                                   : "一部の地形データが見つかりませんでした。");
     dataFoundBox_->setInformativeText(text);
     dataFoundBox_->show();
     dataFoundBox_->raise();
@@ -1035,8 +1080,11 @@ void TForm1::ShowSourceMap() {
         map->hide();
         map->setEnabled(false);
     }
-    QLabel* shown = region == 0 ? ui->Image0 : region == 4 ? ui->Image4 : region == 5 ? ui->Image5
-                  : region == 6 ? ui->Image6 : nullptr;
+    QLabel* shown = region == 0   ? ui->Image0
+                    : region == 4 ? ui->Image4
+                    : region == 5 ? ui->Image5
+                    : region == 6 ? ui->Image6
+                                  : nullptr;
     if (shown != nullptr) {
         shown->show();
         shown->setEnabled(true);
@@ -1084,17 +1132,13 @@ void TForm1::Button3Click() {
 void TForm1::EndProgram(int status) {
     if (endStatus_) return;
     endStatus_ = status;
-    if (programEnder_)
-        programEnder_(status);
-    else
-        QCoreApplication::exit(status);
+    if (programEnder_) programEnder_(status);
+    else QCoreApplication::exit(status);
 }
 
 void TForm1::ReportProblem(const QString& text) {
-    if (unattended_)
-        std::fprintf(stderr, "kestal: %s\n", text.toLocal8Bit().constData());
-    else
-        QMessageBox::warning(this, "Kestal", text);
+    if (unattended_) std::fprintf(stderr, "kestal: %s\n", text.toLocal8Bit().constData());
+    else QMessageBox::warning(this, "Kestal", text);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -37,10 +37,10 @@ class TFormMap;
 // An open or save dialog as the form keeps it: its title, filter and the file name last chosen.
 struct OpenDialog {
     QString title;
-    QString filter;     // descriptions and patterns separated by vertical bars
-    QString fileName;   // full path, at most 79 characters
+    QString filter;   // descriptions and patterns separated by vertical bars
+    QString fileName; // full path, at most 79 characters
     QString initialDir;
-    bool save = false;  // a save dialog takes any name; an open dialog wants an existing file
+    bool save = false; // a save dialog takes any name; an open dialog wants an existing file
 };
 
 class TForm1 : public QMainWindow {
@@ -141,7 +141,8 @@ public:
     void D1Click(); // the menu 描画 about to open
     void OpenWithShell(const QString& file);
 
-    // Exit command (終了 and the tool button Kestalを終了): saves the start-up settings when asked to, then ends the program.
+    // Exit command (終了 and the tool button Kestalを終了): saves the start-up settings when asked to, then ends the
+    // program.
     void Button3Click();
     // Reads a settings file into the form; false only when the file cannot be opened. A file whose
     // line 42 is "ON" draws at once and ends the program (see EndStatus).
@@ -172,7 +173,6 @@ public:
     // The trouble shooter, opened from the help menu.
     void gu1Click(); // トラブル発見
     TFormTrouble* FormTrouble = nullptr;
-
 
     // Start-up: the edits and labels take the scene combo's height, the labels widths in
     // proportion to it; then the form is shown.
@@ -220,7 +220,6 @@ signals:
     void livePictureShown(bool reduced);
 
 public:
-
     // 1 peak list, 2 Kashmir mesh, 3 USGS DCW DEM, 4 settings to load, 5 50 m mesh, 6 250 m and
     // 1 km mesh; the settings save dialog.
     OpenDialog OpenDialog1, OpenDialog2, OpenDialog3, OpenDialog4, OpenDialog5, OpenDialog6, SaveDialog1;
@@ -294,7 +293,7 @@ private:
     int formHeightWithoutStatus_ = 0;
     QStringList forgottenFiles_; // data files chosen earlier that were no longer found
     QString orderingFile_;       // the settings file whose line 42 orders the drawing, as an absolute path
-    int lastSourceCode_ = 3; // data source code last written to a settings file
+    int lastSourceCode_ = 3;     // data source code last written to a settings file
     std::function<void(Engine&)> engineRunner_;
     std::function<void(const QString&)> pictureOpener_;
     std::function<bool(OpenDialog&)> dialogRunner_;

@@ -11,8 +11,7 @@ namespace kestal {
 
 namespace {
 
-constexpr QRgb kBlack = 0xff000000, kWhite = 0xffffffff, kGrey = 0xff808080, kRed = 0xffff0000,
-               kBlue = 0xff0000ff;
+constexpr QRgb kBlack = 0xff000000, kWhite = 0xffffffff, kGrey = 0xff808080, kRed = 0xffff0000, kBlue = 0xff0000ff;
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 

@@ -9,10 +9,8 @@ CompassBox::CompassBox(QWidget* parent) : QWidget(parent) { setMouseTracking(tru
 
 void CompassBox::paintNow() {
     if (canvas_.size() != size()) canvas_ = QImage(size(), QImage::Format_RGB32);
-    if (paintHandler_)
-        paintHandler_(canvas_);
-    else
-        canvas_.fill(palette().color(QPalette::Button));
+    if (paintHandler_) paintHandler_(canvas_);
+    else canvas_.fill(palette().color(QPalette::Button));
 }
 
 void CompassBox::paintEvent(QPaintEvent*) {
@@ -30,8 +28,7 @@ void CompassBox::mousePressEvent(QMouseEvent* event) {
 }
 
 void CompassBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+    if (pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
     pressed_ = false;
 }
 

@@ -17,8 +17,7 @@ namespace {
 constexpr int kMargin = 4;
 
 // Splits UTF-8 text into its characters.
-template <typename Visit>
-void ForEachCharacter(const std::string& text, Visit visit) {
+template <typename Visit> void ForEachCharacter(const std::string& text, Visit visit) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -61,9 +60,7 @@ void ConsoleWindow::FollowScreen() {
     }
 }
 
-QRect ConsoleWindow::LineRect(int line) const {
-    return {0, kMargin + line * cellHeight_, width(), cellHeight_};
-}
+QRect ConsoleWindow::LineRect(int line) const { return {0, kMargin + line * cellHeight_, width(), cellHeight_}; }
 
 void ConsoleWindow::UpdateChangedLines() {
     for (int y = 0; y < ScreenConsole::kLines; ++y) {

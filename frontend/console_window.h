@@ -65,9 +65,9 @@ private:
     bool readingLine_ = false;
     bool waiting_ = false;
     bool unattended_ = false;
-    QString pendingLine_; // typed while a line is read, not yet entered
+    QString pendingLine_;                                       // typed while a line is read, not yet entered
     std::array<std::string, ScreenConsole::kLines> shownLines_; // as last scheduled for painting
-    int shownCursorColumn_ = 0, shownCursorLine_ = 0;          // 0-based, as last scheduled
+    int shownCursorColumn_ = 0, shownCursorLine_ = 0;           // 0-based, as last scheduled
     QElapsedTimer sinceServed_;
     long long eventTurns_ = 0;
     unsigned keyChecks_ = 0;

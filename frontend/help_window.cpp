@@ -55,8 +55,7 @@ void HelpWindow::ShowTopic(const QString& topic) {
         } else {
             browser_->setHtml(QString("<h2>トピックがありません</h2><p>ヘルプファイル「%1」にトピック「%2」が"
                                       "見つかりません。</p><p><a href=\"%3#inde\">目次へ</a></p>")
-                                  .arg(kHelpFileName, topic.toHtmlEscaped(),
-                                       QUrl::fromLocalFile(file_).toString()));
+                                  .arg(kHelpFileName, topic.toHtmlEscaped(), QUrl::fromLocalFile(file_).toString()));
         }
     }
     show();

@@ -36,7 +36,8 @@ private:
 // Integer value of an option slot such as "/X1280" (0 when it holds none).
 int SlotNumber(const std::string& slot) {
     int value = 0;
-    for (std::size_t i = 2; i < slot.size() && slot[i] >= '0' && slot[i] <= '9'; ++i) value = value * 10 + (slot[i] - '0');
+    for (std::size_t i = 2; i < slot.size() && slot[i] >= '0' && slot[i] <= '9'; ++i)
+        value = value * 10 + (slot[i] - '0');
     return value;
 }
 
@@ -119,7 +120,8 @@ bool LivePreview::Draw(EngineParams params, bool reduced, quint64 serial) {
     QFile::remove(QString::fromStdString(engine_.picture.outcome.fileName));
     std::shared_ptr<const DrawingSight> sight = engine_.sight;
     QMetaObject::invokeMethod(
-        this, [this, image, sight, reduced, serial] { emit drawn(image, sight, reduced, serial); }, Qt::QueuedConnection);
+        this, [this, image, sight, reduced, serial] { emit drawn(image, sight, reduced, serial); },
+        Qt::QueuedConnection);
     return !stop_;
 }
 

@@ -7,13 +7,13 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QLabel>
 #include <QStatusBar>
-#include <algorithm>
 #include <QToolButton>
+#include <algorithm>
 
 #include "formats/peak_file.h"
 #include "frontend/Ryxtrouble.h"
@@ -49,22 +49,17 @@ void TForm1::ConnectPeakList() {
 bool TForm1::PeakListEvent(QObject* watched, QEvent* event) {
     if (watched != ui->ComboBox1 && watched != ui->ComboBox1->lineEdit()) return false;
     switch (event->type()) {
-    case QEvent::MouseButtonDblClick:
-        f1Click();
-        return true;
+    case QEvent::MouseButtonDblClick: f1Click(); return true;
     case QEvent::FocusIn:
-    case QEvent::MouseButtonPress:
-        ComboBox1Click();
-        break;
+    case QEvent::MouseButtonPress: ComboBox1Click(); break;
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F4 || ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) &&
-                                         (key->modifiers() & Qt::AltModifier)))
+        if (key->key() == Qt::Key_F4 ||
+            ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && (key->modifiers() & Qt::AltModifier)))
             ComboBox1Click();
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return false;
 }
@@ -105,8 +100,7 @@ void TForm1::LoadStartupPeakList() {
     }
     if (OpenDialog1.fileName.isEmpty() && !defaultList) {
         // Kestal's own list of Japan's major mountains, beside the program.
-        const std::string shipped =
-            ShippedPeakListFile(QCoreApplication::applicationDirPath().toStdString() + "/");
+        const std::string shipped = ShippedPeakListFile(QCoreApplication::applicationDirPath().toStdString() + "/");
         if (!shipped.empty()) {
             LoadPeakList(QString::fromStdString(shipped));
             return;
@@ -130,7 +124,8 @@ void TForm1::ComboBox1Click() {
     if (PeakComboFilled) return;
     const QString text = ui->ComboBox1->currentText();
     const QSignalBlocker quiet(ui->ComboBox1);
-    for (int r = 1; r <= peakList_.peakCount; ++r) ui->ComboBox1->addItem(QString::fromStdString(PeakAt(peakList_, r).name));
+    for (int r = 1; r <= peakList_.peakCount; ++r)
+        ui->ComboBox1->addItem(QString::fromStdString(PeakAt(peakList_, r).name));
     // Adding items chooses none: the combo keeps its text.
     ui->ComboBox1->setCurrentIndex(-1);
     ui->ComboBox1->setEditText(text);

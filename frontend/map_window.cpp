@@ -20,10 +20,12 @@ struct HeightColour {
     double metres;
     int red, green, blue;
 };
+// clang-format off
 constexpr HeightColour kHeightColours[] = {
     {0, 120, 170, 100},   {300, 160, 195, 120}, {800, 200, 200, 140},
     {1500, 190, 160, 110}, {2500, 160, 130, 110}, {3500, 235, 235, 235},
 };
+// clang-format on
 
 QColor ColourOf(double height) {
     const HeightColour* below = &kHeightColours[0];
@@ -47,7 +49,8 @@ QImage ShadedRelief(const TerrainMap& map) {
     auto at = [&map](int x, int y) {
         x = std::clamp(x, 0, map.size - 1);
         y = std::clamp(y, 0, map.size - 1);
-        return map.heights[static_cast<std::size_t>(y) * static_cast<std::size_t>(map.size) + static_cast<std::size_t>(x)];
+        return map
+            .heights[static_cast<std::size_t>(y) * static_cast<std::size_t>(map.size) + static_cast<std::size_t>(x)];
     };
     // Light from the north-west, 45 degrees high.
     const double lightX = -std::sqrt(0.5) * std::cos(kPi / 4), lightY = -std::sqrt(0.5) * std::cos(kPi / 4);
@@ -193,13 +196,14 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
     MapPlaceOf(map_, dot.x(), dot.y(), latitude, longitude);
     const int x = std::clamp(static_cast<int>(std::lround(dot.x())), 0, map_.size - 1);
     const int y = std::clamp(static_cast<int>(std::lround(dot.y())), 0, map_.size - 1);
-    const float height = map_.heights[static_cast<std::size_t>(y) * static_cast<std::size_t>(map_.size) +
-                                      static_cast<std::size_t>(x)];
-    emit hovered(std::isnan(height) ? QString("北緯 %1°  東経 %2°  データなし").arg(latitude, 0, 'f', 4).arg(longitude, 0, 'f', 4)
-                                    : QString("北緯 %1°  東経 %2°  標高 %3 m")
-                                          .arg(latitude, 0, 'f', 4)
-                                          .arg(longitude, 0, 'f', 4)
-                                          .arg(std::lround(height)));
+    const float height =
+        map_.heights[static_cast<std::size_t>(y) * static_cast<std::size_t>(map_.size) + static_cast<std::size_t>(x)];
+    emit hovered(std::isnan(height)
+                     ? QString("北緯 %1°  東経 %2°  データなし").arg(latitude, 0, 'f', 4).arg(longitude, 0, 'f', 4)
+                     : QString("北緯 %1°  東経 %2°  標高 %3 m")
+                           .arg(latitude, 0, 'f', 4)
+                           .arg(longitude, 0, 'f', 4)
+                           .arg(std::lround(height)));
 }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
@@ -237,7 +241,8 @@ TFormMap::TFormMap(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void TFormMap::ShowMap(TerrainMap map) {
-    if (!map.problem.empty()) status_->setText(QString("地図を描けません：%1").arg(QString::fromStdString(map.problem)));
+    if (!map.problem.empty())
+        status_->setText(QString("地図を描けません：%1").arg(QString::fromStdString(map.problem)));
     view_->setMap(std::move(map));
 }
 

@@ -28,7 +28,10 @@ public:
     const QImage& relief() const { return relief_; }
     // The view drawn over the map: bearing and picture angle in degrees, the farthest distance in metres.
     void setView(double bearing, double angle, double farthest);
-    void setPeaks(std::vector<PeakPlace> peaks) { peaks_ = std::move(peaks); update(); }
+    void setPeaks(std::vector<PeakPlace> peaks) {
+        peaks_ = std::move(peaks);
+        update();
+    }
     // The map dot under a point of the widget, and back.
     QPointF dotAt(QPointF widgetPoint) const;
     QPointF widgetPointOf(QPointF dot) const;

@@ -105,8 +105,6 @@ double LeadingReal(const QString& typed) {
     return ok ? value : 0;
 }
 
-QString FixedText(double value, int width, int decimals) {
-    return QString::asprintf("%*.*f", width, decimals, value);
-}
+QString FixedText(double value, int width, int decimals) { return QString::asprintf("%*.*f", width, decimals, value); }
 
 } // namespace kestal

@@ -29,7 +29,10 @@ constexpr double kPeakReach = 16; // dots from a peak's summit within which the 
 // Degrees as 35°21′38″.
 QString DegreesMinutesSeconds(double degrees) {
     const long long seconds = std::llround(std::abs(degrees) * 3600);
-    return QString("%1°%2′%3″").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QChar('0')).arg(seconds % 60, 2, 10, QChar('0'));
+    return QString("%1°%2′%3″")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QChar('0'))
+        .arg(seconds % 60, 2, 10, QChar('0'));
 }
 
 QString Kilometres(double metres) { return QString("%1 km").arg(metres / 1000, 0, 'f', metres < 10000 ? 2 : 1); }
@@ -70,7 +73,8 @@ void PictureView::setImage(const QImage& image, bool keepView) {
 void PictureView::Place() {
     if (image_.isNull()) return;
     if (fit_) {
-        scale_ = std::min(width() / static_cast<double>(image_.width()), height() / static_cast<double>(image_.height()));
+        scale_ =
+            std::min(width() / static_cast<double>(image_.width()), height() / static_cast<double>(image_.height()));
         scale_ = std::clamp(scale_, kSmallestScale, kLargestScale);
         offset_ = QPointF((width() - image_.width() * scale_) / 2, (height() - image_.height() * scale_) / 2);
     }
@@ -85,7 +89,8 @@ void PictureView::fitToWindow() {
 void PictureView::actualSize() {
     fit_ = false;
     scale_ = 1;
-    offset_ = QPointF(std::max(0.0, (width() - image_.width()) / 2.0), std::max(0.0, (height() - image_.height()) / 2.0));
+    offset_ =
+        QPointF(std::max(0.0, (width() - image_.width()) / 2.0), std::max(0.0, (height() - image_.height()) / 2.0));
     update();
 }
 
@@ -217,7 +222,8 @@ TFormPicture::TFormPicture(QWidget* parent) : QWidget(parent, Qt::Window) {
     viewerOpener_ = urlOpener_;
     saveDialog_ = [this] {
         const ShownDrawing* shown = Current();
-        QString suggested = shown != nullptr && !shown->file.isEmpty() ? QFileInfo(shown->file).completeBaseName() : "kestal";
+        QString suggested =
+            shown != nullptr && !shown->file.isEmpty() ? QFileInfo(shown->file).completeBaseName() : "kestal";
         QFileDialog box(this, "絵の保存", QDir::currentPath() + "/" + suggested + ".png",
                         "PNG 画像 (*.png);;BMP 画像 (*.bmp)");
         box.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -279,8 +285,8 @@ void TFormPicture::AddDrawing(ShownDrawing drawing) {
     ShowCurrent(false);
 }
 
-void TFormPicture::ShowLive(const QImage& image, std::shared_ptr<const DrawingSight> sight, std::vector<PeakSight> peaks,
-                            bool reduced, QSize pictureSize) {
+void TFormPicture::ShowLive(const QImage& image, std::shared_ptr<const DrawingSight> sight,
+                            std::vector<PeakSight> peaks, bool reduced, QSize pictureSize) {
     ShownDrawing live;
     live.image = image;
     live.sight = std::move(sight);
@@ -391,7 +397,8 @@ bool TFormPicture::SavePicture(const QString& file) {
     if (shown == nullptr) return false;
     const QString format = file.endsWith(".bmp", Qt::CaseInsensitive) ? "BMP" : "PNG";
     if (shown->image.save(file, format.toLatin1().constData())) {
-        fileLabel_->setText(QString("保存しました：%1").arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
+        fileLabel_->setText(
+            QString("保存しました：%1").arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
         return true;
     }
     fileLabel_->setText(QString("「%1」に保存できませんでした。").arg(QDir::toNativeSeparators(file)));

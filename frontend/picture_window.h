@@ -70,12 +70,12 @@ private:
 
 // One drawing as the window keeps it.
 struct ShownDrawing {
-    QString file;    // absolute path of the picture file; empty for a live view
+    QString file; // absolute path of the picture file; empty for a live view
     QImage image;
     std::shared_ptr<const DrawingSight> sight;
     std::vector<PeakSight> peaks; // the visible peaks of the list
-    QString warning; // what the drawing did not find of its data
-    QSize shownAs;   // the size it is shown at (a reduced preview at its picture's size); empty: its own
+    QString warning;              // what the drawing did not find of its data
+    QSize shownAs;                // the size it is shown at (a reduced preview at its picture's size); empty: its own
 };
 
 class TFormPicture : public QWidget {

@@ -12,8 +12,11 @@ namespace kestal {
 namespace {
 
 // Outline points: longitude, latitude in degrees (east and north positive), rough coastlines.
-struct GeoPoint { double longitude, latitude; };
+struct GeoPoint {
+    double longitude, latitude;
+};
 
+// clang-format off
 constexpr GeoPoint kHokkaido[] = {
     {140.0, 41.5}, {141.2, 41.4}, {141.7, 42.6}, {143.3, 42.0}, {145.8, 43.3}, {145.2, 44.3},
     {142.0, 45.5}, {141.6, 45.4}, {141.4, 43.3}, {140.4, 43.3}, {139.9, 42.6}};
@@ -51,6 +54,7 @@ struct MapFrame {
     double west, east, south, north; // degrees shown
     const char* caption;
 };
+// clang-format on
 
 class MapPainter {
 public:
@@ -95,24 +99,17 @@ QImage PaintRegionMap(RegionMap region, QSize size) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     MapFrame frame{};
     switch (region) {
-    case RegionMap::Japan:
-        frame = {128.5, 146.5, 30.5, 46.0, "Japan"};
-        break;
-    case RegionMap::Alps:
-        frame = {4.5, 16.5, 42.5, 48.5, "Alps"};
-        break;
-    case RegionMap::Hispaniola:
-        frame = {-75.0, -68.0, 16.5, 21.0, "Hispaniola"};
-        break;
-    case RegionMap::Madagascar:
-        frame = {42.0, 52.0, -26.5, -11.0, "Madagascar"};
-        break;
+    case RegionMap::Japan: frame = {128.5, 146.5, 30.5, 46.0, "Japan"}; break;
+    case RegionMap::Alps: frame = {4.5, 16.5, 42.5, 48.5, "Alps"}; break;
+    case RegionMap::Hispaniola: frame = {-75.0, -68.0, 16.5, 21.0, "Hispaniola"}; break;
+    case RegionMap::Madagascar: frame = {42.0, 52.0, -26.5, -11.0, "Madagascar"}; break;
     }
     const MapPainter map(image, frame);
     switch (region) {
     case RegionMap::Japan:
-        for (std::span<const GeoPoint> island : {std::span<const GeoPoint>(kHokkaido), std::span<const GeoPoint>(kHonshu),
-                                                 std::span<const GeoPoint>(kShikoku), std::span<const GeoPoint>(kKyushu)})
+        for (std::span<const GeoPoint> island :
+             {std::span<const GeoPoint>(kHokkaido), std::span<const GeoPoint>(kHonshu),
+              std::span<const GeoPoint>(kShikoku), std::span<const GeoPoint>(kKyushu)})
             Fill(painter, map.Outline(island), kLand, kCoast);
         break;
     case RegionMap::Alps:
@@ -120,12 +117,8 @@ QImage PaintRegionMap(RegionMap region, QSize size) {
         Fill(painter, map.Outline(kAdriatic), kSea, kCoast);
         Fill(painter, map.Outline(kAlpsRange), kRange, kRange.darker(140));
         break;
-    case RegionMap::Hispaniola:
-        Fill(painter, map.Outline(kHispaniola), kLand, kCoast);
-        break;
-    case RegionMap::Madagascar:
-        Fill(painter, map.Outline(kMadagascar), kLand, kCoast);
-        break;
+    case RegionMap::Hispaniola: Fill(painter, map.Outline(kHispaniola), kLand, kCoast); break;
+    case RegionMap::Madagascar: Fill(painter, map.Outline(kMadagascar), kLand, kCoast); break;
     }
     painter.setPen(QPen(QColor(40, 40, 40)));
     painter.setBrush(Qt::NoBrush);

@@ -66,7 +66,8 @@ std::vector<std::string> SettingsFileLines(std::string_view bytes) {
     std::size_t start = 0;
     while (start < bytes.size()) {
         const std::size_t end = bytes.find('\n', start);
-        std::string_view line = bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.push_back(CutToCp932Bytes(Cp932ToUtf8(line), kSettingsLineBytes));
         if (end == std::string_view::npos) break;
@@ -346,10 +347,8 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
 
     RefineButton();
     RefreshDrawButtons(true);
-    if (ui->RadioButton3->isChecked())
-        RadioButton3Click();
-    else
-        RadioButton4Click();
+    if (ui->RadioButton3->isChecked()) RadioButton3Click();
+    else RadioButton4Click();
     if (drawsAtOnce && !stopped) {
         orderingFile_ = QFileInfo(fileName).absoluteFilePath();
         Button1Click();

@@ -2,14 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTranslator>
 
@@ -63,10 +63,8 @@ void OfferRealFujiView(TForm1& form) {
 // Without a settings file read, the date controls follow the date page's design choice.
 void FollowDateChoice(TForm1& form) {
     const auto* noDate = form.findChild<QRadioButton*>("RadioButton3");
-    if (noDate != nullptr && noDate->isChecked())
-        form.RadioButton3Click();
-    else
-        form.RadioButton4Click();
+    if (noDate != nullptr && noDate->isChecked()) form.RadioButton3Click();
+    else form.RadioButton4Click();
 }
 
 } // namespace
@@ -114,10 +112,8 @@ std::unique_ptr<KestalProgram> StartKestal(const QStringList& arguments, std::fu
     // Started in the project folder, the automatic source finds the real Mt Fuji, else the
     // synthetic sample terrain.
     const bool realFuji = QFileInfo::exists("data/fuji/.complete");
-    if (realFuji)
-        form.automaticDataFolder = "data/fuji/";
-    else if (QFileInfo::exists("data/sample/.complete"))
-        form.automaticDataFolder = "data/sample/";
+    if (realFuji) form.automaticDataFolder = "data/fuji/";
+    else if (QFileInfo::exists("data/sample/.complete")) form.automaticDataFolder = "data/sample/";
 
     if (arguments.isEmpty()) {
         if (form.ReadSettings(kStartUpSettings, true)) {

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rig.engine.settings.referenceName = "SEM.MSH";
         ResolveDataSource(rig.engine);
         TerrainState& terrain = rig.engine.terrain;
-        if (OpenBlockFile(terrain.blockFile, rig.engine.missingFiles, rig.engine.settings.dataFolder + "SEM.MSH") == 0) {
+        if (OpenBlockFile(terrain.blockFile, rig.engine.missingFiles, rig.engine.settings.dataFolder + "SEM.MSH") ==
+            0) {
             // Rows of latitude code 53 (mesh rows 640..959): the first, one in each second-level row, the last.
             for (int r = 640; r < 960; r += 39) AssembleRow(rig.engine, r, *rig.row);
             AssembleRow(rig.engine, 959, *rig.row);

@@ -17,8 +17,8 @@
 #include "formats/gsi_mesh_file.h"
 #include "formats/kashmir_mesh.h"
 #include "formats/usgs_dcw.h"
-#include "platform/screen_console.h"
 #include "platform/block_file.h"
+#include "platform/screen_console.h"
 
 namespace kestal::fuzz {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "formats/usgs_dcw.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/block_file.h"
-#include "formats/usgs_dcw.h"
 #include "terrain/row_assembly.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rig.engine.terrain.dcwRowBytes = 2 * table.columns;
         rig.engine.settings.sceneKind = data[0] & 0x80 ? SceneKind::Mars : SceneKind::Auto;
         TerrainState& terrain = rig.engine.terrain;
-        if (OpenBlockFile(terrain.blockFile, rig.engine.missingFiles, rig.engine.settings.dataFolder + "DEM.BIL") == 0) {
+        if (OpenBlockFile(terrain.blockFile, rig.engine.missingFiles, rig.engine.settings.dataFolder + "DEM.BIL") ==
+            0) {
             for (const int r : {table.rows - 1, table.rows - 2, table.rows - 3, 0, -1, table.rows})
                 AssembleRow(rig.engine, r, *rig.row);
             CloseBlockFile(terrain.blockFile);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932.h"
 #include "formats/usgs_dcw.h"
+#include "platform/cp932.h"
 #include "terrain/row_assembly.h"
 #include "tests/fixtures/format_writers.h"
 
@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         "VIEW\n/*GSI\n/B35.3000\n/L138.3000\n/%99999999999999999999999\n/X64\n/Y32",
         "VIEW\n/*GSI\n/B35.3000\n/L138.3000\n/C0\n/A-1\n/K1.5\n/P5000",
     };
-    for (std::size_t i = 0; i < optionSeeds.size(); ++i) Put(out / "engine_options", "seed" + std::to_string(i), optionSeeds[i]);
+    for (std::size_t i = 0; i < optionSeeds.size(); ++i)
+        Put(out / "engine_options", "seed" + std::to_string(i), optionSeeds[i]);
 
     // 250 m and 1 km files, in the order fuzz_gsi_mesh names them.
     const std::string meshFiles[] = {
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
         ReadWhole(fixtures::WriteTemFile(s, 52, 39, fixtures::MeshForm::Compact, false, HalfHills)),
         ReadWhole(fixtures::WriteTemFile(s, 53, 39, fixtures::MeshForm::Full, true, Hills)),
     };
-    for (int i = 0; i < 5; ++i) Put(out / "gsi_mesh", "seed" + std::to_string(i), std::string{char(i), char(100), char(0)} + meshFiles[i]);
+    for (int i = 0; i < 5; ++i)
+        Put(out / "gsi_mesh", "seed" + std::to_string(i), std::string{char(i), char(100), char(0)} + meshFiles[i]);
 
     const std::string mem = ReadWhole(fixtures::WriteMemFile(s, 53, 39, 4, 5, HalfHills));
     const std::string bmp = ReadWhole(fixtures::WriteLandsatBmp(s, 53, 39, 4, 5, [](double, double) {
@@ -94,7 +96,8 @@ int main(int argc, char** argv) {
     Put(out / "mem_mesh", "seed0", Split(mem.substr(0, 65535), std::string(1, char(7)) + bmp));
     Put(out / "mem_mesh", "seed1", Split(mem.substr(0, 20000), std::string(1, char(150)) + bmp.substr(0, 3000)));
 
-    const fixtures::KashmirFiles kashmir = fixtures::WriteKashmirFiles(s, "SEM.MSH", {"533900", "533945", "533877"}, Hills);
+    const fixtures::KashmirFiles kashmir =
+        fixtures::WriteKashmirFiles(s, "SEM.MSH", {"533900", "533945", "533877"}, Hills);
     Put(out / "kashmir", "seed0", Split(ReadWhole(kashmir.index), ReadWhole(kashmir.data)));
 
     // USGS files of two table rows, their northern rows only.
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
         Put(out / "usgs", "seed" + std::to_string(row), std::string(1, char(row)) + dcw.substr(0, 3 * rowBytes + 17));
     }
     // Settings files: a whole one, one that ends after line 15, and one that orders a drawing.
+    // clang-format off
     const std::vector<std::string> settings = {
         "FUJI", "150", "35.2138", "138.4339", "2", "-1.5", "60", "1.0", "2.0", "10", "640", "160", "AUTO",
         "3.フルカラー", "ON", "600", "800", "北緯", "東経", "地上", "10", "20", "YAMA.YMD", "SEM.MSH", "JN_DEM.BIL",
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < lines; ++i) text += Utf8ToCp932(i == 41 ? line42 : settings[i]) + "\r\n";
         return text;
     };
+    // clang-format on
     Put(out / "settings_file", "seed0", settingsText(44, "OFF"));
     Put(out / "settings_file", "seed1", settingsText(15, "OFF"));
     Put(out / "settings_file", "seed2", settingsText(42, "ON"));

@@ -18,8 +18,7 @@ constexpr int kOutline = 1;    // dots of dark outline around the text
 constexpr int kShiftStep = 4;  // dots between the places a label may take across
 
 bool Overlap(const LabelBox& a, const LabelBox& b, int gap) {
-    return a.left < b.Right() + gap && b.left < a.Right() + gap && a.top < b.Bottom() + gap &&
-           b.top < a.Bottom() + gap;
+    return a.left < b.Right() + gap && b.left < a.Right() + gap && a.top < b.Bottom() + gap && b.top < a.Bottom() + gap;
 }
 
 // The leader line of a placed label: one column wide, from under the label down to above the summit.
@@ -59,7 +58,9 @@ std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& request
         // The places the label may take across: centred over its summit, or shifted either way in
         // steps while the summit stays under it, nearest the centre first; each as low as the
         // skyline under it allows.
-        struct Across { int left, lowestTop; };
+        struct Across {
+            int left, lowestTop;
+        };
         std::vector<Across> candidates;
         const int centred = request.summitX - width / 2;
         for (int step = 0; step <= width / 2; step += kShiftStep) {
@@ -104,9 +105,7 @@ std::vector<LabelPlacement> PlaceLabels(const std::vector<LabelRequest>& request
     return placements;
 }
 
-LabelLines PeakLabelLines(const PeakPlace& peak) {
-    return {peak.name, std::to_string(NearestInt(peak.height)) + "m"};
-}
+LabelLines PeakLabelLines(const PeakPlace& peak) { return {peak.name, std::to_string(NearestInt(peak.height)) + "m"}; }
 
 int LabelPixelSize(int H) { return std::clamp(H / 25, 12, 18); }
 
@@ -172,7 +171,8 @@ void SketchColumn(Engine& engine, int x, int bottom, int top, const std::functio
     ImagePlanes& picture = engine.picture;
     auto planeRow = [&](int y) { return static_cast<std::size_t>(settings.H - 1 - y); };
     const auto column = static_cast<std::size_t>(x);
-    int previous = bottom < settings.H && !picture.green[planeRow(bottom)].empty() ? picture.green[planeRow(bottom)][column] : 255;
+    int previous =
+        bottom < settings.H && !picture.green[planeRow(bottom)].empty() ? picture.green[planeRow(bottom)][column] : 255;
     for (int y = bottom - 1; y >= top; --y) {
         if (y < 0 || y >= settings.H) continue;
         const int step = NearestInt(coverage(y) * kSketchStep / 255);
@@ -186,9 +186,8 @@ void SketchColumn(Engine& engine, int x, int bottom, int top, const std::functio
 void SketchLabel(Engine& engine, const LabelBox& box, const TextMask& mask, const LabelRequest& request) {
     SketchColumn(engine, request.summitX, request.summitY - 1, box.Bottom(), [](int) { return 255; });
     for (int x = box.left; x < box.Right(); ++x) {
-        SketchColumn(engine, x, box.Bottom(), box.top, [&](int y) {
-            return mask.At(x - box.left - kOutline, y - box.top - kOutline);
-        });
+        SketchColumn(engine, x, box.Bottom(), box.top,
+                     [&](int y) { return mask.At(x - box.left - kOutline, y - box.top - kOutline); });
     }
 }
 

@@ -14,8 +14,8 @@ class LabelFont;
 // Dots, top-left origin.
 struct LabelBox {
     int left = 0, top = 0, width = 0, height = 0;
-    int Right() const { return left + width; }   // one past the last column
-    int Bottom() const { return top + height; }  // one past the last row
+    int Right() const { return left + width; }  // one past the last column
+    int Bottom() const { return top + height; } // one past the last row
 };
 struct LabelRequest {
     int summitX = 0, summitY = 0; // the summit's dot

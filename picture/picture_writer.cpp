@@ -37,7 +37,8 @@ std::uint8_t PlaneByte(const std::array<std::vector<std::uint8_t>, kMaxHeight + 
 }
 
 void PutLittleEndian(std::vector<std::uint8_t>& header, std::size_t at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) header[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+        header[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // The header template of the layout with file size, width and height filled in: the file size

@@ -136,8 +136,9 @@ TextMask LabelFont::Render(const std::string& text) const {
                 for (unsigned x = 0; x < bitmap.width; ++x) {
                     const int mx = left + static_cast<int>(x), my = top + static_cast<int>(y);
                     if (mx < 0 || my < 0 || mx >= mask.width || my >= mask.height) continue;
-                    std::uint8_t& dot = mask.coverage[static_cast<std::size_t>(my) * static_cast<std::size_t>(mask.width) +
-                                                      static_cast<std::size_t>(mx)];
+                    std::uint8_t& dot =
+                        mask.coverage[static_cast<std::size_t>(my) * static_cast<std::size_t>(mask.width) +
+                                      static_cast<std::size_t>(mx)];
                     dot = std::max(dot, bitmap.buffer[static_cast<std::ptrdiff_t>(y) * bitmap.pitch + x]);
                 }
             }

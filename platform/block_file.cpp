@@ -32,7 +32,8 @@ void ReadBlock(BlockFile& file, std::int32_t block) {
     const auto wanted = static_cast<std::size_t>(std::min<long long>(kBlockSize, file.byteSize - start));
     if (file.keepsSpans) {
         const auto held = static_cast<long long>(file.span.size());
-        if (file.span.empty() || start < file.spanStart || start + static_cast<long long>(wanted) > file.spanStart + held) {
+        if (file.span.empty() || start < file.spanStart ||
+            start + static_cast<long long>(wanted) > file.spanStart + held) {
             file.span.resize(static_cast<std::size_t>(
                 std::min<long long>(static_cast<long long>(kSpanBlocks) * kBlockSize, file.byteSize - start)));
             file.spanStart = start;

@@ -19,17 +19,17 @@ namespace kestal {
 
 constexpr int kBlockSize = 4096;
 struct BlockFile {
-    std::string name;                        // as opened, at most 255 bytes
+    std::string name; // as opened, at most 255 bytes
     std::array<std::uint8_t, kBlockSize> buffer{};
-    std::FILE* file = nullptr;               // the open file, or null
-    std::int32_t position = 0;               // next byte in the buffer; the writer's fill count
-    std::int32_t block = 0;                  // block in the buffer; the writer's block count
-    std::int32_t blockTotal = 0;             // whole 4096-byte blocks in the file
-    std::int32_t byteSize = 0;               // length of the file in bytes
-    bool beyondEnd = false;                  // a seek went past the file: reads give no data
-    bool writeFailed = false;                // writing: a block or the final write did not reach the file
-    std::string temporaryName;               // writing: the file being written, renamed to name when complete
-    int systemError = 0;                     // writing: errno of the failed create or write
+    std::FILE* file = nullptr;   // the open file, or null
+    std::int32_t position = 0;   // next byte in the buffer; the writer's fill count
+    std::int32_t block = 0;      // block in the buffer; the writer's block count
+    std::int32_t blockTotal = 0; // whole 4096-byte blocks in the file
+    std::int32_t byteSize = 0;   // length of the file in bytes
+    bool beyondEnd = false;      // a seek went past the file: reads give no data
+    bool writeFailed = false;    // writing: a block or the final write did not reach the file
+    std::string temporaryName;   // writing: the file being written, renamed to name when complete
+    int systemError = 0;         // writing: errno of the failed create or write
     // Reading a file kept open for many reads (KeepSpans): its length is the one it had when
     // opened, and its blocks come kSpanBlocks at a time from one read into span, which starts at
     // byte spanStart of the file.

@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 
-
 namespace kestal {
 namespace {
 
@@ -30,8 +29,7 @@ public:
         std::size_t inLeft = character.size();
         char* outPtr = out;
         std::size_t outLeft = sizeof out;
-        if (iconv(handle_, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
-            return {};
+        if (iconv(handle_, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) return {};
         return std::string(out, sizeof out - outLeft);
     }
 

@@ -134,11 +134,12 @@ std::string FolderIndex::Match(const std::string& folder, const std::string& par
             folders_.erase(path);
             return part;
         }
-        while (const dirent* entry = ::readdir(dir)) listing.byLowerCaseName.emplace(LowerCase(entry->d_name), entry->d_name);
+        while (const dirent* entry = ::readdir(dir))
+            listing.byLowerCaseName.emplace(LowerCase(entry->d_name), entry->d_name);
         ::closedir(dir);
         // The clock that stamps a folder's changes may tick coarsely: a folder changed in the last
         // seconds can change again under the same stamp, so its listing is not kept.
-        timespec now {};
+        timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         if (now.tv_sec - info.st_mtim.tv_sec >= 2) {
             listing.inode = static_cast<std::uint64_t>(info.st_ino);
@@ -168,9 +169,9 @@ std::string ResolveDataPath(const std::string& name, FolderIndex* index) {
             resolved += part;
         } else {
             const std::string asWritten = resolved + part;
-            resolved += Exists(asWritten)       ? part
-                        : index != nullptr      ? index->Match(resolved, part)
-                                                : MatchEntry(resolved, part);
+            resolved += Exists(asWritten)  ? part
+                        : index != nullptr ? index->Match(resolved, part)
+                                           : MatchEntry(resolved, part);
         }
         if (last) break;
         if (resolved.empty() || resolved.back() != '/') resolved += '/';
@@ -188,16 +189,12 @@ int OpenResultOf(int errorNumber, const std::string& path) {
     }
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-        return kPathNotFound;
+    case ELOOP: return kPathNotFound;
     case EMFILE:
-    case ENFILE:
-        return kTooManyOpenFiles;
+    case ENFILE: return kTooManyOpenFiles;
     case EBUSY:
-    case ETXTBSY:
-        return kSharingViolation;
-    default:
-        return kAccessDenied;
+    case ETXTBSY: return kSharingViolation;
+    default: return kAccessDenied;
     }
 }
 

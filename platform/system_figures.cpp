@@ -66,9 +66,11 @@ double VersionNumber(std::string_view text) {
     int major = 0, minor = 0;
     std::size_t i = 0;
     if (i >= text.size() || text[i] < '0' || text[i] > '9') return 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && major < 100000; ++i) major = major * 10 + (text[i] - '0');
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && major < 100000; ++i)
+        major = major * 10 + (text[i] - '0');
     if (i < text.size() && text[i] == '.')
-        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9' && minor < 100; ++i) minor = minor * 10 + (text[i] - '0');
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9' && minor < 100; ++i)
+            minor = minor * 10 + (text[i] - '0');
     return major + std::min(minor, 99) / 100.0;
 }
 
@@ -134,8 +136,9 @@ SystemFigures ReadSystemFigures() {
     if (::getcwd(folder, sizeof folder) != nullptr) figures.currentDirectory = folder;
     struct statvfs space {};
     if (::statvfs(".", &space) == 0) {
-        figures.userResource = space.f_files == 0 ? 100 : Percent(static_cast<long long>(space.f_favail),
-                                                                  static_cast<long long>(space.f_files));
+        figures.userResource =
+            space.f_files == 0 ? 100
+                               : Percent(static_cast<long long>(space.f_favail), static_cast<long long>(space.f_files));
         // The free space of the current drive: the blocks free to this program. A folder the program
         // may not write, or a file system mounted read-only, holds no space for a picture: 0.
         const bool writable = (space.f_flag & ST_RDONLY) == 0 && ::access(".", W_OK) == 0;

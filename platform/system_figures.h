@@ -17,17 +17,17 @@ inline constexpr unsigned kWfCpu486 = 0x0008;
 inline constexpr unsigned kWf80x87 = 0x0400;
 
 struct SystemFigures {
-    double dosVersion = 0;       // the operating system's version: major + minor / 100
-    double windowsVersion = 0;   // the window system's version, major + minor / 100 (the desktop
-                                 // program gives its toolkit's version)
-    unsigned winFlags = 0;       // kWfCpu... and kWf80x87
-    int systemResource = 0;      // free resources, percent
+    double dosVersion = 0;     // the operating system's version: major + minor / 100
+    double windowsVersion = 0; // the window system's version, major + minor / 100 (the desktop
+                               // program gives its toolkit's version)
+    unsigned winFlags = 0;     // kWfCpu... and kWf80x87
+    int systemResource = 0;    // free resources, percent
     int gdiResource = 0;
     int userResource = 0;
-    long long freeMemory = 0;    // bytes a drawing may use
+    long long freeMemory = 0; // bytes a drawing may use
     std::string currentDirectory;
-    long long driveFreeKb = 0;   // free space of the current folder's file system, kilobytes; 0 when
-                                 // the folder cannot be written
+    long long driveFreeKb = 0; // free space of the current folder's file system, kilobytes; 0 when
+                               // the folder cannot be written
 };
 
 // The figures of this machine and of the current folder (windowsVersion left 0).

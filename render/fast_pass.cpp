@@ -155,7 +155,8 @@ private:
     // rows of the step's block, and the keys pressed meanwhile, read and let go.
     void ServeConsole(int step) {
         if (step < 0 || engine_.console == nullptr) return;
-        for (int k = std::max(step * block_, 1); k < BlockEnd(step); ++k) WriteProgress(engine_, RowAt(k), progressLast_);
+        for (int k = std::max(step * block_, 1); k < BlockEnd(step); ++k)
+            WriteProgress(engine_, RowAt(k), progressLast_);
         while (engine_.console->KeyPressed()) engine_.console->ReadKey();
     }
 

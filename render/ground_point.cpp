@@ -73,7 +73,8 @@ std::optional<DotReading> ReadDot(const DrawingSight& sight, double x, double y)
     const EngineSettings& settings = sight.settings;
     const ViewSpec& view = sight.view;
     const int dotColumn = NearestInt(x), dotRowFromTop = NearestInt(y);
-    if (dotColumn < 0 || dotColumn >= settings.W || dotRowFromTop < 0 || dotRowFromTop >= settings.H) return std::nullopt;
+    if (dotColumn < 0 || dotColumn >= settings.W || dotRowFromTop < 0 || dotRowFromTop >= settings.H)
+        return std::nullopt;
     const double column = x, row = (settings.H - 1) - y;
     DotReading reading;
     double azimuth = 0, elevation = 0;
@@ -130,7 +131,8 @@ std::optional<DotReading> ReadDot(const DrawingSight& sight, double x, double y)
             double m[3][3];
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c) m[r][c] = c == unknown ? residual[static_cast<std::size_t>(r)] : J[r][c];
-            return (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+            return (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                    m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0])) /
                    determinant;
         };

@@ -412,8 +412,8 @@ void PrepareNaturalGround(Engine& engine) {
     const long long lastColumn =
         std::min(static_cast<long long>(columnCount) - 1, columnOf(eastMost + kShadowMargin) + 1);
     if (lastRow < firstRow || lastColumn < firstColumn) return;
-    const int stride = GridStride(lastRow - firstRow + 1, lastColumn - firstColumn + 1, std::min(rowMetres, columnMetres),
-                                  reach);
+    const int stride =
+        GridStride(lastRow - firstRow + 1, lastColumn - firstColumn + 1, std::min(rowMetres, columnMetres), reach);
     natural.stride = stride;
     natural.firstRow = static_cast<int>(firstRow);
     natural.firstColumn = static_cast<int>(firstColumn);

@@ -13,9 +13,9 @@
 namespace kestal {
 namespace {
 
-constexpr double kFinestPiece = 0.5;     // metres: the pieces next to the eye
-constexpr double kPieceGrowth = 0.15;    // each piece this much longer than its distance from the eye
-constexpr double kCoarsestPiece = 0.25;  // grid steps: the longest pieces
+constexpr double kFinestPiece = 0.5;    // metres: the pieces next to the eye
+constexpr double kPieceGrowth = 0.15;   // each piece this much longer than its distance from the eye
+constexpr double kCoarsestPiece = 0.25; // grid steps: the longest pieces
 
 } // namespace
 
@@ -145,7 +145,8 @@ private:
         const int i = std::clamp(static_cast<int>(std::floor(row)) - ground_.firstRow, 0, ground_.size - 2);
         const int j = std::clamp(static_cast<int>(std::floor(column)) - ground_.firstColumn, 0, ground_.size - 2);
         const double u = row - (ground_.firstRow + i), v = column - (ground_.firstColumn + j);
-        return (1 - u) * ((1 - v) * Node(i, j) + v * Node(i, j + 1)) + u * ((1 - v) * Node(i + 1, j) + v * Node(i + 1, j + 1));
+        return (1 - u) * ((1 - v) * Node(i, j) + v * Node(i, j + 1)) +
+               u * ((1 - v) * Node(i + 1, j) + v * Node(i + 1, j + 1));
     }
 
     // 0 at the eye, 1 on the square's edge, growing linearly along every line from the eye.

@@ -15,14 +15,14 @@
 
 namespace kestal {
 
-constexpr int kNearSteps = 5;            // grid steps either side of the viewpoint's node
+constexpr int kNearSteps = 5; // grid steps either side of the viewpoint's node
 
 struct NearGround {
     int firstRow = 0, firstColumn = 0, size = 2 * kNearSteps + 1; // the square of nodes held
-    int lastColumn = 0;                          // the last column of the grid
-    std::vector<double> heights;                 // size x size, rows from firstRow, columns from firstColumn
+    int lastColumn = 0;                                           // the last column of the grid
+    std::vector<double> heights;                      // size x size, rows from firstRow, columns from firstColumn
     std::vector<std::array<std::uint8_t, 3>> colours; // LANDSAT only: red, green, blue of each node
-    std::vector<char> held;                      // rows read so far
+    std::vector<char> held;                           // rows read so far
 };
 
 NearGround StartNearGround(const TerrainState& terrain, int columns);

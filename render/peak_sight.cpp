@@ -41,14 +41,14 @@ GroundAgainstSummit PlaceAgainstSummit(double depth, double azimuthOffset, doubl
     const double summitGeometric = summitElevation - view.refractionCoefficient * summitDistance / radius;
     const double along = depth * std::cos(geometric) - summitDistance * std::cos(summitGeometric);
     const double aside = depth * std::cos(geometric) * std::sin(azimuthOffset);
-    return {std::hypot(along, aside), HeightOverTheEye(depth, elevation, view) -
-                                          HeightOverTheEye(summitDistance, summitElevation, view)};
+    return {std::hypot(along, aside),
+            HeightOverTheEye(depth, elevation, view) - HeightOverTheEye(summitDistance, summitElevation, view)};
 }
 
 // How the ground drawn around a summit's dot shows the peak.
 struct PeakGround {
-    bool seen = false;  // ground of the peak itself is drawn there
-    bool hidden = false; // nearer ground, not the peak's, is drawn at the summit's dot
+    bool seen = false;       // ground of the peak itself is drawn there
+    bool hidden = false;     // nearer ground, not the peak's, is drawn at the summit's dot
     int row = 0, column = 0; // the top of the peak's own ground in the picture, when seen
 };
 
@@ -60,13 +60,11 @@ struct PeakGround {
 // is seen by its rim. Nearer ground drawn at the summit's dot or just above it hides it; sky
 // there, or ground far beyond the summit, tells nothing (a summit beyond the data, or one the
 // data draw well below its listed height).
-PeakGround FindPeakGround(const Engine& engine, double column, double row, double distance,
-                          double elevation) {
+PeakGround FindPeakGround(const Engine& engine, double column, double row, double distance, double elevation) {
     const EngineSettings& settings = engine.settings;
     const ViewSpec& view = *engine.view;
     const double across = std::max(PeakDepthTolerance(view), kPeakGroundAcross);
-    const double height =
-        std::max({kPeakGroundHeight, view.gridSpacing / 2, 1.5 * distance / settings.Vs});
+    const double height = std::max({kPeakGroundHeight, view.gridSpacing / 2, 1.5 * distance / settings.Vs});
     // The window that can hold such ground: as wide as the distance across seen from the eye, as
     // high as the height, a dot more each way.
     // (A summit at the eye itself gives the widest window.)
@@ -171,8 +169,7 @@ std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPl
             break;
         }
     }
-    std::stable_sort(sights.begin(), sights.end(),
-                     [](const PeakSight& a, const PeakSight& b) { return a.x < b.x; });
+    std::stable_sort(sights.begin(), sights.end(), [](const PeakSight& a, const PeakSight& b) { return a.x < b.x; });
     return sights;
 }
 

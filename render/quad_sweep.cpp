@@ -143,8 +143,7 @@ void Complete(SweepContext& context, const Corners& q) {
         if (!pending.waiting) continue;
         const HeldRows::Row& row = context.rows->Read(pending.index);
         SampleRowNode(context.engine, row.geometry, context.rows->Column(context.engine, pending.c), pending.r,
-                      pending.c, *row.heights,
-                      UsesColourRows(context.engine) ? &row.colours : nullptr, *corner);
+                      pending.c, *row.heights, UsesColourRows(context.engine) ? &row.colours : nullptr, *corner);
         pending.waiting = false;
     }
 }
@@ -238,11 +237,11 @@ void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int
 // sweep (east) walks west from the east, its right sweep (west) east from the west. Each sweep
 // samples anew the corners on its leading side, the side it walks toward.
 struct SweepWay {
-    int step;           // +1: toward higher columns, -1: toward lower
-    bool leadsOnRight;  // the corners sampled anew at each step are the right ones
-    int endFromView;    // the last node taken: the viewpoint's column plus this
-    int skipFromView;   // a skip is made only from a node short of the viewpoint's column plus this
-    int quadFromNode;   // the column Dispatch is given: the leading node's plus this
+    int step;          // +1: toward higher columns, -1: toward lower
+    bool leadsOnRight; // the corners sampled anew at each step are the right ones
+    int endFromView;   // the last node taken: the viewpoint's column plus this
+    int skipFromView;  // a skip is made only from a node short of the viewpoint's column plus this
+    int quadFromNode;  // the column Dispatch is given: the leading node's plus this
 };
 
 constexpr SweepWay WayOf(Sweep sweep) {
@@ -259,8 +258,7 @@ constexpr SweepWay WayOf(Sweep sweep) {
 // quad by quad: the quads whose near corners lie beyond the farthest distance are left out and
 // let the sweep jump ahead (SkipColumns), and the fast path's sweep passes over the quads that
 // lie wholly beside its band (NextQuadUp, NextQuadDown).
-template <Sweep sweep>
-void SweepAlong(SweepContext& context, int r, int farRow, int first, int viewCol, Corners& q) {
+template <Sweep sweep> void SweepAlong(SweepContext& context, int r, int farRow, int first, int viewCol, Corners& q) {
     constexpr SweepWay way = WayOf(sweep);
     constexpr bool up = way.step > 0;
     const PassConstants& pass = context.pass;
@@ -306,9 +304,7 @@ void SweepAlong(SweepContext& context, int r, int farRow, int first, int viewCol
 
 } // namespace
 
-bool UsesColourRows(const Engine& engine) {
-    return engine.settings.sceneKind == SceneKind::Landsat;
-}
+bool UsesColourRows(const Engine& engine) { return engine.settings.sceneKind == SceneKind::Landsat; }
 
 // The left and the right sweep of north-pass row r (far row r + 1).
 void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {

@@ -31,8 +31,8 @@ ThreadSetting ThreadsFromEnvironment() {
     setting.threads = static_cast<int>(std::min(value, most));
     if (value > most)
         setting.problem = "KESTAL_THREADS=" + std::string(text) + " is more than " + std::to_string(kThreadsPerCore) +
-                          " threads for each of the " + std::to_string(cores) + " cores; " +
-                          std::to_string(most) + " threads draw";
+                          " threads for each of the " + std::to_string(cores) + " cores; " + std::to_string(most) +
+                          " threads draw";
     return setting;
 }
 
@@ -55,7 +55,9 @@ int BlockRows(const RenderState& render, int threads) {
     return threads <= 1 ? 1 : 8;
 }
 
-int ReadColumnOf(const TerrainState& terrain, int c) { return std::clamp(c, 0, std::max(GridColumnCount(terrain) - 1, 0)); }
+int ReadColumnOf(const TerrainState& terrain, int c) {
+    return std::clamp(c, 0, std::max(GridColumnCount(terrain) - 1, 0));
+}
 
 double RowNodeDistance(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
                        int c, const HeightRow& heights) {
@@ -63,9 +65,8 @@ double RowNodeDistance(const Engine& engine, const RowGeometry& rowGeometry, con
                               heights[static_cast<std::size_t>(ReadColumnOf(engine.terrain, c) + 1)]);
 }
 
-void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
-                   int r, int c, const HeightRow& heights, const std::vector<std::uint8_t>* colours,
-                   TerrainSample& sample) {
+void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry, int r,
+                   int c, const HeightRow& heights, const std::vector<std::uint8_t>* colours, TerrainSample& sample) {
     const int readColumn = ReadColumnOf(engine.terrain, c);
     SampleFromTables(engine, rowGeometry, columnGeometry, r, c, heights[static_cast<std::size_t>(readColumn + 1)],
                      sample);
@@ -119,7 +120,8 @@ void HeldRows::ChooseColumns(const Engine& engine, int index, int r, int first, 
     int at = 0;
     for (; at + 8 <= columns; at += 8)
         for (int k = 0; k < 8; ++k)
-            highestOf[static_cast<std::size_t>(k)] = std::max(highestOf[static_cast<std::size_t>(k)], std::abs(heights[at + k]));
+            highestOf[static_cast<std::size_t>(k)] =
+                std::max(highestOf[static_cast<std::size_t>(k)], std::abs(heights[at + k]));
     float highest = 0;
     for (; at < columns; ++at) highest = std::max(highest, std::abs(heights[at]));
     for (const float value : highestOf) highest = std::max(highest, value);
@@ -160,8 +162,8 @@ void HeldRows::ChooseWholeSamples(const Engine& engine, Row& row, float highest)
     const ViewSpec& view = *engine.view;
     const EngineSettings& settings = engine.settings;
     constexpr int kNearRows = 20;
-    const bool farSide = view.passFlag == 0 ? row.row >= terrain.viewRow + kNearRows
-                                            : row.row <= terrain.viewRow - kNearRows;
+    const bool farSide =
+        view.passFlag == 0 ? row.row >= terrain.viewRow + kNearRows : row.row <= terrain.viewRow - kNearRows;
     if (!farSide || row.chosenLast - row.chosenFirst < 64 || !(settings.Hs > 0)) return;
     auto xAt = [&](int c) {
         TerrainSample sample;
@@ -172,8 +174,8 @@ void HeldRows::ChooseWholeSamples(const Engine& engine, Row& row, float highest)
     constexpr int kChecks = 8;
     std::array<double, kChecks + 1> xs{};
     for (int k = 0; k <= kChecks; ++k)
-        xs[static_cast<std::size_t>(k)] =
-            xAt(row.chosenFirst + static_cast<int>(static_cast<long long>(row.chosenLast - row.chosenFirst) * k / kChecks));
+        xs[static_cast<std::size_t>(k)] = xAt(
+            row.chosenFirst + static_cast<int>(static_cast<long long>(row.chosenLast - row.chosenFirst) * k / kChecks));
     bool rising = true, falling = true;
     for (std::size_t k = 1; k < xs.size(); ++k) {
         rising = rising && xs[k] > xs[k - 1];
@@ -239,8 +241,7 @@ void HeldRows::PrepareSamples(int index) {
 void HeldRows::SampleColumns(const Engine& engine, int index, int from, int to) {
     const Row& row = Read(index);
     SampledRow& sampled = samples_[static_cast<std::size_t>(index) % samples_.size()];
-    const std::vector<std::uint8_t>* colours =
-        engine.settings.sceneKind == SceneKind::Landsat ? &row.colours : nullptr;
+    const std::vector<std::uint8_t>* colours = engine.settings.sceneKind == SceneKind::Landsat ? &row.colours : nullptr;
     const double farthest = engine.view->farthestDistance;
     // The neighbouring pieces of the row are sampled by other threads at the same time, and the
     // ends of a piece share cache lines with them: each record is made here and then written at

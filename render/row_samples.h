@@ -134,8 +134,7 @@ double RowNodeDistance(const Engine& engine, const RowGeometry& rowGeometry, con
                        int c, const HeightRow& heights);
 // The fast path's sample of node (r, c) of a grid row with its heights (and, for LANDSAT, its
 // colours, else null): what SampleNode gives.
-void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry,
-                   int r, int c, const HeightRow& heights, const std::vector<std::uint8_t>* colours,
-                   TerrainSample& sample);
+void SampleRowNode(const Engine& engine, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry, int r,
+                   int c, const HeightRow& heights, const std::vector<std::uint8_t>* colours, TerrainSample& sample);
 
 } // namespace kestal

@@ -21,7 +21,11 @@ constexpr double kHalfPi = std::numbers::pi / 2;
 // Flat quads at these heights are lakes (the data give a lake surface as a flat patch of land).
 // Columns: height of the far-left corner (m), the extra condition, its limit (degrees).
 enum class LakeCondition { None, LongitudeBelow, LongitudeAbove, LatitudeAbove };
-struct LakeRow { float height; LakeCondition condition; double limit; };
+struct LakeRow {
+    float height;
+    LakeCondition condition;
+    double limit;
+};
 constexpr LakeRow kLakeTable[] = {
     {85, LakeCondition::LongitudeBelow, 136.3},
     {759, LakeCondition::None, 0},
@@ -50,9 +54,9 @@ double DegreesOf(double radians) { return radians * 180 / std::numbers::pi; }
 double At(const HeightRow& row, int column) { return row[static_cast<std::size_t>(column + 1)]; }
 
 struct Vertex {
-    float x, y;        // projected, unshifted
+    float x, y; // projected, unshifted
     TerrainRgb colour;
-    double distance;   // metres, for the depth plane
+    double distance;                    // metres, for the depth plane
     double gridRow = 0, gridColumn = 0; // the natural scene's ground place
 };
 
@@ -102,11 +106,11 @@ void PutTriangleDot(Engine& engine, const Vertex& v0, const Vertex& v1, const Ve
         KeepDepth(engine.picture, y - settings.Yoff, x - settings.Xoff,
                   colour.w0 * v0.distance + colour.w1 * v1.distance + colour.w2 * v2.distance);
     if (KeepsGroundPlaces(engine))
-        KeepGroundPlace(engine.natural, y - settings.Yoff, x - settings.Xoff,
-                        static_cast<float>(colour.w0 * v0.gridRow + colour.w1 * v1.gridRow + colour.w2 * v2.gridRow),
-                        static_cast<float>(colour.w0 * v0.gridColumn + colour.w1 * v1.gridColumn +
-                                           colour.w2 * v2.gridColumn),
-                        static_cast<float>(top - settings.Yoff));
+        KeepGroundPlace(
+            engine.natural, y - settings.Yoff, x - settings.Xoff,
+            static_cast<float>(colour.w0 * v0.gridRow + colour.w1 * v1.gridRow + colour.w2 * v2.gridRow),
+            static_cast<float>(colour.w0 * v0.gridColumn + colour.w1 * v1.gridColumn + colour.w2 * v2.gridColumn),
+            static_cast<float>(top - settings.Yoff));
 }
 
 // One directed edge p -> q of a triangle, as the fill by runs tests it column by column. Narrow
@@ -153,8 +157,8 @@ double TopAt(const RunEdge& e0, const RunEdge& e1, const RunEdge& e2, int x) {
     return std::min({e0.UpperAt(x), e1.UpperAt(x), e2.UpperAt(x)});
 }
 
-void PaintTriangleByRuns(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area,
-                         int xmin, int xmax, int ymin, int ymax, bool keepDepth) {
+void PaintTriangleByRuns(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area, int xmin,
+                         int xmax, int ymin, int ymax, bool keepDepth) {
     const RunEdge e0(v0, v1), e1(v1, v2), e2(v2, v0);
     const bool places = KeepsGroundPlaces(engine);
     for (int x = xmin; x <= xmax; ++x) {
@@ -172,15 +176,14 @@ void PaintTriangleByRuns(Engine& engine, const Vertex& v0, const Vertex& v1, con
 }
 
 // Every dot of the box is tested against the three edges.
-void PaintTrianglePerDot(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area,
-                         int xmin, int xmax, int ymin, int ymax, bool keepDepth) {
+void PaintTrianglePerDot(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area, int xmin,
+                         int xmax, int ymin, int ymax, bool keepDepth) {
     const RunEdge e0(v0, v1), e1(v1, v2), e2(v2, v0);
     const bool places = KeepsGroundPlaces(engine);
     for (int x = xmin; x <= xmax; ++x) {
         const double top = places ? TopAt(e0, e1, e2, x) : 0;
         for (int y = ymin; y <= ymax; ++y) {
-            if (!PassesEdge(v0, v1, x, y) || !PassesEdge(v1, v2, x, y) || !PassesEdge(v2, v0, x, y))
-                continue;
+            if (!PassesEdge(v0, v1, x, y) || !PassesEdge(v1, v2, x, y) || !PassesEdge(v2, v0, x, y)) continue;
             PutTriangleDot(engine, v0, v1, v2, area, x, y, keepDepth, top);
         }
     }
@@ -249,8 +252,8 @@ bool AnyDotPasses(const Vertex& v0, const Vertex& v1, const Vertex& v2, const Tr
     if (!rowsBetween) {
         // Both held to the box's columns (a place that is not a number leaves every column tried).
         leftEnd = static_cast<int>(std::min<double>(box.xmax, std::ceil(left + kMargin) - 1));
-        rightStart = static_cast<int>(std::max<double>(
-            {static_cast<double>(box.xmin), std::floor(right - kMargin) + 1, leftEnd + 1.0}));
+        rightStart = static_cast<int>(
+            std::max<double>({static_cast<double>(box.xmin), std::floor(right - kMargin) + 1, leftEnd + 1.0}));
     }
     for (int x = box.xmin; x <= leftEnd; ++x)
         if (passes(x)) return true;
@@ -264,8 +267,7 @@ void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Ver
     const bool keepDepth = KeepsDepth(engine.picture);
     if (engine.render.path == RenderPath::Fast)
         PaintTriangleByRuns(engine, v0, v1, v2, box.area, box.xmin, box.xmax, box.ymin, box.ymax, keepDepth);
-    else
-        PaintTrianglePerDot(engine, v0, v1, v2, box.area, box.xmin, box.xmax, box.ymin, box.ymax, keepDepth);
+    else PaintTrianglePerDot(engine, v0, v1, v2, box.area, box.xmin, box.xmax, box.ymin, box.ymax, keepDepth);
 }
 
 // Whether a quad can reach the picture: it is not wholly left, right or below it, and its near edge
@@ -331,8 +333,7 @@ void PutPixel(Engine& engine, int row, int column, int red, int green, int blue)
     case DrawMode::Infrared:
         if (!picture.green[r].empty()) picture.green[r][c] = byteOf(green);
         break;
-    case DrawMode::LineDrawing:
-        break;
+    case DrawMode::LineDrawing: break;
     default:
         if (picture.red[r].empty() || picture.green[r].empty() || picture.blue[r].empty()) return;
         picture.red[r][c] = byteOf(red);
@@ -354,8 +355,7 @@ EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, doubl
             c <= 0 || outside(c - 1) ? hLeft - hRight : (hLeft - At(row, c - 1)) / 2};
 }
 
-bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
-                   const TerrainSample& NR) {
+bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL, const TerrainSample& NR) {
     double roughness = Nearest(std::abs(double(FL.height) - FR.height) + std::abs(double(NL.height) - NR.height) +
                                std::abs(double(FL.height) - NL.height) + std::abs(double(FR.height) - NR.height));
     if (roughness != 0) return false;
@@ -376,7 +376,8 @@ void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSampl
               const TerrainSample& NR, const ColumnBand* band) {
     if (!QuadReachesThePicture(engine.settings, FL, FR, NL, NR)) return;
     const HeightRow& far = band != nullptr && band->farHeights != nullptr ? *band->farHeights : *engine.terrain.farRow;
-    const HeightRow& near = band != nullptr && band->nearHeights != nullptr ? *band->nearHeights : *engine.terrain.nearRow;
+    const HeightRow& near =
+        band != nullptr && band->nearHeights != nullptr ? *band->nearHeights : *engine.terrain.nearRow;
     const int N = GridColumnCount(engine.terrain);
     const bool southPass = engine.view->passFlag != 0;
     const EdgeSlopes farSlopes = SlopesAlong(far, c, N, southPass, FL.height, FR.height, engine.settings.seaLevel);
@@ -457,8 +458,8 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
     if (yA <= settings.Yoff - 1 && yB <= settings.Yoff - 1) return;
     if (std::abs(xA - xB) <= 1.0) return;
 
-    const HeightRow& near = bandGiven != nullptr && bandGiven->nearHeights != nullptr ? *bandGiven->nearHeights
-                                                                                   : *engine.terrain.nearRow;
+    const HeightRow& near =
+        bandGiven != nullptr && bandGiven->nearHeights != nullptr ? *bandGiven->nearHeights : *engine.terrain.nearRow;
     const int N = GridColumnCount(engine.terrain);
     const EdgeSlopes slopes =
         SlopesAlong(near, c, N, engine.view->passFlag != 0, A.height, B.height, engine.settings.seaLevel);
@@ -491,7 +492,8 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
         }
         if (keepDepth) {
             const double metres = ((xB - x) * A.distance + (x - xA) * B.distance) / (xB - xA);
-            for (int row = 0; row <= y - settings.Yoff; ++row) KeepDepth(engine.picture, row, x - settings.Xoff, metres);
+            for (int row = 0; row <= y - settings.Yoff; ++row)
+                KeepDepth(engine.picture, row, x - settings.Xoff, metres);
         }
     }
 }

@@ -13,19 +13,21 @@ void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSampl
               const TerrainSample& NR, const ColumnBand* band = nullptr);
 // Slopes of a quad's corners, as the colours take them before the shade depth: the rise of the
 // ground toward the east over one grid step, metres.
-struct CornerSlopes { double FL, FR, NL, NR; };
+struct CornerSlopes {
+    double FL, FR, NL, NR;
+};
 // The slopes at the left and right corners (heights hLeft, hRight) of quad column c along a height
 // row of N columns: half the rise over the columns either side of each corner, or the quad's own
 // rise at the grid's edges. The two passes take a quad's neighbours differently (a south-pass
 // quad spans columns c and c + 1).
-struct EdgeSlopes { double left, right; };
-EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, double hLeft, double hRight,
-                       float seaLevel);
+struct EdgeSlopes {
+    double left, right;
+};
+EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, double hLeft, double hRight, float seaLevel);
 // Paints a quad whose corner slopes are known, cut at the pass's +-90 degrees near the viewer when
 // sideLimited is set; FillQuad works out the slopes from the sweep's height rows and calls it.
 void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
-               const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited,
-               const ColumnBand* band = nullptr);
+               const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited, const ColumnBand* band = nullptr);
 // Paints every dot below the edge from A (its left end) to B in the colours of the edge; only the
 // band's columns are written (none given: the whole width).
 void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSample& B,
@@ -34,7 +36,6 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
 // green plane only; the other painting modes all three planes. Channels are held to 0..255.
 void PutPixel(Engine& engine, int row, int column, int red, int green, int blue);
 // Whether a quad is a flat lake surface that the height data alone would show as land.
-bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
-                   const TerrainSample& NR);
+bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL, const TerrainSample& NR);
 
 } // namespace kestal

@@ -52,8 +52,7 @@ TerrainRgb GroundColour(const EngineSettings& settings, bool landsat, bool water
     switch (scene) {
     case SceneKind::Aero:
         return {TruncInt(0.001 * h + 26 + 0.00001 * (h - 3000) * (h - 3000)), NearestInt(h / 100 + 120), 46};
-    case SceneKind::Photo:
-        return {NearestInt((h - 3000) * 44 / 3000 + 44), 101, 87};
+    case SceneKind::Photo: return {NearestInt((h - 3000) * 44 / 3000 + 44), 101, 87};
     case SceneKind::Autumn: {
         double hp = h * 2900 / 2500;
         int red = std::min(178, TruncInt(47.1 + h * (0.16 - h * (0.000085 - 0.000000017 * h))));
@@ -62,8 +61,7 @@ TerrainRgb GroundColour(const EngineSettings& settings, bool landsat, bool water
         int blue = std::min(44, TruncInt(8.8 + hp * (0.044 - hp * (0.000095 - 0.0000000357 * hp))));
         return {red, green, blue};
     }
-    case SceneKind::Landsat:
-        return {sample.colour[0], sample.colour[1], sample.colour[2]};
+    case SceneKind::Landsat: return {sample.colour[0], sample.colour[1], sample.colour[2]};
     case SceneKind::Spring: {
         double hp = h * 2900 / 4900;
         return {TruncInt(RedRamp(hp)), TruncInt(158 + GreenRamp(hp)), TruncInt(69.8 + BlueRamp(hp))};

@@ -12,12 +12,9 @@
 namespace kestal {
 namespace {
 
-
 double RadiansOf(double degrees) { return degrees / 180 * kPi; }
 
-const DcwFileRow& DcwFileOfGrid(const TerrainState& terrain) {
-    return DcwFileRowOf(terrain.dcwFileIndex);
-}
+const DcwFileRow& DcwFileOfGrid(const TerrainState& terrain) { return DcwFileRowOf(terrain.dcwFileIndex); }
 
 } // namespace
 
@@ -100,8 +97,8 @@ RowGeometry RowGeometryOf(const Engine& engine, int row) {
     const double latitude = geometry.latitude + view.latitudeShift;
     geometry.sinLatitude = std::sin(latitude);
     geometry.cosLatitude = std::cos(latitude);
-    geometry.N = view.semiMajorAxis /
-                 std::sqrt(1 - view.eccentricitySquared * geometry.sinLatitude * geometry.sinLatitude);
+    geometry.N =
+        view.semiMajorAxis / std::sqrt(1 - view.eccentricitySquared * geometry.sinLatitude * geometry.sinLatitude);
     geometry.polarN = (1 - view.eccentricitySquared) * geometry.N;
     return geometry;
 }
@@ -145,8 +142,7 @@ double DistanceFromTables(const ViewSpec& view, const RowGeometry& rowGeometry, 
     return std::sqrt(dX * dX + dY * dY + dZ * dZ);
 }
 
-double DistanceAtSeaLevel(const ViewSpec& view, const RowGeometry& rowGeometry,
-                          const ColumnGeometry& columnGeometry) {
+double DistanceAtSeaLevel(const ViewSpec& view, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry) {
     const double outward = rowGeometry.N + view.heightShift;
     const double dX = outward * rowGeometry.cosLatitude * columnGeometry.cosLongitude - view.positionX;
     const double dY = outward * rowGeometry.cosLatitude * columnGeometry.sinLongitude - view.positionY;

@@ -19,13 +19,13 @@ void SampleNode(const Engine& engine, int row, int column, double height, Terrai
 // What every node of one grid row shares, and what every node of one grid column shares, for the
 // drawing's grid and view. A sample made from them has the very bits SampleNode gives it.
 struct RowGeometry {
-    double latitude = 0;            // radians, on the data's datum
+    double latitude = 0;                     // radians, on the data's datum
     double sinLatitude = 0, cosLatitude = 0; // of the shifted latitude
-    double N = 0;                   // prime-vertical radius, metres
-    double polarN = 0;              // (1 - e^2) N, metres
+    double N = 0;                            // prime-vertical radius, metres
+    double polarN = 0;                       // (1 - e^2) N, metres
 };
 struct ColumnGeometry {
-    double longitude = 0;           // radians, on the data's datum
+    double longitude = 0;                      // radians, on the data's datum
     double cosLongitude = 0, sinLongitude = 0; // of the shifted longitude
 };
 RowGeometry RowGeometryOf(const Engine& engine, int row);
@@ -38,8 +38,7 @@ double DistanceFromTables(const ViewSpec& view, const RowGeometry& rowGeometry, 
                           double height);
 // Distance (metres) from the eye to the node of that row and column at height 0: a node of height
 // h lies within |h| of it.
-double DistanceAtSeaLevel(const ViewSpec& view, const RowGeometry& rowGeometry,
-                          const ColumnGeometry& columnGeometry);
+double DistanceAtSeaLevel(const ViewSpec& view, const RowGeometry& rowGeometry, const ColumnGeometry& columnGeometry);
 // Latitude and longitude (degrees, the data's datum) of a place on the drawing's grid, given by its
 // row and column; whole numbers are the grid's nodes.
 void GridPlace(const Engine& engine, double row, double column, double& latitudeDegrees, double& longitudeDegrees);

@@ -42,7 +42,7 @@ constexpr int kSkyElevations = 160, kSkyAzimuths = 48, kSkyValues = 9;
 constexpr int kAirElevations = 96, kAirAzimuths = 24, kAirDistances = 32, kAirValues = 9;
 constexpr int kPhaseEntries = 1024;
 constexpr int kToneEntries = 4096;
-constexpr double kToneRange = 16; // exposed radiance covered by the tone table
+constexpr double kToneRange = 16;                         // exposed radiance covered by the tone table
 constexpr double kSunlightStep = 50, kSunlightTop = 9000; // metres of the sunlight table
 
 struct Vec3 {
@@ -583,7 +583,6 @@ void SetUpNaturalSky(Engine& engine, double sunAzimuth, double sunAltitude, doub
     const double farthest = engine.view ? engine.view->farthestDistance : 150000;
     PrepareNaturalAir(natural, settings.turbidity, farthest, threads);
     PaintNaturalSky(engine, threads);
-
 }
 
 void PaintNaturalSunDisc(Engine& engine, double discRadius) {
@@ -611,9 +610,9 @@ void PaintNaturalSunDisc(Engine& engine, double discRadius) {
             if (cover <= 0) continue;
             const auto row = static_cast<std::size_t>(py), column = static_cast<std::size_t>(px);
             // The disc is never darker than the sky's glow round it.
-            const Radiance glow = SkyLight(natural, LookOf(natural.centreElevation + (py - settings.H / 2.0) / settings.Vs,
-                                                           natural.centreBearing + (px - settings.W / 2.0) / settings.Hs -
-                                                               natural.sunAzimuth));
+            const Radiance glow = SkyLight(
+                natural, LookOf(natural.centreElevation + (py - settings.H / 2.0) / settings.Vs,
+                                natural.centreBearing + (px - settings.W / 2.0) / settings.Hs - natural.sunAzimuth));
             auto mix = [&](std::uint8_t& byte, double share, float sky) {
                 // The disc's light over the glow, its brightest channel exposed far past white.
                 const double value = PictureByte(natural, static_cast<float>(sky + share * 8 / natural.exposure), 0);

@@ -46,21 +46,11 @@ constexpr double kRingPoleRa = 40.589 * kDegree, kRingPoleDec = 83.537 * kDegree
 struct Vector {
     double x = 0, y = 0, z = 0;
 };
-Vector operator-(Vector a, Vector b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vector operator*(double k, Vector a) {
-    return {k * a.x, k * a.y, k * a.z};
-}
-double Dot(Vector a, Vector b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-double Length(Vector a) {
-    return std::sqrt(Dot(a, a));
-}
-Vector FromArray(const double p[3]) {
-    return {p[0], p[1], p[2]};
-}
+Vector operator-(Vector a, Vector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector operator*(double k, Vector a) { return {k * a.x, k * a.y, k * a.z}; }
+double Dot(Vector a, Vector b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Length(Vector a) { return std::sqrt(Dot(a, a)); }
+Vector FromArray(const double p[3]) { return {p[0], p[1], p[2]}; }
 double AngleBetween(Vector a, Vector b) {
     return std::acos(std::clamp(Dot(a, b) / (Length(a) * Length(b)), -1.0, 1.0));
 }
@@ -174,8 +164,7 @@ ApparentPlace BodyPlace(const DateFrame& frame, SkyBody body) {
     double pole[3];
     eraS2c(kRingPoleRa, kRingPoleDec, pole);
     const double sinRingTilt = -Dot(FromArray(pole), geocentric) / Length(geocentric);
-    const double magnitude =
-        PlanetMagnitude(body, Length(heliocentric), Length(geocentric), phaseAngle, sinRingTilt);
+    const double magnitude = PlanetMagnitude(body, Length(heliocentric), Length(geocentric), phaseAngle, sinRingTilt);
     return PlaceOf(ToDate(frame, geocentric, true), magnitude);
 }
 
@@ -200,11 +189,9 @@ Horizon HorizonOf(const ApparentPlace& place, double latitude, double localSider
     const double hourAngle = localSiderealTime - place.rightAscension;
     const double d = place.declination;
     Horizon h;
-    h.altitude =
-        std::asin(std::sin(latitude) * std::sin(d) + std::cos(latitude) * std::cos(d) * std::cos(hourAngle));
-    h.azimuth =
-        std::atan2(-std::cos(d) * std::sin(hourAngle),
-                   std::sin(d) * std::cos(latitude) - std::cos(d) * std::sin(latitude) * std::cos(hourAngle));
+    h.altitude = std::asin(std::sin(latitude) * std::sin(d) + std::cos(latitude) * std::cos(d) * std::cos(hourAngle));
+    h.azimuth = std::atan2(-std::cos(d) * std::sin(hourAngle),
+                           std::sin(d) * std::cos(latitude) - std::cos(d) * std::sin(latitude) * std::cos(hourAngle));
     return h;
 }
 
@@ -273,8 +260,8 @@ void MovedPlace(const SkyPosition& place, const StarMotion& motion, double years
     rightAscension = eraAnp(rightAscension);
 }
 
-PreciseSky WorkOutPreciseSky(double dayNumber, const GeodeticObserver& observer,
-                             std::span<const SkyPosition> catalogue, std::span<const StarMotion> motions) {
+PreciseSky WorkOutPreciseSky(double dayNumber, const GeodeticObserver& observer, std::span<const SkyPosition> catalogue,
+                             std::span<const StarMotion> motions) {
     const SkyMoment moment = SkyMomentOf(dayNumber);
     const DateFrame frame = FrameOf(moment.terrestrialTime);
     const double sidereal = ApparentSiderealTime(moment);

@@ -69,8 +69,8 @@ struct PreciseSky {
 
 // The catalogue's stars are carried by their proper motions (motions, in the catalogue's order;
 // none where it is shorter) from their J2000 places to the date, then to their apparent places.
-PreciseSky WorkOutPreciseSky(double dayNumber, const GeodeticObserver& observer,
-                             std::span<const SkyPosition> catalogue, std::span<const StarMotion> motions = {});
+PreciseSky WorkOutPreciseSky(double dayNumber, const GeodeticObserver& observer, std::span<const SkyPosition> catalogue,
+                             std::span<const StarMotion> motions = {});
 
 // A J2000 place (degrees) carried by its proper motion over the Julian years, along the great
 // circle of its motion; radians.

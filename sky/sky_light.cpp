@@ -17,9 +17,8 @@ enum class SkyKind { Day, Dawn };
 
 // dist grows with the zenith angle so that low lines of sight reach far through the air; g turns the
 // distance along the line into height above the Earth (for the dawn kind the line bends upward).
-std::array<double, 3> SkyIntegral(SkyKind kind, const Atmosphere& air, double theta, double stepFactor,
-                                  double phase, double g, std::span<const double> coefficients,
-                                  std::span<float> transmission) {
+std::array<double, 3> SkyIntegral(SkyKind kind, const Atmosphere& air, double theta, double stepFactor, double phase,
+                                  double g, std::span<const double> coefficients, std::span<float> transmission) {
     std::array<double, 3> sums{};
     const std::size_t channels = std::min({coefficients.size(), transmission.size(), sums.size()});
     for (std::size_t channel = 0; channel < channels; ++channel) transmission[channel] = 1.0f;
@@ -28,8 +27,8 @@ std::array<double, 3> SkyIntegral(SkyKind kind, const Atmosphere& air, double th
     const double centreRadius = air.earthRadius + air.eyeHeight;
     for (int i = 1; i <= kSkySteps; ++i) {
         const double dist = (stepFactor * thetaDegrees + 500) * (i - 0.5);
-        double height = std::sqrt(dist * dist + centreRadius * centreRadius + 2 * centreRadius * dist * g) -
-                        air.earthRadius;
+        double height =
+            std::sqrt(dist * dist + centreRadius * centreRadius + 2 * centreRadius * dist * g) - air.earthRadius;
         if (height < 0) height = 0;
         const double density = std::exp(-height * (8.4e-14 * height * height + 9.89e-05));
         for (std::size_t channel = 0; channel < channels; ++channel) {
@@ -66,8 +65,8 @@ double MoonAgeOf(double t) {
 
 double MoonLightOf(double moonAltitude, double moonAge) {
     if (moonAltitude < 0) return 0;
-    return (1 - std::exp(-moonAltitude / (kPi / 2))) *
-           (kHalfSynodicMonth - std::abs(moonAge - kHalfSynodicMonth)) * 3.0;
+    return (1 - std::exp(-moonAltitude / (kPi / 2))) * (kHalfSynodicMonth - std::abs(moonAge - kHalfSynodicMonth)) *
+           3.0;
 }
 
 float DayTransmission(double k, double height) {
@@ -78,13 +77,11 @@ float DawnTransmission(double k, double height) {
     return static_cast<float>(std::exp(std::exp(2783200 / (height + 160496)) * (1.904e-10 - 4.7347e-06 * k)));
 }
 
-std::array<double, 3> DaySkyIntegral(const Atmosphere& air, double zenithAngle, double stepFactor,
-                                     double phaseScale, std::span<const double> coefficients,
-                                     std::span<float> transmission) {
+std::array<double, 3> DaySkyIntegral(const Atmosphere& air, double zenithAngle, double stepFactor, double phaseScale,
+                                     std::span<const double> coefficients, std::span<float> transmission) {
     const double theta = std::clamp(zenithAngle, 0.0, kPi);
     const double c = std::cos(theta);
-    return SkyIntegral(SkyKind::Day, air, theta, stepFactor, phaseScale * (1 + c * c), c, coefficients,
-                       transmission);
+    return SkyIntegral(SkyKind::Day, air, theta, stepFactor, phaseScale * (1 + c * c), c, coefficients, transmission);
 }
 
 double DawnSlope(double zenithAngle) {
@@ -92,8 +89,8 @@ double DawnSlope(double zenithAngle) {
     return c * c;
 }
 
-std::array<double, 3> DawnSkyIntegral(const Atmosphere& air, double zenithAngle,
-                                      std::span<const double> coefficients, std::span<float> transmission) {
+std::array<double, 3> DawnSkyIntegral(const Atmosphere& air, double zenithAngle, std::span<const double> coefficients,
+                                      std::span<float> transmission) {
     const double theta = std::clamp(zenithAngle, kPi / 2, 3 * kPi / 4);
     return SkyIntegral(SkyKind::Dawn, air, theta, 100, 1, DawnSlope(zenithAngle), coefficients, transmission);
 }

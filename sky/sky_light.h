@@ -36,11 +36,10 @@ struct Atmosphere {
 // 50 steps, for the channels whose coefficients are given. transmission holds each channel's running
 // transmission and is left with its final value. The day kind uses a step factor (10 or 100) and a
 // phase of phaseScale x (1 + cos^2); the dawn kind follows the low sun's light in long steps.
-std::array<double, 3> DaySkyIntegral(const Atmosphere& air, double zenithAngle, double stepFactor,
-                                     double phaseScale, std::span<const double> coefficients,
-                                     std::span<float> transmission);
-std::array<double, 3> DawnSkyIntegral(const Atmosphere& air, double zenithAngle,
-                                      std::span<const double> coefficients, std::span<float> transmission);
+std::array<double, 3> DaySkyIntegral(const Atmosphere& air, double zenithAngle, double stepFactor, double phaseScale,
+                                     std::span<const double> coefficients, std::span<float> transmission);
+std::array<double, 3> DawnSkyIntegral(const Atmosphere& air, double zenithAngle, std::span<const double> coefficients,
+                                      std::span<float> transmission);
 // The squared cosine of the zenith angle held to 90..135 degrees, as the dawn integral uses it.
 double DawnSlope(double zenithAngle);
 

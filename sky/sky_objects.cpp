@@ -19,6 +19,7 @@ constexpr std::uint8_t kMoonRed = 235, kMoonGreen = 235, kMoonBlue = 225;
 
 // Right ascension (degrees), declination (degrees), visual magnitude. Entries 1 to 93 run by
 // magnitude; 94 to 104 follow in no such order. Magnitudes above 8.5 never give a visible dot.
+// clang-format off
 constexpr SkyPosition kStarCatalogue[] = {
     {101.28708f, -16.71611f, -1.46f}, // 1
     {95.988335f, -52.69556f, -0.72f}, // 2
@@ -125,12 +126,14 @@ constexpr SkyPosition kStarCatalogue[] = {
     {6.025f, -72.08333f, 4.0f}, // 103
     {201.7f, -47.48f, 3.7f}, // 104
 };
+// clang-format on
 static_assert(std::size(kStarCatalogue) == 104);
 
 // The proper motions of the catalogue's entries, in its order: milliarcseconds a year eastward
 // (mu_alpha cos delta) and northward, from the Hipparcos catalogue (ESA 1997, I/239). Entries 20
 // and 59 are the companions of 4 and 25 (alpha Centauri B; alpha Crucis, whose components the
 // catalogue gives one motion). The clusters, galaxies and nebulae of 94 to 104 are left still.
+// clang-format off
 constexpr StarMotion kStarMotions[] = {
     {-546.01, -1223.08}, // 1 Sirius
     {19.99, 23.67}, // 2 Canopus
@@ -237,6 +240,7 @@ constexpr StarMotion kStarMotions[] = {
     {0.00, 0.00}, // 103
     {0.00, 0.00}, // 104
 };
+// clang-format on
 static_assert(std::size(kStarMotions) == std::size(kStarCatalogue));
 
 bool Allocated(const ImagePlanes& picture, int y, int width) {
@@ -249,8 +253,7 @@ std::uint8_t ToByte(double value) { return static_cast<std::uint8_t>(std::clamp(
 
 // Calls paint(px, py) for each dot of the picture strictly inside the disc's ellipse around (x, y).
 template <typename Paint>
-void ScanDisc(const SkyFrame& frame, const ImagePlanes& picture, PictureDot centre, double radius,
-              Paint paint) {
+void ScanDisc(const SkyFrame& frame, const ImagePlanes& picture, PictureDot centre, double radius, Paint paint) {
     const double rx = Nearest(radius * frame.Hs);
     const double ry = Nearest(radius * frame.Vs);
     // The scan is held to the picture: a very narrow picture angle makes the disc far wider than it.
@@ -268,8 +271,8 @@ void ScanDisc(const SkyFrame& frame, const ImagePlanes& picture, PictureDot cent
     }
 }
 
-void PaintSunDisc(ImagePlanes& picture, const std::array<float, 3>& sunLight, const SkyFrame& frame,
-                  PictureDot centre, double radius) {
+void PaintSunDisc(ImagePlanes& picture, const std::array<float, 3>& sunLight, const SkyFrame& frame, PictureDot centre,
+                  double radius) {
     // The factors are single precision, their products with 127 are not: a product kept in single
     // precision can land on a half and round the other way.
     const std::uint8_t red = ToByte(Nearest(127.0 * sunLight[0]) + 128);
@@ -284,8 +287,7 @@ void PaintSunDisc(ImagePlanes& picture, const std::array<float, 3>& sunLight, co
 
 // The moon's disc turned so that its lit side faces the sun's side of the sky; a point's longitude
 // on the moon's sphere decides whether the light of this age reaches it.
-void PaintMoonDisc(ImagePlanes& picture, const SkyFrame& frame, PictureDot centre, double moonAzimuth,
-                   double moonAge) {
+void PaintMoonDisc(ImagePlanes& picture, const SkyFrame& frame, PictureDot centre, double moonAzimuth, double moonAge) {
     const double phi = kPi - moonAzimuth;
     ScanDisc(frame, picture, centre, kDiscRadius, [&](int px, int py) {
         const double X = (px - centre.x) / (frame.Hs * kDiscRadius);
@@ -382,8 +384,7 @@ void PaintSkyObjects(ImagePlanes& picture, const std::array<float, 3>& sunLight,
     const PreciseSky* precise = input.precise;
     if (input.sun.altitude > discLimit) {
         if (const std::optional<PictureDot> dot = ProjectSkyObject(frame, input.sun)) {
-            PaintSunDisc(picture, sunLight, frame, *dot,
-                         precise != nullptr ? precise->sunRadius : kDiscRadius);
+            PaintSunDisc(picture, sunLight, frame, *dot, precise != nullptr ? precise->sunRadius : kDiscRadius);
         }
     }
     if (input.moon.altitude > discLimit) {

@@ -20,9 +20,9 @@ enum class Wave : bool { Sine, Cosine };
 struct SeriesTerm {
     double amplitude; // degrees; negative subtracts the term
     Wave wave;
-    double period;    // days
-    int cycles;       // n
-    double phase;     // radians
+    double period; // days
+    int cycles;    // n
+    double phase;  // radians
     double frequency = 0;
 };
 
@@ -30,6 +30,7 @@ constexpr Wave S = Wave::Sine;
 constexpr Wave C = Wave::Cosine;
 
 // Sun: amplitude, wave, period, n, phase.
+// clang-format off
 constexpr SeriesTerm kSunRa[] = {
     {1.83896, S, 365.25913, 1, -0.07747},
     {2.48075, S, 365.24219, 2, 0.3264},
@@ -44,8 +45,10 @@ constexpr SeriesTerm kSunDec[] = {
     {0.388591, C, 7647055.1, 1, 0.22016},
     {0.007505, C, 91.312728, 1, 3.50133},
 };
+// clang-format on
 
 // Moon: amplitude, wave, period, n, phase.
+// clang-format off
 constexpr SeriesTerm kMoonRa[] = {
     {-6.11616, C, 27.55455, 1, 0.33166},     {2.39989, C, 13.660791, 1, -0.17454},
     {1.27702, C, 31.810777, 1, 0.67787},     {-1.01117, C, 13.633396, 1, -1.34387},
@@ -62,6 +65,7 @@ constexpr SeriesTerm kMoonRa[] = {
     {0.13167, C, 26.984982, 1, 0.18498},     {-0.09573, C, 27.666686, 1, 0.27168},
     {-0.04286, C, 6.8235399, 1, 0.34421},    {0.13605, C, 9.1206804, 1, 0.67186},
 };
+// clang-format on
 constexpr SeriesTerm kMoonDec[] = {
     {23.112278, C, 27.321582, 1, 0.686007},   {-4.8527941, C, 27.212221, 1, -0.401173},
     {1.3489348, C, 3231.4948, 1, -1.119238},  {1.2759481, C, 13.718786, 1, -0.539808},
@@ -75,6 +79,7 @@ constexpr SeriesTerm kMoonDec[] = {
 };
 
 // Mars: amplitude, wave, period, n, phase (, frequency in cycles per day).
+// clang-format off
 constexpr SeriesTerm kMarsRa[] = {
     {-37.70234, C, 779.88209, 1, 1.25679},
     {-6.36027, C, 686.97162, 1, 0.79374},
@@ -88,6 +93,7 @@ constexpr SeriesTerm kMarsRa[] = {
     {1.43569, C, 159.15439, 1, 2.66453},
     {0.79415, C, 132.6692, 1, -0.87803},
 };
+// clang-format on
 constexpr SeriesTerm kMarsDec[] = {
     {-18.58545, C, 686.97162, 1, 0.27994},
     {-5.46601, C, 779.88209, 1, -0.34881},
@@ -103,6 +109,7 @@ constexpr SeriesTerm kMarsDec[] = {
 };
 
 // Jupiter: amplitude, wave, period, n, phase.
+// clang-format off
 constexpr SeriesTerm kJupiterRa[] = {
     {11.14546, C, 398.89038, 1, -0.46889},
     {-6.34616, C, 4330.5955, 1, 0.38103},
@@ -121,8 +128,10 @@ constexpr SeriesTerm kJupiterDec[] = {
     {-2.17153, C, 365.24219, 1, 0.29607},
     {-2.41907, C, 430.71599, 1, -0.68732},
 };
+// clang-format on
 
 // Saturn: amplitude, wave, period, n, phase.
+// clang-format off
 constexpr SeriesTerm kSaturnRa[] = {
     {-4.4921, C, 10759.304, 1, -1.34518},
     {-5.5588, C, 378.07662, 1, 0.52575},
@@ -137,6 +146,7 @@ constexpr SeriesTerm kSaturnDec[] = {
     {0.07367, C, 378.07662, 2, 0.17115},
     {1.71146, C, 365.24219, 1, 2.84998},
 };
+// clang-format on
 
 // constant + rate t + the terms, summed in the order of the table.
 double SumSeries(double constant, double rate, std::span<const SeriesTerm> terms, double t) {
@@ -190,8 +200,7 @@ SkyPosition SunPosition(double t) {
 }
 
 SkyPosition MoonPosition(double t) {
-    return MakePosition(SumSeries(128.101724, 13.17639648280355, kMoonRa, t), SumSeries(0, 0, kMoonDec, t),
-                        -10);
+    return MakePosition(SumSeries(128.101724, 13.17639648280355, kMoonRa, t), SumSeries(0, 0, kMoonDec, t), -10);
 }
 
 SkyPosition MarsPosition(double t) {
@@ -199,16 +208,16 @@ SkyPosition MarsPosition(double t) {
     const double distance = 3.321662 + 3.0474 * std::cos(synodic - 0.25465);
     const double magnitude = -0.0493 + 2.512 * std::log10(distance) - 0.65183 * std::cos(synodic - 0.56637) -
                              0.19651 * std::cos(2 * kPi * 2 * t / 779.8661 - 0.61378);
-    return MakePosition(SumSeries(-68.74638, 360 / 686.97162, kMarsRa, t),
-                        SumSeries(2.14209, 0, kMarsDec, t), magnitude);
+    return MakePosition(SumSeries(-68.74638, 360 / 686.97162, kMarsRa, t), SumSeries(2.14209, 0, kMarsDec, t),
+                        magnitude);
 }
 
 SkyPosition JupiterPosition(double t) {
     const double distance = 28.06705 + 10.4052 * std::cos(2 * kPi * t / 398.86927 + 1.14677) +
                             4.79022 * std::cos(2 * kPi * t / 4332.431 + 0.369186);
     const double magnitude = -5.80077 + 2.512 * std::log10(distance);
-    return MakePosition(SumSeries(217.64057, 360 / 4330.5955, kJupiterRa, t),
-                        SumSeries(-1.833, 0, kJupiterDec, t), magnitude);
+    return MakePosition(SumSeries(217.64057, 360 / 4330.5955, kJupiterRa, t), SumSeries(-1.833, 0, kJupiterDec, t),
+                        magnitude);
 }
 
 SkyPosition SaturnPosition(double t) {
@@ -218,20 +227,20 @@ SkyPosition SaturnPosition(double t) {
                              0.39602 * std::cos(2 * kPi * t / 378.0766 + 1.411344) -
                              0.13123 * std::cos(2 * kPi * 2 * t / 378.0766 - 1.90935) +
                              0.881117 * std::cos(2 * kPi * t / 10786.63 - 2.76245);
-    return MakePosition(SumSeries(333.75732, 0.03345941211589849, kSaturnRa, t),
-                        SumSeries(0, 0, kSaturnDec, t), magnitude);
+    return MakePosition(SumSeries(333.75732, 0.03345941211589849, kSaturnRa, t), SumSeries(0, 0, kSaturnDec, t),
+                        magnitude);
 }
 
-HorizontalPosition EquatorialToHorizontal(const ObserverTime& observer, const SkyPosition& position,
-                                          bool moon, double viewHeight) {
+HorizontalPosition EquatorialToHorizontal(const ObserverTime& observer, const SkyPosition& position, bool moon,
+                                          double viewHeight) {
     const double alpha = position.rightAscension * kDegree;
     const double delta = position.declination * kDegree;
     const double hourAngle = observer.siderealTime - alpha;
-    const double a = std::cos(delta) * observer.sinLatitude * std::cos(hourAngle) -
-                     std::sin(delta) * observer.cosLatitude;
+    const double a =
+        std::cos(delta) * observer.sinLatitude * std::cos(hourAngle) - std::sin(delta) * observer.cosLatitude;
     const double b = std::cos(delta) * std::sin(hourAngle);
-    const double s = std::sin(delta) * observer.sinLatitude +
-                     std::cos(delta) * observer.cosLatitude * std::cos(hourAngle);
+    const double s =
+        std::sin(delta) * observer.sinLatitude + std::cos(delta) * observer.cosLatitude * std::cos(hourAngle);
 
     double fromSouth = ArcTan2(b, a);
     if (fromSouth < 0) fromSouth += 2 * kPi;

@@ -8,11 +8,11 @@ namespace kestal {
 
 // The date and the observer of one drawing.
 struct ObserverTime {
-    CalendarRecord calendar;    // kept with the record; no computation here reads it
-    double longitude = 0;       // radians, east positive
-    double latitude = 0;        // radians, north positive
+    CalendarRecord calendar; // kept with the record; no computation here reads it
+    double longitude = 0;    // radians, east positive
+    double latitude = 0;     // radians, north positive
     double cosLatitude = 1, sinLatitude = 0;
-    double siderealTime = 0;    // local sidereal time, radians, 0 to 2 pi
+    double siderealTime = 0; // local sidereal time, radians, 0 to 2 pi
 };
 
 // An equatorial position and the object's brightness.
@@ -50,7 +50,7 @@ SkyPosition SaturnPosition(double t);
 
 // The position seen from the observer; moon adds the moon's parallax; viewHeight is metres above
 // sea level and weakens the refraction.
-HorizontalPosition EquatorialToHorizontal(const ObserverTime& observer, const SkyPosition& position,
-                                          bool moon, double viewHeight);
+HorizontalPosition EquatorialToHorizontal(const ObserverTime& observer, const SkyPosition& position, bool moon,
+                                          double viewHeight);
 
 } // namespace kestal

@@ -135,9 +135,8 @@ void FillGreyRows(Engine& engine, double turbidity, const std::array<double, 3>&
             value = NearestInt(plainFactor * turbidity);
         } else {
             const std::array<double, 1> channel{k};
-            const std::array<double, 3> sums =
-                DaySkyIntegral(air, RowZenithAngle(settings, view, y), 10, 0.75, channel,
-                               std::span<float>(&engine.sky.sunLight[kGreen], 1));
+            const std::array<double, 3> sums = DaySkyIntegral(air, RowZenithAngle(settings, view, y), 10, 0.75, channel,
+                                                              std::span<float>(&engine.sky.sunLight[kGreen], 1));
             value = NearestInt(255 * sums[0]);
         }
         if (value < 0) value = 8;
@@ -224,8 +223,8 @@ Rgb ScatteredRow(Engine& engine, const SkyConditions& sky, const std::array<doub
 }
 
 // The row's dots brighten toward the sun's bearing, the more the lower the line of sight.
-void FillBrightenedRow(Engine& engine, const SkyConditions& sky, double centreBearing, double zenithAngle,
-                       int y, Rgb colour) {
+void FillBrightenedRow(Engine& engine, const SkyConditions& sky, double centreBearing, double zenithAngle, int y,
+                       Rgb colour) {
     const EngineSettings& settings = engine.settings;
     const double slope = DawnSlope(zenithAngle);
     const double sunHeightFactor = 1 - std::sin(12.5 * sky.sun.altitude);
@@ -250,8 +249,8 @@ void FillColourRows(Engine& engine, double& turbidity, const SkyConditions& sky,
     for (int y = 0; y < rows; ++y) {
         ServeConsole(engine.console);
         const double zenithAngle = RowZenithAngle(engine.settings, view, y);
-        Rgb colour = turbidity < 0.999 ? PlainRow(engine, turbidity, sky)
-                                       : ScatteredRow(engine, sky, coefficients, zenithAngle);
+        Rgb colour =
+            turbidity < 0.999 ? PlainRow(engine, turbidity, sky) : ScatteredRow(engine, sky, coefficients, zenithAngle);
         colour.red = std::clamp(colour.red, 8, 230);
         colour.green = std::clamp(colour.green, 8, 230);
         colour.blue = std::clamp(colour.blue, 8, 230);
@@ -261,9 +260,9 @@ void FillColourRows(Engine& engine, double& turbidity, const SkyConditions& sky,
 
         const EngineSettings& settings = engine.settings;
         if (!RowAllocated(engine.picture, y, settings.W)) continue;
-        const bool towardSun = settings.drawMode == DrawMode::Dawn ||
-                               (settings.sunOption != 0 &&
-                                (sky.state == SkyState::Twilight || sky.state == SkyState::LowSun));
+        const bool towardSun =
+            settings.drawMode == DrawMode::Dawn ||
+            (settings.sunOption != 0 && (sky.state == SkyState::Twilight || sky.state == SkyState::LowSun));
         if (turbidity >= 0.999 && towardSun) {
             FillBrightenedRow(engine, sky, centreBearing, zenithAngle, y, colour);
         } else {
@@ -291,8 +290,7 @@ void SetSunLight(Engine& engine, double turbidity, const SkyConditions& sky,
     case DrawMode::Dawn:
         for (int c = 0; c < 3; ++c) sunLight[c] = DawnTransmission(coefficients[c], eyeHeight);
         break;
-    case DrawMode::LineDrawing:
-        break;
+    case DrawMode::LineDrawing: break;
     default:
         for (int c = 0; c < 3; ++c) sunLight[c] = DayTransmission(coefficients[c], eyeHeight);
         break;
@@ -309,8 +307,8 @@ void SetUpSky(Engine& engine) {
     const SkyConditions sky = WorkOutSky(settings, view);
     // The natural scene's light is the sun's, by day and in the twilight; its night is the night of
     // the colour scene, lit by the moon and the stars.
-    const bool night = settings.sunOption != 0 &&
-                       (sky.state == SkyState::MoonlitNight || sky.state == SkyState::DarkNight);
+    const bool night =
+        settings.sunOption != 0 && (sky.state == SkyState::MoonlitNight || sky.state == SkyState::DarkNight);
     const bool natural = settings.sceneKind == SceneKind::Natural && settings.drawMode == DrawMode::Colour &&
                          settings.sourceKind != SourceKind::NoTerrain && !night;
     engine.natural = NaturalScene{};

@@ -71,7 +71,8 @@ void GsiRows(const Engine& engine, DataRows& rows) {
 void MemRows(const Engine& engine, DataRows& rows) {
     const std::string& folder = engine.settings.dataFolder;
     ForEachEntry(FolderPath(folder), [&rows](const std::string& name) {
-        if (name.size() == 10 && EndsWith(name, ".MEM") && DigitsAt(name, 6)) IncludeMemMesh(rows, TwoDigitsAt(name, 0));
+        if (name.size() == 10 && EndsWith(name, ".MEM") && DigitsAt(name, 6))
+            IncludeMemMesh(rows, TwoDigitsAt(name, 0));
     });
     if (folder.size() <= 6) return;
     const std::string prefix = folder.substr(0, folder.size() - 5);

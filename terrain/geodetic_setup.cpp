@@ -8,10 +8,10 @@
 
 #include "core/height_columns.h"
 #include "core/numbers.h"
-#include "platform/block_file.h"
 #include "formats/data_path.h"
 #include "formats/kashmir_mesh.h"
 #include "formats/usgs_dcw.h"
+#include "platform/block_file.h"
 #include "terrain/row_assembly.h"
 
 namespace kestal {
@@ -98,8 +98,7 @@ void CheckViewpointRange(Engine& engine, double latitudeDegrees, double longitud
                  longitudeDegrees <= file.east;
         break;
     }
-    case SourceKind::NoTerrain:
-        break;
+    case SourceKind::NoTerrain: break;
     }
     if (inside) return;
     if (engine.console != nullptr) engine.console->WriteLine("経緯度の指定値が範囲を超えています");
@@ -260,10 +259,8 @@ bool GeodeticSetUp(Engine& engine) {
 
     // The eye above sea level, and its Earth-centred frame. A height typed with "/A" is above sea
     // level whatever the datum of the latitude and longitude, as the terrain's heights are.
-    if (view.height < 0)
-        view.height = static_cast<float>(settings.seaLevelHeight);
-    else
-        view.height = static_cast<float>(view.height + terrain.groundHeight);
+    if (view.height < 0) view.height = static_cast<float>(settings.seaLevelHeight);
+    else view.height = static_cast<float>(view.height + terrain.groundHeight);
 
     SetViewpointFrame(view);
     return true;

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/block_file.h"
 #include "core/height_columns.h"
 #include "formats/data_path.h"
 #include "formats/gsi_mesh_file.h"
+#include "platform/block_file.h"
 #include "platform/files.h"
 
 namespace kestal {
@@ -149,8 +149,8 @@ int CompactRecord(Engine& engine, int slotIndex, int a, int rows, int k) {
 // One 1 km row in slots -1..80 (stored at index slot + 1).
 using KmBuffer = std::array<float, 82>;
 
-void ReadKmRow(Engine& engine, int k, bool compact, int slotIndex, int a, int c, int L, int base,
-               const HeightRow& row, KmBuffer& buffer) {
+void ReadKmRow(Engine& engine, int k, bool compact, int slotIndex, int a, int c, int L, int base, const HeightRow& row,
+               KmBuffer& buffer) {
     int record = k;
     if (compact) {
         record = CompactRecord(engine, slotIndex, a, kTemRows, k);
@@ -206,7 +206,8 @@ int GsiMeshForm(int latitudeCode, int longitudeCode) {
     if (latitudeCode < kLatCodeFirst || latitudeCode > kLatCodeLast) return 0;
     if (longitudeCode < kLonCodeFirst || longitudeCode > kLonCodeLast) return 0;
     return kGsiMeshMap[static_cast<std::size_t>(longitudeCode - kLonCodeFirst)]
-                      [static_cast<std::size_t>(latitudeCode - kLatCodeFirst)] - '0';
+                      [static_cast<std::size_t>(latitudeCode - kLatCodeFirst)] -
+           '0';
 }
 
 void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
@@ -223,8 +224,9 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
     }
     const bool compact = form != 2;
     const int slotIndex = c - L;
-    std::uint8_t& status = engine.terrain.meshFileStatus[static_cast<std::size_t>(c - kLonCodeFirst)]
-                                                        [static_cast<std::size_t>(a - kLatCodeFirst)];
+    std::uint8_t& status =
+        engine.terrain
+            .meshFileStatus[static_cast<std::size_t>(c - kLonCodeFirst)][static_cast<std::size_t>(a - kLatCodeFirst)];
     BlockFile& file = engine.terrain.blockFile;
     const std::string& folder = engine.settings.dataFolder;
     const std::string code = MeshCode(a, c);

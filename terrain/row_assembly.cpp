@@ -58,7 +58,8 @@ void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t
     }
     case SourceKind::Kashmir: {
         const int a = (r + 16000) / 320 + 1;
-        for (int c = terrain.L; c <= lastGsiCode; ++c) ReadKashmirRow(engine.terrain.blockFile, terrain.meshIndex, r, a, c, terrain.L, row);
+        for (int c = terrain.L; c <= lastGsiCode; ++c)
+            ReadKashmirRow(engine.terrain.blockFile, terrain.meshIndex, r, a, c, terrain.L, row);
         CorrectHeight(terrain, r, row);
         break;
     }
@@ -76,13 +77,10 @@ void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t
             return;
         }
         ReadDcwRow(engine.terrain.blockFile, terrain.T, terrain.dcwRowBytes, r, columns,
-                   engine.settings.sceneKind == SceneKind::Mars || engine.settings.sceneKind == SceneKind::Canyon,
-                   row);
+                   engine.settings.sceneKind == SceneKind::Mars || engine.settings.sceneKind == SceneKind::Canyon, row);
         break;
     case SourceKind::NoTerrain:
-    default:
-        FillAll(row, columns, seaLevel);
-        return;
+    default: FillAll(row, columns, seaLevel); return;
     }
     RaiseToSeaLevel(seaLevel, columns, row);
 }

@@ -92,8 +92,8 @@ struct HeightRaster {
         const int i = static_cast<int>(x), j = static_cast<int>(y);
         const double fx = x - i, fy = y - j;
         const auto h = [&](int a, int b) {
-            return static_cast<double>(heights[static_cast<std::size_t>(b) * static_cast<std::size_t>(width) +
-                                               static_cast<std::size_t>(a)]);
+            return static_cast<double>(
+                heights[static_cast<std::size_t>(b) * static_cast<std::size_t>(width) + static_cast<std::size_t>(a)]);
         };
         const double corners[] = {h(i, j), h(i + 1, j), h(i, j + 1), h(i + 1, j + 1)};
         for (double c : corners)
@@ -163,9 +163,8 @@ std::vector<Crossing> IndependentCrossings(bool moon, double first, double last)
     const RealSkyline& real = Skyline();
     const double ellipsoidHeight = kEye.height + kGeoidHeight;
     const auto azimuthFromTarget = [&](double t) {
-        return std::remainder(PlaceOfBody(moon, t, kEye.latitude, kEye.longitude, ellipsoidHeight).azimuth -
-                                  real.targetAzimuth,
-                              2 * kPi);
+        return std::remainder(
+            PlaceOfBody(moon, t, kEye.latitude, kEye.longitude, ellipsoidHeight).azimuth - real.targetAzimuth, 2 * kPi);
     };
     std::vector<Crossing> found;
     const double step = 1.0 / 48;
@@ -184,8 +183,8 @@ std::vector<Crossing> IndependentCrossings(bool moon, double first, double last)
             const BodyPlace there = PlaceOfBody(moon, lo, kEye.latitude, kEye.longitude, ellipsoidHeight);
             const double apparent = there.altitude + SkyRefraction(there.altitude, kEye.height);
             if (std::abs(apparent - real.skyline.At(real.targetAzimuth)) < Radians(3)) {
-                for (const Crossing& c : FindCrossings(moon, kEye, real.skyline, real.targetAzimuth, lo - 0.5 / 24,
-                                                       lo + 0.5 / 24))
+                for (const Crossing& c :
+                     FindCrossings(moon, kEye, real.skyline, real.targetAzimuth, lo - 0.5 / 24, lo + 0.5 / 24))
                     if (std::abs(c.offset) <= Radians(1)) found.push_back(c);
             }
         }
@@ -202,8 +201,8 @@ TEST(AlignmentOnRealTerrain, DiamondFujiFromLakeYamanakaAsAnIndependentReduction
     ASSERT_GT(Skyline().raster.width, 0) << "the GeoTIFF is read";
     fixtures::TempFolder work;
     const std::string log = work.Path() + "/planner.log";
-    ASSERT_EQ(fixtures::RunProgramInFolder(work.Path(), KESTAL_ENGINE_EXE, PlannerArguments("2026-01-01", "2026-12-31", false),
-                                           log),
+    ASSERT_EQ(fixtures::RunProgramInFolder(work.Path(), KESTAL_ENGINE_EXE,
+                                           PlannerArguments("2026-01-01", "2026-12-31", false), log),
               0)
         << ReadFile(log);
     const auto rows = CsvRows(ReadFile(work.Path() + "/YAMANAKA.csv"));
@@ -247,13 +246,13 @@ TEST(AlignmentOnRealTerrain, PearlFujiNearFullMoonAsAnIndependentReductionHasIt)
         GTEST_SKIP() << "no real elevation data beside the project";
     fixtures::TempFolder work;
     const std::string log = work.Path() + "/planner.log";
-    ASSERT_EQ(fixtures::RunProgramInFolder(work.Path(), KESTAL_ENGINE_EXE, PlannerArguments("2028-07-09", "2028-07-11", true),
-                                           log),
+    ASSERT_EQ(fixtures::RunProgramInFolder(work.Path(), KESTAL_ENGINE_EXE,
+                                           PlannerArguments("2028-07-09", "2028-07-11", true), log),
               0)
         << ReadFile(log);
     const auto rows = CsvRows(ReadFile(work.Path() + "/YAMANAKA.csv"));
-    const auto pearl = std::find_if(rows.begin(), rows.end(),
-                                    [](const std::vector<std::string>& r) { return r[9] == "1"; });
+    const auto pearl =
+        std::find_if(rows.begin(), rows.end(), [](const std::vector<std::string>& r) { return r[9] == "1"; });
     ASSERT_NE(pearl, rows.end()) << ReadFile(work.Path() + "/YAMANAKA.csv");
     EXPECT_EQ((*pearl)[0], "2028-07-10");
     EXPECT_GT(std::stod((*pearl)[8]), 0.85) << "the moon is near full";

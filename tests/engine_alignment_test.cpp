@@ -63,7 +63,7 @@ constexpr double kDatumShift = 12.0 / 3600;
 // with the ridge, a ridge 250 m high 10 km east hides it.
 struct ConeScene {
     double eyeLatitude = 35.9, eyeLongitude = 138.5; // the data's datum, degrees
-    double eyeHeight = 110;                         // metres above sea level
+    double eyeHeight = 110;                          // metres above sea level
     double summitLatitude = peak_test::NodeLatitude(35.9 + 1 / 480.0);
     double summitLongitude = peak_test::NodeLongitude(138.5 + 25 / (111.32 * std::cos(Radians(35.9))));
     double summitHeight = 175;
@@ -94,9 +94,7 @@ struct ConeScene {
     }
     // The same places on WGS84 for the independent reduction.
     GeodeticPoint Eye() const { return {eyeLatitude + kDatumShift, eyeLongitude - kDatumShift, eyeHeight}; }
-    GeodeticPoint Summit() const {
-        return {summitLatitude + kDatumShift, summitLongitude - kDatumShift, summitHeight};
-    }
+    GeodeticPoint Summit() const { return {summitLatitude + kDatumShift, summitLongitude - kDatumShift, summitHeight}; }
     MarchedSkyline Skyline() const {
         const Sight summit = SightOf(Eye(), Summit());
         return MarchSkyline(Eye(), summit.azimuth, Radians(1.3), Radians(0.01), 40000, 25,
@@ -132,7 +130,8 @@ TEST(Alignment, TheSunRisesOnAConeDueEastAtTheEquinoxWhenAnIndependentReductionS
     fixtures::TempFolder work;
     const ConeScene scene;
     scene.Write(work.SubFolder("data"));
-    const PlanRun run = RunPlanner(work, PlannerArguments(scene, work.Path() + "/data", "2026-03-19", "2026-03-21", false));
+    const PlanRun run =
+        RunPlanner(work, PlannerArguments(scene, work.Path() + "/data", "2026-03-19", "2026-03-21", false));
     ASSERT_EQ(run.status, 0) << run.output;
 
     const MarchedSkyline skyline = scene.Skyline();
@@ -173,13 +172,15 @@ TEST(Alignment, DrawsTheSunOnTheSummitAtItsMoment) {
     fixtures::TempFolder work;
     const ConeScene scene;
     scene.Write(work.SubFolder("data"));
-    std::vector<std::string> arguments = PlannerArguments(scene, work.Path() + "/data", "2026-03-20", "2026-03-20", false);
+    std::vector<std::string> arguments =
+        PlannerArguments(scene, work.Path() + "/data", "2026-03-20", "2026-03-20", false);
     arguments.emplace_back("--draw");
     const PlanRun run = RunPlanner(work, arguments);
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(run.rows.size(), 1u);
     ASSERT_EQ(run.rows[0][9], "1");
-    const std::string name = work.Path() + "/CONE-20260320-" + run.rows[0][1].substr(0, 2) + run.rows[0][1].substr(3, 2) + ".BMP";
+    const std::string name =
+        work.Path() + "/CONE-20260320-" + run.rows[0][1].substr(0, 2) + run.rows[0][1].substr(3, 2) + ".BMP";
     const std::string bmp = ReadFile(name);
     ASSERT_EQ(bmp.size(), 54u + 1280u * 640u * 3u) << name;
     // Colour at x dots from the left and y dots from the top, as the sum of its three bytes.
@@ -201,7 +202,8 @@ TEST(Alignment, ATargetBehindARidgeHasNoMoment) {
     ConeScene scene;
     scene.ridge = true;
     scene.Write(work.SubFolder("data"));
-    const PlanRun run = RunPlanner(work, PlannerArguments(scene, work.Path() + "/data", "2026-03-19", "2026-03-21", false));
+    const PlanRun run =
+        RunPlanner(work, PlannerArguments(scene, work.Path() + "/data", "2026-03-19", "2026-03-21", false));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(work.Path() + "/CONE.csv"));
     EXPECT_TRUE(run.rows.empty()) << ReadFile(work.Path() + "/CONE.csv");
@@ -212,7 +214,8 @@ TEST(Alignment, TheMoonIsSeenFromTheEyeNotFromTheEarthsCentre) {
     fixtures::TempFolder work;
     const ConeScene scene;
     scene.Write(work.SubFolder("data"));
-    const PlanRun run = RunPlanner(work, PlannerArguments(scene, work.Path() + "/data", "2026-03-01", "2026-05-31", true));
+    const PlanRun run =
+        RunPlanner(work, PlannerArguments(scene, work.Path() + "/data", "2026-03-01", "2026-05-31", true));
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_FALSE(run.rows.empty()) << "the moon rises over the cone within three months";
     const GeodeticPoint eye = scene.Eye();
@@ -248,7 +251,8 @@ TEST(Alignment, OneThreadAndSeveralFindTheSameMoments) {
     std::string tables[2];
     for (int i = 0; i < 2; ++i) {
         ::setenv("KESTAL_THREADS", i == 0 ? "1" : "4", 1);
-        const PlanRun run = RunPlanner(work, PlannerArguments(scene, work.Path() + "/data", "2026-01-01", "2026-12-31", true));
+        const PlanRun run =
+            RunPlanner(work, PlannerArguments(scene, work.Path() + "/data", "2026-01-01", "2026-12-31", true));
         ASSERT_EQ(run.status, 0) << run.output;
         tables[i] = ReadFile(work.Path() + "/CONE.csv");
     }
@@ -356,9 +360,9 @@ TEST(AlignmentTable, HasItsHeaderAndOneLinePerMoment) {
 }
 
 TEST(AlignmentSlots, TheSkylineAndTheMomentSetTheirOwnViewAndKeepTheRest) {
-    const std::vector<std::string> slots = {"MEM", "/*MEM", "/wgs84 /PRECISE", "/W", "/o240", "/T2", "/Z60", "/X640",
-                                            "/Y160", "/%1.5", "/V1", "/NOW", "/+3810241554", "/#9800.5", "/B35.2440",
-                                            "/L138.5200", "/A990", "/K0.2", "", "/DVIEW"};
+    const std::vector<std::string> slots = {
+        "MEM", "/*MEM", "/wgs84 /PRECISE", "/W",       "/o240",     "/T2",        "/Z60",  "/X640", "/Y160", "/%1.5",
+        "/V1", "/NOW",  "/+3810241554",    "/#9800.5", "/B35.2440", "/L138.5200", "/A990", "/K0.2", "",      "/DVIEW"};
     EXPECT_EQ(WithoutOptions(slots, kSkylineReplaces),
               (std::vector<std::string>{"MEM", "/*MEM", "/wgs84 /PRECISE", "/B35.2440", "/L138.5200", "/A990", "/K0.2",
                                         "/DVIEW"}));
@@ -368,9 +372,26 @@ TEST(AlignmentSlots, TheSkylineAndTheMomentSetTheirOwnViewAndKeepTheRest) {
     event.elevation = 11.6335;
     event.dayNumber = 9792.289288;
     EXPECT_EQ(AlignmentPictureSlots(slots, skyline, event, "VIEW-20261024-1554"),
-              (std::vector<std::string>{"MEM", "/Z5", "/X1280", "/Y640", "/*MEM", "/wgs84 /PRECISE", "/Z60", "/X640",
-                                        "/Y160", "/%1.5", "/V1", "/B35.2440", "/L138.5200", "/A990", "/K0.2", "/DVIEW",
-                                        "/O246.235000", "/T11.633500", "/#9792.289288000", "/PRECISE",
+              (std::vector<std::string>{"MEM",
+                                        "/Z5",
+                                        "/X1280",
+                                        "/Y640",
+                                        "/*MEM",
+                                        "/wgs84 /PRECISE",
+                                        "/Z60",
+                                        "/X640",
+                                        "/Y160",
+                                        "/%1.5",
+                                        "/V1",
+                                        "/B35.2440",
+                                        "/L138.5200",
+                                        "/A990",
+                                        "/K0.2",
+                                        "/DVIEW",
+                                        "/O246.235000",
+                                        "/T11.633500",
+                                        "/#9792.289288000",
+                                        "/PRECISE",
                                         "/DVIEW-20261024-1554"}));
 }
 

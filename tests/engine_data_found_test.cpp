@@ -28,6 +28,7 @@ struct MissingCase {
 };
 
 TEST(MissingDataFiles, NamesEachMeshWithoutAFileOnce) {
+    // clang-format off
     const MissingCase cases[] = {
         {{"d/5339.SEM", "d/5339.TEM", "d/5339AV.TEM"}, {}, {"5339.SEM"}, "a mesh's 1 km files stand behind its 250 m file"},
         {{"d/5338.SEM"}, {"d/5338.TEM"}, {}, "a mesh read from its 1 km file is not missing"},
@@ -37,6 +38,7 @@ TEST(MissingDataFiles, NamesEachMeshWithoutAFileOnce) {
         {{"d/533844.BMP", "d/533844.MEM"}, {}, {"533844.MEM"}, "colour pictures are not terrain"},
         {{"d/5440.SEM", "d/5339.SEM"}, {}, {"5339.SEM", "5440.SEM"}, "sorted"},
     };
+    // clang-format on
     for (const MissingCase& c : cases) {
         const std::unordered_set<std::string> absent(c.absent.begin(), c.absent.end());
         const std::unordered_set<std::string> used(c.used.begin(), c.used.end());
@@ -44,15 +46,17 @@ TEST(MissingDataFiles, NamesEachMeshWithoutAFileOnce) {
     }
 }
 
-double Hills(double latitude, double longitude) { return 600 + 300 * std::sin(latitude * 40) * std::cos(longitude * 30); }
+double Hills(double latitude, double longitude) {
+    return 600 + 300 * std::sin(latitude * 40) * std::cos(longitude * 30);
+}
 
 // Whole drawings of a view at 35°40' N 138°30' E (mesh 5338), 20 km to the north, in a folder of
 // their own with the terrain files each case writes.
 struct FoundCase {
     const char* what;
-    std::vector<int> meshes;  // longitude codes of the 250 m files of latitude code 53 written
-    std::string dataFolder;   // sub-folder of the data, "" the current folder
-    bool viaOption;           // the folder given beside the slots (as --data), not in "/R"
+    std::vector<int> meshes; // longitude codes of the 250 m files of latitude code 53 written
+    std::string dataFolder;  // sub-folder of the data, "" the current folder
+    bool viaOption;          // the folder given beside the slots (as --data), not in "/R"
     bool noTerrain;
     std::vector<std::string> missing;
 };
@@ -81,8 +85,8 @@ TEST(DataFound, SaysWhatADrawingDidNotFind) {
         ScreenConsole console;
         engine.console = &console;
         ClearMissingFiles(engine.missingFiles);
-        const std::vector<std::string> slots = {"AUTO", "/B35.4000", "/L138.3000", "/A900", "/P20", "/O0",
-                                                "/X64",  "/Y16"};
+        const std::vector<std::string> slots = {"AUTO", "/B35.4000", "/L138.3000", "/A900",
+                                                "/P20", "/O0",       "/X64",       "/Y16"};
         for (std::size_t i = 0; i < slots.size(); ++i) engine.params.slot[i + 1] = slots[i];
         if (c.viaOption) {
             engine.params.slot[9] = "/R";
@@ -97,14 +101,15 @@ TEST(DataFound, SaysWhatADrawingDidNotFind) {
         EXPECT_EQ(engine.found.warning.empty(), c.missing.empty() && !c.noTerrain) << c.what;
         if (!engine.found.warning.empty()) {
             const std::string expectedFolder = c.dataFolder.empty() ? std::filesystem::current_path().string() + "/"
-                                               : c.viaOption         ? data + "/"
-                                                                     : c.dataFolder + "/";
+                                               : c.viaOption        ? data + "/"
+                                                                    : c.dataFolder + "/";
             EXPECT_EQ(engine.found.folder, expectedFolder) << c.what;
             EXPECT_NE(engine.found.warning.find(expectedFolder), std::string::npos) << c.what;
             std::string shown;
             for (const std::string& line : console.ScrolledOff()) shown += line + "\n";
             for (int y = 1; y <= ScreenConsole::kLines; ++y) shown += console.Line(y) + "\n";
-            const char* headline = c.noTerrain ? "地形データを一つも読めませんでした" : "データファイルの見つからないメッシュ";
+            const char* headline =
+                c.noTerrain ? "地形データを一つも読めませんでした" : "データファイルの見つからないメッシュ";
             EXPECT_NE(shown.find(headline), std::string::npos) << c.what << "\n" << shown;
             for (const std::string& name : c.missing)
                 EXPECT_NE(shown.find(name), std::string::npos) << c.what << ": " << name << "\n" << shown;

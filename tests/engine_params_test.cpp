@@ -19,7 +19,6 @@
 namespace kestal {
 namespace {
 
-
 // Runs the option parser in an empty folder, so that no data file of the working folder changes
 // the source; the engine is prepared as the run sequence prepares it.
 class OptionParsing : public ::testing::Test {
@@ -92,6 +91,7 @@ TEST_F(OptionParsing, OpensNoFileTheDataSourceDoes) {
 }
 
 TEST_F(OptionParsing, EachOptionLetterSetsItsValue) {
+    // clang-format off
     const OptionCase cases[] = {
         {{"AUTO", "/X2000"}, [](const Engine& e) { return e.settings.W; }, 1280, "width is at most 1280"},
         {{"AUTO", "/Y700"}, [](const Engine& e) { return e.settings.H; }, 650, "height is at most 650"},
@@ -188,6 +188,7 @@ TEST_F(OptionParsing, EachOptionLetterSetsItsValue) {
         {{"AUTO", "/X640", "/Z60", "/%0.5"}, [](const Engine& e) { return e.settings.Vs; },
          640 * (180 / kPi) / 60 * 0.5, "vertical dots per radian"},
     };
+    // clang-format on
     for (const OptionCase& c : cases) {
         std::string joined;
         for (const std::string& s : c.slots) joined += s + " ";
@@ -203,6 +204,7 @@ struct TextCase {
 };
 
 TEST_F(OptionParsing, NamesAreTakenFromTheirSlots) {
+    // clang-format off
     const TextCase cases[] = {
         {{"AUTO", "/Dout"}, [](const Engine& e) { return e.settings.outputName; }, "out", "/D names the picture"},
         {{"SPRING", "/D"}, [](const Engine& e) { return e.settings.outputName; }, "SPRING.BMP", "/D alone"},
@@ -225,6 +227,7 @@ TEST_F(OptionParsing, NamesAreTakenFromTheirSlots) {
         {{"AUTO", "/X 1 2"}, [](const Engine& e) { return e.params.slot[2]; }, "/X12",
          "the number reader deletes the blanks of its slot"},
     };
+    // clang-format on
     for (const TextCase& c : cases) {
         std::string joined;
         for (const std::string& s : c.slots) joined += s + " ";
@@ -239,12 +242,8 @@ TEST_F(OptionParsing, ASceneNameWithAFolderKeepsTheFolderAsWritten) {
         const char* slot1;
         const char* outputName;
     } cases[] = {
-        {"sub/view", "sub/VIEW.BMP"},
-        {"sub\\view", "sub\\VIEW.BMP"},
-        {"a/b/spring", "a/b/SPRING.BMP"},
-        {"../up/view", "../up/VIEW.BMP"},
-        {"my.dir/view", "my.dir/VIEW.BMP"},
-        {"Sub/Dir/x.bmp", "Sub/Dir/X.BMP"},
+        {"sub/view", "sub/VIEW.BMP"},     {"sub\\view", "sub\\VIEW.BMP"},     {"a/b/spring", "a/b/SPRING.BMP"},
+        {"../up/view", "../up/VIEW.BMP"}, {"my.dir/view", "my.dir/VIEW.BMP"}, {"Sub/Dir/x.bmp", "Sub/Dir/X.BMP"},
     };
     for (const auto& c : cases) {
         const Engine& e = Parse({c.slot1});
@@ -310,9 +309,9 @@ TEST_F(OptionParsing, TheSnowLineFollowsTheScene) {
         const char* scene;
         float snowLine;
     };
-    const Case cases[] = {{"auto", 2900},   {"aero", 3900},   {"snow", 1},      {"spring", 2400},
-                          {"summer", 3900}, {"autumn", 2900}, {"winter", 1400}, {"mars", 32000},
-                          {"canyon", 32000}, {"photo", 3900}, {"landsat", 1}};
+    const Case cases[] = {{"auto", 2900},    {"aero", 3900},   {"snow", 1},      {"spring", 2400},
+                          {"summer", 3900},  {"autumn", 2900}, {"winter", 1400}, {"mars", 32000},
+                          {"canyon", 32000}, {"photo", 3900},  {"landsat", 1}};
     for (const Case& c : cases) EXPECT_EQ(Parse({c.scene}).settings.snowLine, c.snowLine) << c.scene;
 }
 

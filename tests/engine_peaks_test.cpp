@@ -48,7 +48,10 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
 }
 
 TEST(PeakTable, IsNamedAfterThePicture) {
-    struct Case { const char* picture; const char* table; };
+    struct Case {
+        const char* picture;
+        const char* table;
+    };
     const Case cases[] = {
         {"FUJI.BMP", "FUJI.csv"},
         {"VIEW.PIC", "VIEW.csv"},
@@ -78,7 +81,10 @@ TEST(PeakTable, QuotesNamesThatHoldCommasOrQuotes) {
 // A peak whose place the picture cannot tell (no ground drawn at its dot) has an empty "visible"
 // field: neither seen nor hidden.
 TEST(PeakTable, LeavesTheVisibleFieldEmptyWhereThePictureCannotTell) {
-    struct Case { bool visible, known; const char* field; };
+    struct Case {
+        bool visible, known;
+        const char* field;
+    };
     const Case cases[] = {{true, true, "1"}, {false, true, "0"}, {false, false, ""}};
     for (const Case& c : cases) {
         PeakSight sight;
@@ -133,7 +139,8 @@ TEST(PeakMarking, TheTableListsThePeaksInThePictureAndTheLabelsNameTheVisibleOne
         ASSERT_GT(plain.picture.size(), 1000u);
         EXPECT_TRUE(plain.table.empty()) << "no table unless asked for";
         EXPECT_TRUE(listed.picture == plain.picture) << "the table alone leaves the picture's bytes as they were";
-        EXPECT_FALSE(labelled.picture == plain.picture) << "the labels are drawn\n" << labelled.table << labelled.console;
+        EXPECT_FALSE(labelled.picture == plain.picture) << "the labels are drawn\n"
+                                                        << labelled.table << labelled.console;
         EXPECT_EQ(labelled.picture.size(), plain.picture.size());
         EXPECT_TRUE(listed.tableWritten);
         EXPECT_EQ(listed.table, labelled.table);
@@ -244,8 +251,8 @@ TEST(PeakOptions, TwoEnginesWritingOneTableBothSucceed) {
     ASSERT_FALSE(folder.Path().empty());
     scene.Write(folder.Path());
     WritePeakFile(folder.Path() + "/PEAKS.ymd", {scene.hidden, scene.inView, scene.beyond});
-    const std::vector<std::string> arguments = {"--peaks", "PEAKS.ymd", "PEAKS", "/*GSI", "/B35.5400",
-                                                "/L138.3000", "/O0", "/T3", "/P40", "/X320", "/Y80"};
+    const std::vector<std::string> arguments = {"--peaks", "PEAKS.ymd", "PEAKS", "/*GSI", "/B35.5400", "/L138.3000",
+                                                "/O0",     "/T3",       "/P40",  "/X320", "/Y80"};
     ASSERT_EQ(RunProgramIn(folder.Path(), arguments).status, 0);
     const std::string table = ReadFile(folder.Path() + "/PEAKS.csv");
     ASSERT_EQ(CsvRows(table).size(), 3u) << table;
@@ -266,7 +273,11 @@ TEST(PeakOptions, TwoEnginesWritingOneTableBothSucceed) {
 }
 
 TEST(PeakOptions, BadPeakOptionsDrawNothing) {
-    struct Case { const char* what; std::vector<std::string> arguments; const char* message; };
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* message;
+    };
     const Case cases[] = {
         {"labels without a list", {"--labels", "OUT"}, "--labels needs --peaks"},
         {"a list that is not there", {"--peaks", "none.ymd", "OUT"}, "none.ymd"},
@@ -287,7 +298,13 @@ TEST(PeakOptions, BadPeakOptionsDrawNothing) {
 TEST(PeakOptions, WithoutAListTheDefaultListsAreRead) {
     const peak_test::ThreeSummits scene;
     const std::vector<std::string> view = {"/*GSI", "/B35.5400", "/L138.3000", "/O0", "/T3", "/P40"};
-    struct Case { const char* what; const char* ownList; std::vector<std::string> arguments; const char* read; };
+    struct Case {
+        const char* what;
+        const char* ownList;
+        std::vector<std::string> arguments;
+        const char* read;
+    };
+    // clang-format off
     const Case cases[] = {
         {"the shipped list beside the program, before a scene word", nullptr, {"--peaks", "PEAKS"},
          "YAMADB.NDB: 1059 peaks\n出典：国土地理院ウェブサイト（日本の主な山岳一覧）\n"},
@@ -295,6 +312,7 @@ TEST(PeakOptions, WithoutAListTheDefaultListsAreRead) {
          "YAMADB.NDB: 1059 peaks\n"},
         {"the current folder's list comes first", "YAMA.YMD", {"--peaks", "PEAKS"}, "Peak list YAMA.YMD: 1 peaks\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fixtures::TempFolder folder;
@@ -330,7 +348,11 @@ TEST(PeakMarking, MtFujiIsSeenFromTheSouthAndAPointBehindItsConeIsNot) {
     // more longitude); the other point 3 km north of it, behind the cone seen from Fuji city.
     const PeakPlace summit{"富士山", 35.360833 - 12.0 / 3600, 138.7275 + 12.0 / 3600, 3776};
     const PeakPlace behind{"裏の点", summit.latitude + 0.027, summit.longitude, 2600};
-    struct Case { const char* what; const char* source; const char* data; };
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* data;
+    };
     const Case cases[] = {
         {"250 m mesh", "/*GSI", "/Rdem/gsi250/x"},
         {"50 m mesh", "/*MEM", "/Rdem/gsi50/x"},
@@ -344,7 +366,7 @@ TEST(PeakMarking, MtFujiIsSeenFromTheSouthAndAPointBehindItsConeIsNot) {
             ScreenConsole console;
             engine.console = &console;
             const std::vector<std::string> slots = {"FUJI", c.source, c.data, "/B35.1000", "/L138.4100", "/A40",
-                                                    "/O10", "/Z30", "/T6", "/X640", "/Y240", "/P60"};
+                                                    "/O10", "/Z30",   "/T6",  "/X640",     "/Y240",      "/P60"};
             for (std::size_t i = 0; i < slots.size(); ++i) engine.params.slot[i + 1] = slots[i];
             engine.peaks.wanted = true;
             engine.peaks.labels = labelled == 1;
@@ -385,9 +407,13 @@ TEST(PeakMarking, MtFujisElevationFromFujiCityOnWgs84) {
         Engine engine;
         ScreenConsole console;
         engine.console = &console;
-        const std::vector<std::string> slots = {"FUJI", data[8] == '5' && data[9] == '0' ? "/*MEM" : "/*GSI", data,
-                                                "/WGS84", "/B35.1000", "/L138.4100", "/C10", "/O10", "/Z30",
-                                                "/T6", "/X640", "/Y240", "/P60"};
+        const std::vector<std::string> slots = {"FUJI",      data[8] == '5' && data[9] == '0' ? "/*MEM" : "/*GSI",
+                                                data,        "/WGS84",
+                                                "/B35.1000", "/L138.4100",
+                                                "/C10",      "/O10",
+                                                "/Z30",      "/T6",
+                                                "/X640",     "/Y240",
+                                                "/P60"};
         for (std::size_t i = 0; i < slots.size(); ++i) engine.params.slot[i + 1] = slots[i];
         engine.peaks.wanted = true;
         engine.peaks.peaks = {summit};

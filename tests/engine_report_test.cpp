@@ -31,7 +31,13 @@ struct ReportRig {
 double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
 TEST(PrintRunReport, WritesTheViewAsTheEngineUnderstoodIt) {
-    struct Case { const char* what; std::function<void(Engine&)> set; int line; const char* expected; };
+    struct Case {
+        const char* what;
+        std::function<void(Engine&)> set;
+        int line;
+        const char* expected;
+    };
+    // clang-format off
     const Case cases[] = {
         {"the eye above ground and sea level: /A500 on ground 120 m high",
          [](Engine& e) { e.view->height = 500; e.terrain.groundHeight = 120; }, 1,
@@ -65,6 +71,7 @@ TEST(PrintRunReport, WritesTheViewAsTheEngineUnderstoodIt) {
         {"refraction and turbidity", [](Engine& e) { e.settings.turbidity = -1; }, 9,
          "大気の屈折係数  :    0.133    大気の混濁係数  :   -1.0"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ReportRig rig;
         c.set(rig.engine);
@@ -77,7 +84,10 @@ TEST(PrintRunReport, LabelsHaveTheirWidthsInCp932) {
     // end in "±" two bytes later.
     ReportRig rig;
     PrintRunReport(rig.engine);
-    struct Case { int line; std::size_t labelBytes; };
+    struct Case {
+        int line;
+        std::size_t labelBytes;
+    };
     const Case cases[] = {{1, 17}, {2, 17}, {3, 17}, {4, 17}, {5, 17}, {6, 19}, {7, 17}, {8, 17}, {9, 17}};
     for (const Case& c : cases) {
         const std::string text = rig.console.Line(c.line);

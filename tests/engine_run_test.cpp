@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +26,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-int HeaderField(const std::vector<std::uint8_t>& file, std::size_t at) {
-    return file.at(at) | file.at(at + 1) << 8;
-}
+int HeaderField(const std::vector<std::uint8_t>& file, std::size_t at) { return file.at(at) | file.at(at + 1) << 8; }
 
 // Runs whole drawings in an empty folder; the console is read afterwards.
 class EngineRun : public ::testing::Test {
@@ -101,7 +99,7 @@ struct MemoryCase {
     long long budget;
     const char* heightOption;
     bool warned;
-    int rows;  // 0: no picture
+    int rows; // 0: no picture
     const char* what;
 };
 
@@ -143,6 +141,7 @@ TEST_F(EngineRun, APictureOfNoRowsOrColumnsIsRefusedAndWritesNothing) {
         const char* line;
         NoPictureReason reason;
     };
+    // clang-format off
     const Case cases[] = {
         {{"ZERO", "/Y0"}, 1LL << 40, "描画サイズの指定値が範囲を超えています", NoPictureReason::PictureSize},
         {{"ZERO", "/X0"}, 1LL << 40, "描画サイズの指定値が範囲を超えています", NoPictureReason::PictureSize},
@@ -151,6 +150,7 @@ TEST_F(EngineRun, APictureOfNoRowsOrColumnsIsRefusedAndWritesNothing) {
          NoPictureReason::PictureSize},
         {{"ZERO"}, 4000, "メモリを増やしてください", NoPictureReason::Memory},
     };
+    // clang-format on
     for (const Case& c : cases) {
         console_.Clear();
         Run(c.slots, c.budget);
@@ -254,8 +254,8 @@ TEST_F(EngineRun, EachModeWritesItsFile) {
         int bits;
         std::size_t size;
     };
-    const Case cases[] = {{"/V1", 1, 62 + 80 * 160},    {"/V2", 8, 1078 + 640 * 160}, {"/V3", 24, 307254},
-                          {"/V4", 24, 307254},          {"/V5", 8, 1078 + 640 * 160}, {"/V6", 8, 1078 + 640 * 160}};
+    const Case cases[] = {{"/V1", 1, 62 + 80 * 160}, {"/V2", 8, 1078 + 640 * 160}, {"/V3", 24, 307254},
+                          {"/V4", 24, 307254},       {"/V5", 8, 1078 + 640 * 160}, {"/V6", 8, 1078 + 640 * 160}};
     for (const Case& c : cases) {
         Run({"MODE", c.mode});
         const std::vector<std::uint8_t> file = ReadFile(Path("MODE.BMP"));
@@ -410,9 +410,7 @@ TEST_F(EngineLeak, AnEngineStartedFromAnothersConsoleDrawsAsItDoesAlone) {
         Engine inner;
         std::string innerText;
         std::vector<std::uint8_t> innerNested;
-        DrawingConsole console([&] {
-            innerNested = Draw(inner, c.inner, "INNER", &innerText);
-        });
+        DrawingConsole console([&] { innerNested = Draw(inner, c.inner, "INNER", &innerText); });
         Engine outer;
         outer.console = &console;
         outer.memoryBudget = 1LL << 40;

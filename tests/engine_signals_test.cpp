@@ -43,8 +43,8 @@ struct ProbeEnd {
 // signal is raised at the moment named (or none when signalNumber is 0).
 ProbeEnd RunProbe(const std::string& folder, int signalNumber, const char* renamed, const char* moment) {
     const std::string outputFile = folder + "/output.txt";
-    std::vector<std::string> words = {KESTAL_SIGNAL_PROBE_EXE, "--peaks", "PEAKS.ymd", "TUNNEL", "/DVIEW", "/X64",
-                                      "/Y32"};
+    std::vector<std::string> words = {
+        KESTAL_SIGNAL_PROBE_EXE, "--peaks", "PEAKS.ymd", "TUNNEL", "/DVIEW", "/X64", "/Y32"};
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
@@ -83,21 +83,33 @@ constexpr const char* kEarlierTable = "the earlier table";
 TEST(EngineSignals, AtTheRenameOfThePictureOrTheTableLeaveOnlyWholeFilesAndNoTemporary) {
     fixtures::TempFolder reference;
     ASSERT_FALSE(reference.Path().empty());
-    std::ofstream(reference.Path() + "/PEAKS.ymd", std::ios::binary) << "; a peak in front of the view\r\nPEAK 35.3000 138.3000 1000 \r\n";
+    std::ofstream(reference.Path() + "/PEAKS.ymd", std::ios::binary)
+        << "; a peak in front of the view\r\nPEAK 35.3000 138.3000 1000 \r\n";
     const ProbeEnd plain = RunProbe(reference.Path(), 0, "", "");
     ASSERT_EQ(plain.status, 0) << plain.output;
-    const std::string picture = ReadWhole(reference.Path() + "/VIEW.BMP"), table = ReadWhole(reference.Path() + "/VIEW.csv");
+    const std::string picture = ReadWhole(reference.Path() + "/VIEW.BMP"),
+                      table = ReadWhole(reference.Path() + "/VIEW.csv");
     ASSERT_EQ(picture.size(), 54u + 64 * 3 * 32);
     ASSERT_FALSE(table.empty());
 
-    struct Signal { int number; const char* name; bool ends; };
+    struct Signal {
+        int number;
+        const char* name;
+        bool ends;
+    };
+    // clang-format off
     const Signal signals[] = {
         {SIGHUP, "SIGHUP", true},   {SIGPIPE, "SIGPIPE", false}, {SIGXFSZ, "SIGXFSZ", false},
         {SIGINT, "SIGINT", true},   {SIGTERM, "SIGTERM", true},
     };
+    // clang-format on
     // The picture is renamed before the table: (which rename, moment, whether the new picture and
     // the new table have their names when an ending signal strikes).
-    struct Moment { const char* renamed; const char* moment; bool newPicture, newTable; };
+    struct Moment {
+        const char* renamed;
+        const char* moment;
+        bool newPicture, newTable;
+    };
     const Moment moments[] = {
         {".BMP", "before", false, false},
         {".BMP", "after", true, false},

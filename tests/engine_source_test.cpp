@@ -5,14 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/data_source.h"
-#include "platform/screen_console.h"
 #include "formats/usgs_dcw.h"
+#include "platform/screen_console.h"
 #include "tests/fixtures/format_writers.h"
 #include "tests/fixtures/temp_folder.h"
 
@@ -37,8 +37,8 @@ struct SourceRig {
         std::ofstream(folder.Path() + "/" + name, std::ios::binary) << text;
     }
     std::uint16_t Entry(int a, int c, int R, int C) const {
-        return engine.terrain.meshIndex[static_cast<std::size_t>(a - 30)]
-                                       [static_cast<std::size_t>(((c - 22) * 8 + R) * 8 + C)];
+        return engine.terrain
+            .meshIndex[static_cast<std::size_t>(a - 30)][static_cast<std::size_t>(((c - 22) * 8 + R) * 8 + C)];
     }
 };
 
@@ -52,7 +52,13 @@ TEST(ResolveDataSource, ANamedUsgsFileMustExist) {
 }
 
 TEST(ResolveDataSource, ANamedUsgsFileGivesItsTableRow) {
-    struct Case { const char* file; const char* reference; int row; int rowBytes; const char* what; };
+    struct Case {
+        const char* file;
+        const char* reference;
+        int row;
+        int rowBytes;
+        const char* what;
+    };
     const Case cases[] = {
         {"HAITI.BIL", "haiti.bil", 4, 2642, "found whatever the case of its name"},
         {"AF_LK_D2.BIL", "AF_LK_D2.BIL", 1, 13200, "the widest file"},
@@ -72,7 +78,13 @@ TEST(ResolveDataSource, ANamedUsgsFileGivesItsTableRow) {
 }
 
 TEST(ResolveDataSource, TheAutomaticSearchUsesTheLastFileFound) {
-    struct Case { std::vector<std::string> files; SourceKind source; int row; const char* reference; const char* what; };
+    struct Case {
+        std::vector<std::string> files;
+        SourceKind source;
+        int row;
+        const char* reference;
+        const char* what;
+    };
     const Case cases[] = {
         {{"ALPS.BIL", "JN_DEM.BIL"}, SourceKind::Usgs, 5, "JN_DEM.BIL", "JN_DEM comes after ALPS"},
         {{"madagas.bil", "alps.bil"}, SourceKind::Usgs, 6, "MADAGAS.BIL", "names in lower case"},
@@ -122,25 +134,28 @@ TEST(ResolveDataSource, ADataFolderOfBackslashIsTheCurrentDirectory) {
 TEST(ResolveDataSource, TheKashmirIndexNamesTheRecordOfEachMesh) {
     SourceRig rig(SourceKind::Automatic, "");
     rig.WriteIndex("SEM.IDX",
-                   "5339461234\r\n"  // 1: 5339, row 4, column 6
-                   "53394\r\n"       // 2: too short, counted
-                   "\r\n"            // 3: empty, counted
-                   "533980\r\n"      // 4: column 8 is not a second-level digit
+                   "5339461234\r\n"                      // 1: 5339, row 4, column 6
+                   "53394\r\n"                           // 2: too short, counted
+                   "\r\n"                                // 3: empty, counted
+                   "533980\r\n"                          // 4: column 8 is not a second-level digit
                    "523977 and the rest of the line\r\n" // 5
-                   "532100\r\n"      // 6: longitude code 21 is outside the readers' range
-                   "775600\r\n"      // 7: latitude code 77 is outside
-                   "305600\r\n"      // 8: the first latitude code, the last longitude code
-                   "7622\n"          // 9: too short
-                   "762277");        // 10: the last line has no line end
+                   "532100\r\n"                          // 6: longitude code 21 is outside the readers' range
+                   "775600\r\n"                          // 7: latitude code 77 is outside
+                   "305600\r\n"                          // 8: the first latitude code, the last longitude code
+                   "7622\n"                              // 9: too short
+                   "762277");                            // 10: the last line has no line end
     ResolveDataSource(rig.engine);
     EXPECT_EQ(rig.engine.settings.sourceKind, SourceKind::Kashmir);
     EXPECT_EQ(rig.engine.settings.referenceName, "SEM.MSH");
-    struct Case { int a, c, R, C; int record; };
-    const Case cases[] = {
-        {53, 39, 4, 6, 1}, {52, 39, 7, 7, 5}, {30, 56, 0, 0, 8}, {76, 22, 7, 7, 10}, {53, 39, 4, 7, 0}, {53, 39, 0, 0, 0},
+    struct Case {
+        int a, c, R, C;
+        int record;
     };
-    for (const Case& k : cases)
-        EXPECT_EQ(rig.Entry(k.a, k.c, k.R, k.C), k.record) << k.a << k.c << k.R << k.C;
+    const Case cases[] = {
+        {53, 39, 4, 6, 1},  {52, 39, 7, 7, 5}, {30, 56, 0, 0, 8},
+        {76, 22, 7, 7, 10}, {53, 39, 4, 7, 0}, {53, 39, 0, 0, 0},
+    };
+    for (const Case& k : cases) EXPECT_EQ(rig.Entry(k.a, k.c, k.R, k.C), k.record) << k.a << k.c << k.R << k.C;
 }
 
 // Record numbers are 16 bits: a line past 65535 used to wrap around and point a mesh at the data
@@ -149,8 +164,8 @@ TEST(ResolveDataSource, AKashmirIndexIsReadOnlyAsFarAsItsRecordNumbersReach) {
     SourceRig rig(SourceKind::Automatic, "");
     std::string index;
     for (int line = 1; line < 65535; ++line) index += "\r\n";
-    index += "523900 the last line that can be stored\r\n";         // line 65535
-    index += "523901 beyond it\r\n\r\n533902 wraps to 2\r\n";   // lines 65536 to 65538
+    index += "523900 the last line that can be stored\r\n";   // line 65535
+    index += "523901 beyond it\r\n\r\n533902 wraps to 2\r\n"; // lines 65536 to 65538
     rig.WriteIndex("SEM.IDX", index);
     ResolveDataSource(rig.engine);
     EXPECT_EQ(rig.engine.settings.sourceKind, SourceKind::Kashmir);
@@ -199,7 +214,11 @@ TEST(ResolveDataSource, AKashmirSourceWithoutAnIndexKeepsAnEmptyOne) {
 TEST(ResolveDataSource, AnIndexThatCannotBeReadChoosesKashmirWithoutEntries) {
     // A folder under the index's name cannot be read by anyone; a file without read permission
     // only by the superuser, so that case is left out when the tests run as root.
-    struct Case { const char* what; bool asRootToo; std::function<void(const SourceRig&)> make; };
+    struct Case {
+        const char* what;
+        bool asRootToo;
+        std::function<void(const SourceRig&)> make;
+    };
     const Case cases[] = {
         {"a folder named SEM.IDX", true,
          [](const SourceRig& rig) { std::filesystem::create_directory(rig.folder.Path() + "/SEM.IDX"); }},
@@ -222,7 +241,13 @@ TEST(ResolveDataSource, AnIndexThatCannotBeReadChoosesKashmirWithoutEntries) {
 TEST(ResolveDataSource, TheShadeDepthFollowsTheGrid) {
     // The depth is multiplied by the grid's step, then divided by the 250 m step, in that order:
     // it enters the colours, so even the last bit of the product must be the same.
-    struct Case { SourceKind source; const char* file; double shade; double expected; const char* what; };
+    struct Case {
+        SourceKind source;
+        const char* file;
+        double shade;
+        double expected;
+        const char* what;
+    };
     const Case cases[] = {
         {SourceKind::Mesh50, "", 4.0, 0.8, "50 m: /G4 becomes 0.8"},
         {SourceKind::Mesh50, "", 2.0, 0.4, "50 m default"},

@@ -43,7 +43,10 @@ TEST(TerrainMap, HoldsTheHeightsOfTheDataAroundTheViewpoint) {
     EXPECT_NEAR(map.latitude, 35 + 35 / 60.0, 1e-6); // the viewpoint at the centre
     EXPECT_NEAR(map.longitude, 138.5, 1e-6);
 
-    struct Place { const char* what; double latitude, longitude, height; };
+    struct Place {
+        const char* what;
+        double latitude, longitude, height;
+    };
     const Place places[] = {
         {"the summit", 35.7, 138.55, 3000},
         {"the plain", 35.5, 138.3, 400},

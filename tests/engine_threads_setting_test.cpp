@@ -46,7 +46,11 @@ private:
 
 TEST(ThreadsSetting, AWrongOrExcessiveValueIsSaid) {
     const int most = kThreadsPerCore * std::max(1, omp_get_num_procs());
-    struct Case { const char* value; int threads; const char* problem; };
+    struct Case {
+        const char* value;
+        int threads;
+        const char* problem;
+    };
     const Case cases[] = {
         {nullptr, 0, ""},
         {"", 0, ""},
@@ -73,7 +77,8 @@ TEST(ThreadsSetting, AWrongOrExcessiveValueIsSaid) {
     const ThreadsVariable variable(tooMany.c_str());
     const ThreadSetting setting = ThreadsFromEnvironment();
     EXPECT_EQ(setting.threads, most);
-    EXPECT_NE(setting.problem.find("KESTAL_THREADS=" + tooMany + " is more than"), std::string::npos) << setting.problem;
+    EXPECT_NE(setting.problem.find("KESTAL_THREADS=" + tooMany + " is more than"), std::string::npos)
+        << setting.problem;
 }
 
 TEST(ThreadsSetting, TheCommandLineEngineSaysWhatIsWrongAndDraws) {
@@ -88,7 +93,8 @@ TEST(ThreadsSetting, TheCommandLineEngineSaysWhatIsWrongAndDraws) {
         std::ifstream in(outputFile);
         const std::string output{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(status, 0) << value << ": " << output;
-        EXPECT_NE(output.find(std::string("kestal-engine: KESTAL_THREADS")), std::string::npos) << value << ": " << output;
+        EXPECT_NE(output.find(std::string("kestal-engine: KESTAL_THREADS")), std::string::npos)
+            << value << ": " << output;
     }
 }
 

@@ -78,12 +78,13 @@ TEST(PeakFile, ReadsTheFujiLineAndTheNextPeak) {
 
 struct TokenCase {
     const char* what;
-    const char* text;                   // UTF-8, written as CP932
-    std::vector<std::string> names;     // the peaks' names, in order
-    std::vector<std::string> heights;   // their height fields
+    const char* text;                 // UTF-8, written as CP932
+    std::vector<std::string> names;   // the peaks' names, in order
+    std::vector<std::string> heights; // their height fields
 };
 
 TEST(PeakFile, FollowsTheTokenRules) {
+    // clang-format off
     const TokenCase cases[] = {
         {"comment lines, -1 lines and MEMOS lines are not peaks",
          "; みねかごデータ\n-1 これも読まない 1 2\nMEMOS 読まない 3 4\nMemos 5 6 7\nmemo's 5 6 7 \nA 35.1 138.1 100\n",
@@ -99,6 +100,7 @@ TEST(PeakFile, FollowsTheTokenRules) {
         {"CR ends a line", "A 35.1 138.1 100 \r\nB 35.2 138.2 200 \r\n", {"A", "B"}, {"100", "200"}},
         {"a field keeps its first 12 bytes", "A 35.123456789012345 138.1 100 \n", {"A"}, {"100"}},
     };
+    // clang-format on
     for (const TokenCase& c : cases) {
         fixtures::TempFolder folder;
         const PeakList list = ReadPeakList(WritePeakFile(folder, "t.ymd", c.text));
@@ -213,6 +215,7 @@ struct CoordinateCase {
 };
 
 TEST(PeakCoordinate, TakesDegreesMinutesAndSecondsFromTheDigits) {
+    // clang-format off
     constexpr CoordinateCase cases[] = {
         {"35.2138", true, false, 35, 21, 38},  {"-12.3045", true, true, 12, 30, 45},
         {"35.05", true, false, 35, 5, 0},      {"35.4", true, false, 35, 40, 0},
@@ -223,6 +226,7 @@ TEST(PeakCoordinate, TakesDegreesMinutesAndSecondsFromTheDigits) {
         {"N35", false, false, 0, 0, 0},        {"35,2138", false, false, 0, 0, 0},
         {"1234567890.1", false, false, 0, 0, 0},
     };
+    // clang-format on
     for (const CoordinateCase& c : cases) {
         const auto read = ParsePeakCoordinate(c.text);
         ASSERT_EQ(read.has_value(), c.valid) << c.text;
@@ -248,8 +252,8 @@ TEST(PeakFileRealData, ReadsTheMajorMountainsOfJapan) {
         const double a = std::abs(degrees);
         long seconds = std::lround(a * 3600.0);
         char text[32];
-        std::snprintf(text, sizeof text, "%s%ld.%02ld%02ld", degrees < 0 ? "-" : "", seconds / 3600,
-                      seconds / 60 % 60, seconds % 60);
+        std::snprintf(text, sizeof text, "%s%ld.%02ld%02ld", degrees < 0 ? "-" : "", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
         return std::string(text);
     };
     while (std::getline(in, line)) {
@@ -259,7 +263,8 @@ TEST(PeakFileRealData, ReadsTheMajorMountainsOfJapan) {
         ASSERT_EQ(fields.size(), 5u) << line;
         const std::string name = fields[0];
         if (Utf8ToCp932(name).find('?') != std::string::npos) continue; // not every name has CP932 characters
-        out << name << ' ' << dms(std::stod(fields[2])) << ' ' << dms(std::stod(fields[3])) << ' ' << fields[4] << " \r\n";
+        out << name << ' ' << dms(std::stod(fields[2])) << ' ' << dms(std::stod(fields[3])) << ' ' << fields[4]
+            << " \r\n";
         ++written;
     }
     fixtures::TempFolder folder;

@@ -46,10 +46,11 @@ Bgr Colour(double latitude, double longitude) {
 
 struct WriterCase {
     const char* what;
-    std::function<std::string(const std::string& folder)> production, fixture;
+    std::function<std::string(const std::string&folder)> production, fixture;
 };
 
 TEST(FormatWriters, WriteTheBytesOfTheIndependentFixtures) {
+    // clang-format off
     const WriterCase cases[] = {
         {"250 m full", [](const std::string& f) { return WriteSemFile(f, 53, 38, MeshForm::Full, Relief); },
          [](const std::string& f) { return fixtures::WriteSemFile(f, 53, 38, fixtures::MeshForm::Full, Relief); }},
@@ -85,6 +86,7 @@ TEST(FormatWriters, WriteTheBytesOfTheIndependentFixtures) {
              return fixtures::WriteDcwFile(f + "/HAITI.BIL", 4, Relief, fixtures::DcwWindow{18, 19.5, -73, -70});
          }},
     };
+    // clang-format on
     for (const WriterCase& c : cases) {
         fixtures::TempFolder production, fixture;
         const std::string written = c.production(production.Path());

@@ -13,7 +13,7 @@ inline double Radians(double degrees) { return degrees / 180 * kPi; }
 // ---------------------------------------------------------------------------------------------
 // Points on the WGS84 ellipsoid and their directions from an eye.
 
-inline constexpr double kWgs84SemiMajor = 6378137.0;                  // metres
+inline constexpr double kWgs84SemiMajor = 6378137.0; // metres
 inline constexpr double kWgs84Flattening = 1 / 298.257223563;
 inline constexpr double kWgs84E2 = kWgs84Flattening * (2 - kWgs84Flattening);
 // Height of the geoid above the ellipsoid around Mt Fuji, metres: heights above sea level become
@@ -35,7 +35,9 @@ inline double MeridianRadius(double latitude) {
     return kWgs84SemiMajor * (1 - kWgs84E2) / std::pow(1 - kWgs84E2 * s * s, 1.5);
 }
 
-struct Vector3 { double x, y, z; };
+struct Vector3 {
+    double x, y, z;
+};
 
 inline Vector3 EarthCentred(const GeodeticPoint& p) {
     const double phi = Radians(p.latitude), lambda = Radians(p.longitude);
@@ -57,10 +59,10 @@ inline Sight SightOf(const GeodeticPoint& eye, const GeodeticPoint& target) {
     const double dx = t.x - e.x, dy = t.y - e.y, dz = t.z - e.z;
     const double phi = Radians(eye.latitude), lambda = Radians(eye.longitude);
     const double east = -std::sin(lambda) * dx + std::cos(lambda) * dy;
-    const double north = -std::sin(phi) * std::cos(lambda) * dx - std::sin(phi) * std::sin(lambda) * dy +
-                         std::cos(phi) * dz;
-    const double up = std::cos(phi) * std::cos(lambda) * dx + std::cos(phi) * std::sin(lambda) * dy +
-                      std::sin(phi) * dz;
+    const double north =
+        -std::sin(phi) * std::cos(lambda) * dx - std::sin(phi) * std::sin(lambda) * dy + std::cos(phi) * dz;
+    const double up =
+        std::cos(phi) * std::cos(lambda) * dx + std::cos(phi) * std::sin(lambda) * dy + std::sin(phi) * dz;
     const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     const double lift =
         kRefraction * distance / (PrimeVerticalRadius(eye.latitude) + PrimeVerticalRadius(target.latitude));

@@ -4,12 +4,12 @@
 // the refraction the engine's sky applies, written from its description. The tests' yardstick for
 // the planner, with a skyline marched over a height function.
 
-#include <libnova/lunar.h>
-#include <libnova/sidereal_time.h>
-#include <libnova/solar.h>
 #include <libnova/earth.h>
+#include <libnova/lunar.h>
 #include <libnova/nutation.h>
 #include <libnova/precession.h>
+#include <libnova/sidereal_time.h>
+#include <libnova/solar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,8 +38,8 @@ struct BodyPlace {
 // tenth per kilometre of the eye's height above sea level.
 inline double SkyRefraction(double altitude, double eyeHeight) {
     const double z = std::min(90 - altitude * 180 / kPi, 91.0);
-    const double arcminutes = std::tan(Radians(z * (1 - 2.276 * z / 10000 - 13.2 * z * z / 100000000))) * 1.13 *
-                              (1 - 0.1 * eyeHeight / 1000);
+    const double arcminutes =
+        std::tan(Radians(z * (1 - 2.276 * z / 10000 - 13.2 * z * z / 100000000))) * 1.13 * (1 - 0.1 * eyeHeight / 1000);
     return Radians(arcminutes / 60);
 }
 
@@ -53,7 +53,8 @@ inline ln_equ_posn ApparentOfDate(ln_equ_posn place, double jdTt, double extraLo
     ln_get_nutation(jdTt, &nutation);
     const double e = Radians(nutation.ecliptic), a = Radians(ofDate.ra), d = Radians(ofDate.dec);
     const double longitude = nutation.longitude + extraLongitude, obliquity = nutation.obliquity;
-    ofDate.ra += (std::cos(e) + std::sin(e) * std::sin(a) * std::tan(d)) * longitude - std::cos(a) * std::tan(d) * obliquity;
+    ofDate.ra +=
+        (std::cos(e) + std::sin(e) * std::sin(a) * std::tan(d)) * longitude - std::cos(a) * std::tan(d) * obliquity;
     ofDate.dec += std::sin(e) * std::cos(a) * longitude + std::sin(a) * obliquity;
     return ofDate;
 }
@@ -147,8 +148,8 @@ inline MarchedSkyline MarchSkyline(const GeodeticPoint& eye, double centreAzimut
         for (int k = 1; k <= samples; ++k) {
             const double s = k * stepMetres;
             const double north = s * std::cos(azimuth), east = s * std::sin(azimuth);
-            GeodeticPoint ground{eye.latitude + north / m * 180 / kPi, eye.longitude + east / (n * cosLatitude) * 180 / kPi,
-                                 0};
+            GeodeticPoint ground{eye.latitude + north / m * 180 / kPi,
+                                 eye.longitude + east / (n * cosLatitude) * 180 / kPi, 0};
             ground.height = height(ground.latitude, ground.longitude);
             if (std::isnan(ground.height)) continue;
             const Sight sight = SightOf(eye, ground);

@@ -48,7 +48,8 @@ struct ThreeSummits {
         return options;
     }
     void Write(const std::string& folder) const {
-        render_test::WriteSemTerrain(folder, 35.7, 36.6, 138.2, 138.9, [this](double lat, double lon) { return Height(lat, lon); });
+        render_test::WriteSemTerrain(folder, 35.7, 36.6, 138.2, 138.9,
+                                     [this](double lat, double lon) { return Height(lat, lon); });
     }
 };
 

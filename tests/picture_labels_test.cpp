@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/depth_plane.h"
@@ -34,7 +34,10 @@ TEST(PlaceLabels, CrowdedLabelsNeverOverlapAndStayAboveTheSkyline) {
     for (int x = 0; x < W; ++x) skyline[static_cast<std::size_t>(x)] = 110 + (x * 7 % 31) - (x / 40 % 3) * 8;
     std::mt19937 random(17);
     std::uniform_int_distribution<int> column(0, W - 1), width(30, 90), height(12, 18);
-    struct Case { const char* what; int count; };
+    struct Case {
+        const char* what;
+        int count;
+    };
     for (const Case& c : {Case{"a few", 6}, Case{"crowded", 80}, Case{"very crowded", 400}}) {
         SCOPED_TRACE(c.what);
         std::vector<LabelRequest> requests;
@@ -64,8 +67,10 @@ TEST(PlaceLabels, CrowdedLabelsNeverOverlapAndStayAboveTheSkyline) {
             for (std::size_t k = 0; k < i; ++k) {
                 if (!placed[k].placed) continue;
                 EXPECT_FALSE(Overlap(box, placed[k].box)) << "labels " << k << " and " << i;
-                EXPECT_FALSE(Overlap(LeaderOf(request, box), placed[k].box)) << "leader " << i << " crosses label " << k;
-                EXPECT_FALSE(Overlap(LeaderOf(requests[k], placed[k].box), box)) << "leader " << k << " crosses label " << i;
+                EXPECT_FALSE(Overlap(LeaderOf(request, box), placed[k].box))
+                    << "leader " << i << " crosses label " << k;
+                EXPECT_FALSE(Overlap(LeaderOf(requests[k], placed[k].box), box))
+                    << "leader " << k << " crosses label " << i;
             }
         }
         if (c.count >= 400) {
@@ -170,9 +175,10 @@ TEST(PeakLabels, TheLabelIsSetAboveTheSkylineAndNothingElseChanges) {
             const auto row = static_cast<std::size_t>(y);
             for (int x = 0; x < W; ++x) {
                 const auto column = static_cast<std::size_t>(x);
-                const bool differs = mode == DrawMode::LineDrawing
-                                         ? before.engine.picture.blue[row][column] != after.engine.picture.blue[row][column]
-                                         : before.engine.picture.green[row][column] != after.engine.picture.green[row][column];
+                const bool differs =
+                    mode == DrawMode::LineDrawing
+                        ? before.engine.picture.blue[row][column] != after.engine.picture.blue[row][column]
+                        : before.engine.picture.green[row][column] != after.engine.picture.green[row][column];
                 if (!differs) continue;
                 ++changed;
                 lowestChanged = std::min(lowestChanged, y);
@@ -228,7 +234,8 @@ TEST(LabelFont, SetsJapaneseTextWithGlyphs) {
     EXPECT_NE(one.coverage, other.coverage);
     const TextMask longer = font->Render("富士山 3776m");
     EXPECT_GT(longer.width, 5 * one.width);
-    EXPECT_GT(std::count_if(longer.coverage.begin(), longer.coverage.end(), [](std::uint8_t c) { return c > 128; }), 60);
+    EXPECT_GT(std::count_if(longer.coverage.begin(), longer.coverage.end(), [](std::uint8_t c) { return c > 128; }),
+              60);
 
     const std::unique_ptr<LabelFont> none = LabelFont::Open(FontLocation{}, 16, problem);
     EXPECT_FALSE(none);

@@ -55,7 +55,8 @@ protected:
         engine_.settings.outputName = Path(name);
         for (int y = 0; y < H; ++y) {
             auto& rows = engine_.picture;
-            for (auto* p : {&rows.blue, &rows.green, &rows.red}) (*p)[static_cast<std::size_t>(y)].assign(kPlaneRowBytes, 0);
+            for (auto* p : {&rows.blue, &rows.green, &rows.red})
+                (*p)[static_cast<std::size_t>(y)].assign(kPlaneRowBytes, 0);
             for (int x = 0; x < kPlaneRowBytes; ++x) {
                 rows.blue[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = plane(0, y, x);
                 rows.green[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = plane(1, y, x);
@@ -141,7 +142,8 @@ TEST_F(PictureWriting, GreyFilesHoldTheGreenPlaneWithAGreyPalette) {
         }
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                ASSERT_EQ(file[1078 + static_cast<std::size_t>(y) * 104 + static_cast<std::size_t>(x)], Gradient(1, y, x))
+                ASSERT_EQ(file[1078 + static_cast<std::size_t>(y) * 104 + static_cast<std::size_t>(x)],
+                          Gradient(1, y, x))
                     << x << "," << y;
     }
 }
@@ -254,12 +256,18 @@ std::array<std::uint8_t, 3> BmpDot(const Bytes& file, int x, int y) {
 }
 
 TEST_F(PictureWriting, APngNameWritesTheSamePictureAsPng) {
-    struct Case { DrawMode mode; const char* name; const char* what; };
+    struct Case {
+        DrawMode mode;
+        const char* name;
+        const char* what;
+    };
+    // clang-format off
     const Case cases[] = {
         {DrawMode::Colour, "P.png", "colour"},        {DrawMode::Dawn, "P.PNG", "dawn, the name in capitals"},
         {DrawMode::Monochrome, "P.png", "monochrome"}, {DrawMode::Infrared, "P.png", "infrared"},
         {DrawMode::Sketch, "P.png", "sketch"},         {DrawMode::LineDrawing, "P.Png", "line drawing"},
     };
+    // clang-format on
     const int W = 37, H = 5;
     const auto plane = [](int p, int row, int column) {
         // a line drawing's lines (blue 0) in every third column

@@ -24,8 +24,7 @@ constexpr LengthCase lengthCases[] = {
 };
 
 TEST(Cp932Length, CountsCp932Bytes) {
-    for (const LengthCase& c : lengthCases)
-        EXPECT_EQ(Cp932Length(c.utf8), c.bytes) << c.what << ": " << c.utf8;
+    for (const LengthCase& c : lengthCases) EXPECT_EQ(Cp932Length(c.utf8), c.bytes) << c.what << ": " << c.utf8;
 }
 
 struct CutCase {
@@ -71,7 +70,8 @@ TEST(Cp932Conversion, ConvertsBothWays) {
 }
 
 TEST(Cp932Conversion, RoundTripsTheEngineTexts) {
-    for (const char* text : {"メモリ－が足りません", "注意：描画サイズを変更します", "眺望範囲（最遠）:", "経緯度の指定値が範囲を超えています"}) {
+    for (const char* text : {"メモリ－が足りません", "注意：描画サイズを変更します",
+                             "眺望範囲（最遠）:", "経緯度の指定値が範囲を超えています"}) {
         const std::string cp932 = Utf8ToCp932(text);
         EXPECT_EQ(cp932.size(), Cp932Length(text)) << text;
         EXPECT_EQ(Cp932ToUtf8(cp932), text) << text;

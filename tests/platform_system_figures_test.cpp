@@ -24,8 +24,7 @@ TEST(WinFlagsFromCpuInfo, MapsTheKernelsProcessorOntoTheOldFlags) {
         {"64-bit ARM with fp", "processor\t: 0\nFeatures\t: fp asimd evtstrm\n", "aarch64", kWfCpu486 | kWf80x87},
         {"32-bit ARM without vfp", "processor\t: 0\nFeatures\t: half thumb\n", "armv7l", kWfCpu486},
     };
-    for (const CpuCase& c : cases)
-        EXPECT_EQ(WinFlagsFromCpuInfo(c.cpuInfo, c.machine), c.flags) << c.what;
+    for (const CpuCase& c : cases) EXPECT_EQ(WinFlagsFromCpuInfo(c.cpuInfo, c.machine), c.flags) << c.what;
 }
 
 TEST(VersionNumber, IsMajorPlusMinorHundredths) {

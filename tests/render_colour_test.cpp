@@ -10,7 +10,9 @@
 namespace kestal {
 namespace {
 
-struct Rgb { int red, green, blue; };
+struct Rgb {
+    int red, green, blue;
+};
 
 TerrainSample SampleAt(float height, double distance) {
     TerrainSample sample;
@@ -125,7 +127,9 @@ TEST(TerrainColour, SlopeRisingEastDarkensRedMostBlueLeast) {
 }
 
 // How far each channel has gone from the ground colour toward the sky colour.
-struct HazeFractions { double red, green, blue; };
+struct HazeFractions {
+    double red, green, blue;
+};
 
 HazeFractions HazeAt(DrawMode mode, double distance, double turbidity) {
     const SkyTables white = PlainSky(255, 255, 255);

@@ -41,7 +41,7 @@ double Relief(double latitude, double longitude) {
     double height = 450 + 200 * std::sin(longitude * 90) * std::cos(latitude * 70) +
                     90 * std::sin(longitude * 310 + 2) * std::sin(latitude * 270);
     if (longitude > 138.58 && latitude > 35.86) height += 650; // the plateau, ending at a cliff
-    if (latitude < 35.78) height -= 700;                        // the sea
+    if (latitude < 35.78) height -= 700;                       // the sea
     return std::max(-3.0, height);
 }
 
@@ -78,9 +78,11 @@ std::vector<Ground> Grounds() {
     const std::filesystem::path real = std::filesystem::path(KESTAL_SOURCE_DIR) / ".." / "shared" / "realdem";
     std::error_code error;
     if (std::filesystem::is_directory(real / "gsi250", error))
-        grounds.push_back({"real 250 m", SourceKind::Gsi, (real / "gsi250").string(), 35.12, 35.52, 138.49, 138.96, 250});
+        grounds.push_back(
+            {"real 250 m", SourceKind::Gsi, (real / "gsi250").string(), 35.12, 35.52, 138.49, 138.96, 250});
     if (std::filesystem::is_directory(real / "gsi50", error))
-        grounds.push_back({"real 50 m", SourceKind::Mesh50, (real / "gsi50").string(), 35.12, 35.52, 138.49, 138.96, 50});
+        grounds.push_back(
+            {"real 50 m", SourceKind::Mesh50, (real / "gsi50").string(), 35.12, 35.52, 138.49, 138.96, 50});
     return grounds;
 }
 
@@ -96,10 +98,9 @@ struct RandomView {
         std::ostringstream text;
         text << "seed " << seed << ": " << ground->what << ", " << options.latitude << " N " << options.longitude
              << " E, eye " << options.eyeHeight << " m, bearing " << options.bearing << ", angle "
-             << options.pictureAngle << ", elevation " << options.centreElevation << ", farthest "
-             << options.farthest << " m, " << options.W << " x " << options.H << ", mode "
-             << static_cast<int>(options.mode) << (depth ? ", depth plane" : "") << ", " << threads
-             << " thread(s), blocks of " << blockRows << " rows";
+             << options.pictureAngle << ", elevation " << options.centreElevation << ", farthest " << options.farthest
+             << " m, " << options.W << " x " << options.H << ", mode " << static_cast<int>(options.mode)
+             << (depth ? ", depth plane" : "") << ", " << threads << " thread(s), blocks of " << blockRows << " rows";
         return text.str();
     }
 };
@@ -126,8 +127,8 @@ RandomView MakeView(std::uint32_t seed, const std::vector<Ground>& grounds) {
     options.centreElevation = uniform(-12, 4);
     // Farthest distances from a few grid steps to beyond the data, short ones as often as long.
     options.farthest = ground.gridSpacing * std::exp(uniform(std::log(3.0), std::log(400.0)));
-    constexpr DrawMode kModes[] = {DrawMode::Colour,   DrawMode::Monochrome, DrawMode::Infrared,
-                                   DrawMode::Dawn,     DrawMode::Sketch,     DrawMode::LineDrawing};
+    constexpr DrawMode kModes[] = {DrawMode::Colour, DrawMode::Monochrome, DrawMode::Infrared,
+                                   DrawMode::Dawn,   DrawMode::Sketch,     DrawMode::LineDrawing};
     options.mode = kModes[pick(0, 5)];
     options.turbidity = pick(0, 2);
     options.W = pick(16, 480);
@@ -223,6 +224,7 @@ struct EdgeView {
     DrawMode mode;
 };
 
+// clang-format off
 constexpr EdgeView kEdgeViews[] = {
     {"line drawing by the cliff, 780 m", "fixture 50 m", 35.9153, 138.573, 1, 101.088, 180, 1.89651, 779.757, 112, 182,
      DrawMode::LineDrawing},
@@ -234,6 +236,7 @@ constexpr EdgeView kEdgeViews[] = {
     {"real 50 m, at the data's south edge, 200 m", "real 50 m", 35.1235, 138.828, 60, 225.024, 120, -8.45262, 196.933, 112, 22,
      DrawMode::Colour},
 };
+// clang-format on
 
 TEST(FastRendererAtTheEdges, DrawsTheStraightforwardPictureOnEveryThreadCount) {
     const std::vector<Ground> grounds = Grounds();

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +59,7 @@ struct ViewCase {
     double centreElevation = -1.5;
 };
 
+// clang-format off
 constexpr ViewCase kViews[] = {
     {"250 m, colour, facing north", SourceKind::Gsi, DrawMode::Colour, 0, 60, 300, 30000, 1},
     {"250 m, colour, facing east", SourceKind::Gsi, DrawMode::Colour, 90, 60, 300, 30000, 1},
@@ -87,6 +88,7 @@ constexpr ViewCase kViews[] = {
     {"50 m, line drawing, eye just above a slope", SourceKind::Mesh50, DrawMode::LineDrawing, 20, 100, 2, 6000, 0,
      -4},
 };
+// clang-format on
 
 struct Drawing {
     RenderPath path;
@@ -191,10 +193,10 @@ TEST(FastRenderer, BlocksOfRowsOfAnySizeGiveTheSamePicture) {
         const SceneOptions options = OptionsOf(view);
         const std::string& folder = view.source == SourceKind::Mesh50 ? Terrain50() : Terrain250();
         const auto oracle = Draw(options, folder, {RenderPath::Straightforward, 1});
-        for (const Drawing how : {Drawing{RenderPath::Fast, 1, 3}, Drawing{RenderPath::Fast, 3, 1},
-                                  Drawing{RenderPath::Fast, 2, 2}, Drawing{RenderPath::Fast, 3, 5},
-                                  Drawing{RenderPath::Fast, 5, 13}, Drawing{RenderPath::Fast, 4, 64},
-                                  Drawing{RenderPath::Fast, 16, 8}}) {
+        for (const Drawing how :
+             {Drawing{RenderPath::Fast, 1, 3}, Drawing{RenderPath::Fast, 3, 1}, Drawing{RenderPath::Fast, 2, 2},
+              Drawing{RenderPath::Fast, 3, 5}, Drawing{RenderPath::Fast, 5, 13}, Drawing{RenderPath::Fast, 4, 64},
+              Drawing{RenderPath::Fast, 16, 8}}) {
             const auto fast = Draw(options, folder, how);
             EXPECT_EQ(FirstDifference(*oracle, *fast, options.W, options.H), "")
                 << view.what << ", " << how.threads << " thread(s), blocks of " << how.blockRows << " rows";
@@ -257,8 +259,8 @@ TEST(FastRenderer, DrawsTheLandsatPictureByteForByte) {
         for (int y = 0; y < options.H; ++y)
             for (int x = 0; x < options.W; ++x) {
                 const auto r = static_cast<std::size_t>(y), c = static_cast<std::size_t>(x);
-                greenish += !render_test::IsSky(*oracle, y, x) &&
-                            oracle->picture.green[r][c] > oracle->picture.blue[r][c] + 20;
+                greenish +=
+                    !render_test::IsSky(*oracle, y, x) && oracle->picture.green[r][c] > oracle->picture.blue[r][c] + 20;
             }
         ASSERT_GT(greenish, options.W) << view.what << ": the colour pictures were not read";
         for (const Drawing how : {Drawing{RenderPath::Fast, 1}, Drawing{RenderPath::Fast, 4},
@@ -344,8 +346,8 @@ TEST(SampleFromTables, GivesEverySampleItsBits) {
                     TerrainSample expected, actual;
                     SampleNode(engine, r, c, height, expected);
                     SampleFromTables(engine, row, ColumnGeometryOf(engine, c), r, c, height, actual);
-                    const std::string where = std::string(grid.what) + ", pass " + std::to_string(pass) +
-                                              ", node " + std::to_string(r) + "/" + std::to_string(c);
+                    const std::string where = std::string(grid.what) + ", pass " + std::to_string(pass) + ", node " +
+                                              std::to_string(r) + "/" + std::to_string(c);
                     EXPECT_TRUE(SameBits(expected.latitude, actual.latitude)) << where;
                     EXPECT_TRUE(SameBits(expected.longitude, actual.longitude)) << where;
                     EXPECT_TRUE(SameBits(expected.X, actual.X) && SameBits(expected.Y, actual.Y) &&
@@ -420,16 +422,15 @@ TEST(FillQuad, ByRunsPaintsTheDotsAndColoursOfTheDotByDotFill) {
         // Some quads have left or right edges that are vertical, or vertical to within 0.001 dot.
         if (pick(random) < 3) x[2] = x[0] + (pick(random) < 5 ? 0 : nudge(random));
         if (pick(random) < 3) x[3] = x[1] + (pick(random) < 5 ? 0 : nudge(random));
-        const float h[4] = {float(height(random)), float(height(random)), float(height(random)),
-                            float(height(random))};
+        const float h[4] = {float(height(random)), float(height(random)), float(height(random)), float(height(random))};
         const double distance = pick(random) < 3 ? 900 : 25000;
         const TerrainSample FL = slow.At(x[0], y[0], h[0], distance), FR = slow.At(x[1], y[1], h[1], distance);
         const TerrainSample NL = slow.At(x[2], y[2], h[2], distance), NR = slow.At(x[3], y[3], h[3], distance);
         FillQuad(slow.engine, 50, FL, FR, NL, NR);
         FillQuad(fast.engine, 50, FL, FR, NL, NR);
         const std::string difference = FirstDifference(slow.engine, fast.engine, 48, 40);
-        ASSERT_EQ(difference, "") << "quad " << round << ": FL " << x[0] << "," << y[0] << " FR " << x[1] << ","
-                                  << y[1] << " NL " << x[2] << "," << y[2] << " NR " << x[3] << "," << y[3];
+        ASSERT_EQ(difference, "") << "quad " << round << ": FL " << x[0] << "," << y[0] << " FR " << x[1] << "," << y[1]
+                                  << " NL " << x[2] << "," << y[2] << " NR " << x[3] << "," << y[3];
         for (int row = 0; row < 40; ++row) painted += !render_test::IsSky(slow.engine, row, 20);
     }
     EXPECT_GT(painted, 1000) << "the quads painted next to nothing";

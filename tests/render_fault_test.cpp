@@ -84,7 +84,11 @@ TEST(RowSweepBeyondTheData, DrawsThePictureOfThePlainSweep) {
 // farthest distance of 5000 km used to be swept one by one, beyond the data as well (20 s for a
 // picture of 64 x 32 dots): the data's own extent bounds them in every case.
 TEST(RowSweepBeyondTheData, IsBoundedByTheDataWhenTheSeaHasNoHorizon) {
-    struct Case { float eyeHeight, seaLevel; double refraction; const char* what; };
+    struct Case {
+        float eyeHeight, seaLevel;
+        double refraction;
+        const char* what;
+    };
     const Case cases[] = {
         {0.0f, 0.0f, 0.133, "the eye on the sea"},
         {-1.0f, 0.0f, 0.133, "the eye below the sea"},

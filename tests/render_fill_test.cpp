@@ -67,9 +67,7 @@ struct SmallPicture {
     std::uint8_t Green(int row, int column) const {
         return engine.picture.green[std::size_t(row)][std::size_t(column)];
     }
-    std::uint8_t Blue(int row, int column) const {
-        return engine.picture.blue[std::size_t(row)][std::size_t(column)];
-    }
+    std::uint8_t Blue(int row, int column) const { return engine.picture.blue[std::size_t(row)][std::size_t(column)]; }
     bool IsSky(int row, int column) const {
         return Red(row, column) == kSkyRed && Green(row, column) == kSkyGreen && Blue(row, column) == kSkyBlue;
     }
@@ -124,8 +122,8 @@ TEST(FillQuad, FlatQuadsAtLakeHeightsAreWater) {
         // A dot well inside the far triangle, where the rough corner has little weight.
         const int row = 25, column = 30;
         ASSERT_FALSE(picture.IsSky(row, column)) << c.what;
-        bool water = picture.Red(row, column) == 140 && picture.Green(row, column) == 185 &&
-                     picture.Blue(row, column) == 205;
+        bool water =
+            picture.Red(row, column) == 140 && picture.Green(row, column) == 185 && picture.Blue(row, column) == 205;
         EXPECT_EQ(water, c.water) << c.what;
     }
 }
@@ -194,6 +192,7 @@ struct ModeCase {
     bool redAndBlueChange;
 };
 
+// clang-format off
 constexpr ModeCase modeCases[] = {
     {"monochrome", DrawMode::Monochrome, false},
     {"infrared", DrawMode::Infrared, false},
@@ -201,6 +200,7 @@ constexpr ModeCase modeCases[] = {
     {"dawn", DrawMode::Dawn, true},
     {"sketch", DrawMode::Sketch, true},
 };
+// clang-format on
 
 TEST(FillQuad, GreyModesWriteOnlyTheGreenPlane) {
     for (const ModeCase& c : modeCases) {

@@ -16,9 +16,9 @@ namespace {
 struct GridCase {
     const char* what;
     SourceKind source;
-    int L;        // the grid's first column code (mesh grids)
-    int dcwFile;  // the DCW file (30-second grid)
-    double step;  // degrees of latitude between two rows
+    int L;       // the grid's first column code (mesh grids)
+    int dcwFile; // the DCW file (30-second grid)
+    double step; // degrees of latitude between two rows
 };
 
 constexpr GridCase kGrids[] = {

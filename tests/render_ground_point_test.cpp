@@ -10,8 +10,8 @@
 #include "engine/run_engine.h"
 #include "render/ground_point.h"
 #include "render/peak_sight.h"
-#include "tests/peak_scenes.h"
 #include "tests/fixtures/temp_folder.h"
+#include "tests/peak_scenes.h"
 #include "tests/render_scene.h"
 
 namespace kestal {
@@ -25,8 +25,9 @@ std::shared_ptr<const DrawingSight> DrawScene(const std::string& folder, bool wg
     Engine engine;
     ClearMissingFiles(engine.missingFiles);
     engine.keepSight = true;
-    const char* slots[] = {"AUTO", "/B35.5400", "/L138.3000", high ? "/C1500" : "/C10", "/P40", "/O0", high ? "/T-12" : "/T0", "/X640", "/Y160",
-                           "/DGROUND", wgs84 ? "/WGS84" : ""};
+    const char* slots[] = {"AUTO",  "/B35.5400", "/L138.3000",           high ? "/C1500" : "/C10",
+                           "/P40",  "/O0",       high ? "/T-12" : "/T0", "/X640",
+                           "/Y160", "/DGROUND",  wgs84 ? "/WGS84" : ""};
     for (std::size_t i = 0; i < std::size(slots); ++i) engine.params.slot[i + 1] = slots[i];
     engine.params.dataFolder = folder;
     RunEngine(engine);

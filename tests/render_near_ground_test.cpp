@@ -1,7 +1,7 @@
 // The ground next to the viewer, drawn from fixture terrain: a steep slope right in front of the
 // eye fills the picture, wide views over a basin have ground in their bottom corners and where the
-// passes meet, and views facing east and west across a ridge have no holes at their centre. Where the real elevation data lie beside the project,
-// views close to the ground in every direction are checked for holes too.
+// passes meet, and views facing east and west across a ridge have no holes at their centre. Where the real elevation
+// data lie beside the project, views close to the ground in every direction are checked for holes too.
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,12 @@ double Valley(double latitude, double longitude) {
 // half minute of longitude on the 30" grid) used to be merged away, and the drawing then read
 // past the end of the pieces' columns.
 TEST(NearGroundPieces, AlwaysHoldTheEyesOwnPlace) {
-    struct Case { double eye; int low, high; double finest; const char* what; };
+    struct Case {
+        double eye;
+        int low, high;
+        double finest;
+        const char* what;
+    };
     const Case cases[] = {
         {3.0, -2, 8, 0.002, "the eye on a node"},
         {3.0 + 1e-12, -2, 8, 0.002, "a hair beyond a node"},
@@ -103,7 +108,9 @@ TEST_F(NearGroundTest, SteepSlopeInFrontOfTheEyeFillsThePicture) {
 TEST_F(NearGroundTest, WideViewsOverABasinHaveGroundInTheirBottomCorners) {
     render_test::ScratchFolder folder("basin");
     render_test::WriteSemTerrain(folder.Path(), 35.7, 36.1, 138.3, 138.7, Basin);
-    struct Case { double bearing, angle; };
+    struct Case {
+        double bearing, angle;
+    };
     for (const Case& c : {Case{0, 220}, Case{0, 360}, Case{90, 270}, Case{200, 300}}) {
         SceneOptions options = Options(c.bearing);
         options.pictureAngle = c.angle;
@@ -150,11 +157,16 @@ std::string RealMeshFolder() {
 TEST(RealNearGround, ViewsCloseToTheGroundHaveNoHoles) {
     const std::string folder = RealMeshFolder();
     if (folder.empty()) GTEST_SKIP() << "no real elevation data beside the project";
-    struct Place { const char* what; double latitude, longitude, centreElevation; };
+    struct Place {
+        const char* what;
+        double latitude, longitude, centreElevation;
+    };
     // Decimal degrees on the data's datum: the crater rim and a steep slope south of the summit.
     const Place places[] = {{"crater rim", 35 + 21 / 60.0 + 38 / 3600.0, 138 + 43 / 60.0 + 39 / 3600.0, -3},
                             {"slope", 35.3, 138 + 44 / 60.0, -5}};
-    struct View { double bearing, angle; };
+    struct View {
+        double bearing, angle;
+    };
     const View views[] = {{0, 60}, {90, 60}, {180, 60}, {270, 60}, {0, 360}};
     for (const Place& place : places) {
         for (const View& view : views) {

@@ -19,14 +19,14 @@
 namespace kestal {
 namespace {
 
-using render_test::ScratchFolder;
-using render_test::SceneOptions;
-using render_test::SetUpScene;
-using render_test::WriteMemTerrain;
-using render_test::WriteSemTerrain;
 using peak_test::NodeLatitude;
 using peak_test::NodeLongitude;
 using peak_test::ThreeSummits;
+using render_test::SceneOptions;
+using render_test::ScratchFolder;
+using render_test::SetUpScene;
+using render_test::WriteMemTerrain;
+using render_test::WriteSemTerrain;
 
 const PeakSight* Find(const std::vector<PeakSight>& sights, const std::string& name) {
     for (const PeakSight& sight : sights)
@@ -39,7 +39,10 @@ TEST(PeakSight, ListsThePeaksInThePictureAndTellsWhichAreSeen) {
     ScratchFolder folder("peaks");
     scene.Write(folder.Path());
 
-    struct Case { const char* what; DrawMode mode; };
+    struct Case {
+        const char* what;
+        DrawMode mode;
+    };
     const Case cases[] = {{"colour", DrawMode::Colour}, {"line drawing", DrawMode::LineDrawing}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,9 +64,9 @@ TEST(PeakSight, ListsThePeaksInThePictureAndTellsWhichAreSeen) {
         // Where the peak must lie: the eye and the summit carried from the data's datum to WGS84.
         const double north = 12.0 / 3600, east = -12.0 / 3600;
         const double eyeHeight = options.eyeHeight + 100;
-        const independent::Sight sight = independent::SightOf(
-            {scene.eyeLatitude + north, scene.eyeLongitude + east, eyeHeight},
-            {scene.inView.latitude + north, scene.inView.longitude + east, scene.inView.height});
+        const independent::Sight sight =
+            independent::SightOf({scene.eyeLatitude + north, scene.eyeLongitude + east, eyeHeight},
+                                 {scene.inView.latitude + north, scene.inView.longitude + east, scene.inView.height});
         const independent::PanoramaFrame frame{options.W, options.H, options.pictureAngle, options.bearing,
                                                options.centreElevation};
         EXPECT_NEAR(seen.x, frame.Column(sight.azimuth), 1.0);
@@ -77,7 +80,10 @@ TEST(PeakSight, ListsThePeaksInThePictureAndTellsWhichAreSeen) {
 TEST(PeakSight, APeakOnEitherSideOfTheViewpointLiesAtItsAzimuth) {
     // Facing east, the picture's left half is drawn by the north pass and its right half by the
     // south pass, each in its own azimuth frame; a peak on either side lies at its azimuth.
-    struct Case { const char* what; double latitudeOffset, longitudeOffset; };
+    struct Case {
+        const char* what;
+        double latitudeOffset, longitudeOffset;
+    };
     const Case cases[] = {
         {"north-east, in the north pass's half", 0.06, 0.08},
         {"south-east, in the south pass's half", -0.06, 0.08},
@@ -86,8 +92,8 @@ TEST(PeakSight, APeakOnEitherSideOfTheViewpointLiesAtItsAzimuth) {
     // A plain at 100 m with a hill of 400 m at each place.
     const double eyeLatitude = SceneOptions{}.latitude, eyeLongitude = SceneOptions{}.longitude;
     const auto summitOf = [&](const Case& c) {
-        return PeakPlace{"丘", NodeLatitude(eyeLatitude + c.latitudeOffset), NodeLongitude(eyeLongitude + c.longitudeOffset),
-                         400};
+        return PeakPlace{"丘", NodeLatitude(eyeLatitude + c.latitudeOffset),
+                         NodeLongitude(eyeLongitude + c.longitudeOffset), 400};
     };
     WriteSemTerrain(folder.Path(), 35.7, 36.1, 138.3, 138.8, [&](double latitude, double longitude) {
         double h = 100;
@@ -151,7 +157,12 @@ TEST(PeakSight, APeakListOnWgs84KeepsItsHeightsAboveSeaLevel) {
 // there. The data here end 11 km north of the eye (the first-level mesh's northern edge at 36°);
 // a summit beyond them once counted as seen, the empty sky at its dot not being nearer.
 TEST(PeakSight, TellsWhatTheDrawnGroundShowsOfEachPeak) {
-    struct Case { PeakPlace peak; bool visible, known; const char* what; };
+    struct Case {
+        PeakPlace peak;
+        bool visible, known;
+        const char* what;
+    };
+    // clang-format off
     const Case cases[] = {
         {{"近い峰", NodeLatitude(35.9 + 6 / 111.0), NodeLongitude(138.5), 800}, true, true, "inside the data"},
         {{"縁の峰", NodeLatitude(35.995), NodeLongitude(138.5 + 0.06), 900}, true, true, "at the data's edge"},
@@ -160,6 +171,7 @@ TEST(PeakSight, TellsWhatTheDrawnGroundShowsOfEachPeak) {
         {{"影の峰", NodeLatitude(35.9 + 30 / 111.0), NodeLongitude(138.5), 900}, false, true,
          "beyond the data, behind the near summit"},
     };
+    // clang-format on
     ScratchFolder folder("peak-data-edge");
     // A plain at 100 m with the summits inside the data; nothing is written north of 36°.
     WriteSemTerrain(folder.Path(), 35.7, 35.99, 138.2, 138.9, [&](double latitude, double longitude) {

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,9 +43,9 @@ constexpr double kEyeHeight = 40;
 // The picture: a cylindrical panorama, dots proportional to azimuth and elevation.
 
 struct PanoramaView {
-    int W = 1280, H = 650;       // dots
-    double pictureAngle = 16;    // degrees across the width
-    double bearing = 10;         // degrees from north through east, the picture's centre column
+    int W = 1280, H = 650;        // dots
+    double pictureAngle = 16;     // degrees across the width
+    double bearing = 10;          // degrees from north through east, the picture's centre column
     double centreElevation = 9.5; // degrees, the picture's centre row
 
     // The options that draw this picture from the eye's place.
@@ -81,7 +81,8 @@ struct LinePicture {
     std::vector<std::uint8_t> line; // 1 where a line dot is, row-major from the bottom row
 
     bool Line(int row, int column) const {
-        return line[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)] != 0;
+        return line[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(column)] != 0;
     }
 };
 
@@ -115,8 +116,8 @@ std::optional<LinePicture> ReadLinePicture(const std::string& path) {
     picture.line.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
-            const std::uint8_t byte = b[dataOffset + static_cast<std::size_t>(row) * rowBytes +
-                                        static_cast<std::size_t>(column / 8)];
+            const std::uint8_t byte =
+                b[dataOffset + static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(column / 8)];
             const int bit = (byte >> (7 - column % 8)) & 1;
             picture.line[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
                          static_cast<std::size_t>(column)] = bit == lineBit ? 1 : 0;
@@ -177,10 +178,10 @@ constexpr GeodeticPoint kSummit{35.36083, 138.72722, 3776};
 
 struct SourceCase {
     const char* what;
-    const char* sourceSlot;   // the source option, or "" for the engine's automatic choice
-    const char* dataSlot;     // "/R" with the data's place, relative to the drawing's folder
-    const char* dataFile;     // a file the source reads, within the real data
-    double datumShiftNorth;   // arc seconds from the data's datum to WGS84
+    const char* sourceSlot; // the source option, or "" for the engine's automatic choice
+    const char* dataSlot;   // "/R" with the data's place, relative to the drawing's folder
+    const char* dataFile;   // a file the source reads, within the real data
+    double datumShiftNorth; // arc seconds from the data's datum to WGS84
     double datumShiftEast;
     double rowStep, columnStep; // arc seconds between grid nodes, north-south and east-west
 };
@@ -189,6 +190,7 @@ struct SourceCase {
 // longitude 12" more than its WGS84 ones, so a position given on that grid (the nodes, and the
 // viewpoint of the options) lies at 12" more latitude and 12" less longitude in WGS84. The USGS
 // file is on WGS84.
+// clang-format off
 constexpr SourceCase kSources[] = {
     {"250 m mesh, chosen by name", "/*GSI", "/Rdem/gsi250/x", "gsi250/5338.SEM", 12, -12, 7.5, 11.25},
     {"250 m mesh, found by the automatic choice", "", "/Rdem/gsi250/x", "gsi250/5338.SEM", 12, -12, 7.5,
@@ -196,6 +198,7 @@ constexpr SourceCase kSources[] = {
     {"50 m mesh", "/*MEM", "/Rdem/gsi50/x", "gsi50/533817.MEM", 12, -12, 1.5, 2.25},
     {"30\" USGS file", "/*USGS", "/Rdem/usgs/JN_DEM.BIL", "usgs/JN_DEM.BIL", 0, 0, 30, 30},
 };
+// clang-format on
 
 TEST(RealTerrain, MtFujiSummitIsDrawnWhereTheEllipsoidPutsIt) {
     const std::string realData = RealDataFolder();
@@ -224,8 +227,7 @@ TEST(RealTerrain, MtFujiSummitIsDrawnWhereTheEllipsoidPutsIt) {
 
         // Where the real summit must appear.
         const GeodeticPoint eye{DegreesOf(kViewLatitudeDegrees, kViewLatitudeMinutes, c.datumShiftNorth),
-                                DegreesOf(kViewLongitudeDegrees, kViewLongitudeMinutes, c.datumShiftEast),
-                                kEyeHeight};
+                                DegreesOf(kViewLongitudeDegrees, kViewLongitudeMinutes, c.datumShiftEast), kEyeHeight};
         const Sight sight = SightOf(eye, kSummit);
         const double expectedColumn = view.Column(sight.azimuth), expectedRow = view.Row(sight.elevation);
         ASSERT_GT(expectedColumn, 0);
@@ -249,10 +251,9 @@ TEST(RealTerrain, MtFujiSummitIsDrawnWhereTheEllipsoidPutsIt) {
         EXPECT_LT(top->row, view.H - 1) << "the mountain runs out of the picture's top";
 
         const std::string figures = "expected column " + std::to_string(expectedColumn) + " row " +
-                                    std::to_string(expectedRow) + ", drawn at column " +
-                                    std::to_string(top->column) + " row " + std::to_string(top->row) +
-                                    ", tolerance " + std::to_string(tolerance) + " dots, summit " +
-                                    std::to_string(sight.distance) + " m away";
+                                    std::to_string(expectedRow) + ", drawn at column " + std::to_string(top->column) +
+                                    " row " + std::to_string(top->row) + ", tolerance " + std::to_string(tolerance) +
+                                    " dots, summit " + std::to_string(sight.distance) + " m away";
         EXPECT_NEAR(top->column, expectedColumn, tolerance) << figures;
         EXPECT_NEAR(top->row, expectedRow, tolerance) << figures;
     };
@@ -306,7 +307,8 @@ TEST(RealTerrain, TheFullCircleFromTheSummitHasNoCrack) {
     ASSERT_EQ(width, 1280);
     ASSERT_EQ(b.size(), offset + static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(height));
     auto dot = [&](int x, int row) {
-        return b.data() + offset + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        return b.data() + offset +
+               (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
     };
     auto differ = [](const std::uint8_t* p, const std::uint8_t* q) {
         return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
@@ -331,8 +333,8 @@ TEST(RealTerrain, AHeightOnWgs84IsAboveSeaLevel) {
         SCOPED_TRACE(c.what);
         fixtures::TempFolder folder;
         std::filesystem::create_directory_symlink(realData, folder.Path() + "/dem");
-        std::vector<std::string> slots = {"FUJI", c.dataSlot, "/WGS84", "/B35.1000", "/L138.4100", "/A40",
-                                          "/X64", "/Y16", "/P10"};
+        std::vector<std::string> slots = {"FUJI", c.dataSlot, "/WGS84", "/B35.1000", "/L138.4100",
+                                          "/A40", "/X64",     "/Y16",   "/P10"};
         if (c.sourceSlot[0] != '\0') slots.emplace_back(c.sourceSlot);
         ASSERT_EQ(RunEngineIn(folder.Path(), slots), 0);
         const std::string console = ReadText(folder.Path() + "/console.txt");

@@ -30,17 +30,17 @@ constexpr std::uint8_t kSkyRed = 1, kSkyGreen = 2, kSkyBlue = 3;
 
 struct SceneOptions {
     double latitude = 35.9, longitude = 138.5; // viewpoint, decimal degrees (the data's datum)
-    double eyeHeight = 10;        // metres above the ground
-    double bearing = 0;           // degrees from north through east
-    double pictureAngle = 60;     // degrees across the width
-    double centreElevation = -1.5; // degrees
-    double farthest = 150000;     // metres
+    double eyeHeight = 10;                     // metres above the ground
+    double bearing = 0;                        // degrees from north through east
+    double pictureAngle = 60;                  // degrees across the width
+    double centreElevation = -1.5;             // degrees
+    double farthest = 150000;                  // metres
     int W = 640, H = 160;
     double aspect = 1.0;
     DrawMode mode = DrawMode::Colour;
     SceneKind scene = SceneKind::Auto;
     SourceKind source = SourceKind::Gsi; // Gsi (250 m files), Mesh50 or NoTerrain
-    double turbidity = 0;         // clear air unless a test asks for haze
+    double turbidity = 0;                // clear air unless a test asks for haze
     float seaLevel = -0.0005f;
     float snowLine = 2900;
 };
@@ -189,7 +189,8 @@ inline int SkyDotsBelowTerrain(const Engine& engine) {
     auto sky = [&](int row, int column) {
         auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(column);
         if (engine.picture.green[r][c] != engine.sky.green[r]) return false;
-        return grey || (engine.picture.red[r][c] == engine.sky.red[r] && engine.picture.blue[r][c] == engine.sky.blue[r]);
+        return grey ||
+               (engine.picture.red[r][c] == engine.sky.red[r] && engine.picture.blue[r][c] == engine.sky.blue[r]);
     };
     const int W = settings.W, H = settings.H;
     std::vector<int> top(static_cast<std::size_t>(W), -1);
@@ -222,8 +223,7 @@ inline int SkyDotsInRows(const Engine& engine, int firstRow, int lastRow) {
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() /
-                ("kestal-render-" + name + "-" + std::to_string(::getpid()))) {
+        : path_(std::filesystem::temp_directory_path() / ("kestal-render-" + name + "-" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -24,7 +24,9 @@ using render_test::SceneOptions;
 constexpr double kViewLatitude = 35.9, kViewLongitude = 138.5;
 constexpr double kPlainHeight = 100, kPeakRise = 1500, kPeakRadius = 2500; // metres
 
-struct Peak { double bearing, distanceKm; };
+struct Peak {
+    double bearing, distanceKm;
+};
 constexpr Peak kPeaks[] = {{0, 40}, {45, 30}, {80, 35}, {170, 50}, {280, 25}};
 
 // The grid node (cell centre of the 250 m grid) nearest to a point.
@@ -53,7 +55,9 @@ double TerrainHeight(double latitude, double longitude) {
 
 // Position on the ellipsoid in Earth-centred coordinates, written from the reduced-latitude form
 // of the ellipsoid rather than the engine's own formulas.
-struct Cartesian { double x, y, z, radius; };
+struct Cartesian {
+    double x, y, z, radius;
+};
 
 Cartesian OnEllipsoid(double latitudeDegrees, double longitudeDegrees, double height) {
     const double a = 6378137, e2 = 0.006694380002756626, b = a * std::sqrt(1 - e2);
@@ -110,6 +114,7 @@ struct SummitCase {
     int peak; // index into kPeaks
 };
 
+// clang-format off
 constexpr SummitCase summitCases[] = {
     {"north pass, due north", 0, 0},
     {"north pass, off centre to the right", 35, 1},
@@ -117,6 +122,7 @@ constexpr SummitCase summitCases[] = {
     {"south pass, facing south", 180, 3},
     {"south pass, facing west", 270, 4},
 };
+// clang-format on
 
 TEST_F(SweepTest, SummitIsDrawnWhereTheEllipsoidPutsIt) {
     for (const SummitCase& c : summitCases) {
@@ -170,7 +176,7 @@ private:
 
 struct PassCase {
     const char* what;
-    double viewDirection, pictureAngle; // bearing + 90, degrees
+    double viewDirection, pictureAngle;         // bearing + 90, degrees
     std::vector<std::pair<int, double>> passes; // pass flag (1 south), reference direction
 };
 
@@ -252,10 +258,10 @@ TEST_F(SweepTest, StopRequestEndsThePassesBetweenRows) {
     }
 }
 
-// A flat-topped ridge running north to south between 18.9 and 19.9 km east (or west) of the viewpoint: seen facing east or
-// west it stands at the picture's centre, where the two passes meet. Regression: the quads just south
-// of the viewpoint's row, beyond the north pass's margin columns but nearer than 20 km, were cut at
-// the seam by the south pass and drawn by neither, which left a notch of sky in the ridge.
+// A flat-topped ridge running north to south between 18.9 and 19.9 km east (or west) of the viewpoint: seen facing east
+// or west it stands at the picture's centre, where the two passes meet. Regression: the quads just south of the
+// viewpoint's row, beyond the north pass's margin columns but nearer than 20 km, were cut at the seam by the south pass
+// and drawn by neither, which left a notch of sky in the ridge.
 double RidgeHeight(double latitude, double longitude) {
     double east = (longitude - kViewLongitude) * 111320 * std::cos(Radians(latitude));
     double north = (latitude - kViewLatitude) * 111000;
@@ -321,7 +327,11 @@ TEST(DrawTerrain, TheFullCircleHasNoCrackWhereThePassesMeet) {
         const double east = (longitude - kViewLongitude) * 90000;
         return std::max(100.0, 3000 - 0.8 * std::hypot(north, east));
     });
-    struct Case { double latitudeOffset, eyeHeight; RenderPath path; const char* what; };
+    struct Case {
+        double latitudeOffset, eyeHeight;
+        RenderPath path;
+        const char* what;
+    };
     const Case cases[] = {
         {0.0, 2, RenderPath::Fast, "fast path, the eye midway between node rows"},
         {0.0, 2, RenderPath::Straightforward, "straightforward path, midway between node rows"},

@@ -56,7 +56,7 @@ SkyObjectsInput Objects(const SkyFrame& frame) {
 
 TEST(ProjectSkyObject, PlacesByBearingAndAltitude) {
     struct Case {
-        double a0;              // degrees
+        double a0;                // degrees
         double azimuth, altitude; // degrees
         std::optional<std::array<int, 2>> dot;
         const char* what;

@@ -56,6 +56,7 @@ TEST(TanClamped, HoldsTheValueNearTheQuarterTurn) {
     }
 }
 
+// clang-format off
 constexpr OneArgumentCase kArcSinCases[] = {
     {1, kPi / 2, "one"},
     {-1, -kPi / 2, "minus one"},
@@ -63,6 +64,7 @@ constexpr OneArgumentCase kArcSinCases[] = {
     {-0.5, -kPi / 6, "minus one half"},
     {0, 0, "zero"},
 };
+// clang-format on
 
 TEST(ArcSin, IsTheInverseOfSine) {
     for (const OneArgumentCase& c : kArcSinCases) {
@@ -159,6 +161,7 @@ TEST(SkyPositions, KeepTheRightAscensionWithinOneTurnAtAnyTime) {
         double t;
         const char* what;
     };
+    // clang-format off
     const Case cases[] = {
         {SunPosition, 1e7, "the sun, some 27000 years on"},
         {SunPosition, 1e20, "the sun, 1e20 days"},
@@ -167,6 +170,7 @@ TEST(SkyPositions, KeepTheRightAscensionWithinOneTurnAtAnyTime) {
         {JupiterPosition, 1e20, "Jupiter, 1e20 days"},
         {SaturnPosition, -1e60, "Saturn, 1e60 days before"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const SkyPosition p = c.position(c.t);
         EXPECT_GE(p.rightAscension, 0) << c.what;
@@ -214,8 +218,8 @@ TEST(EquatorialToHorizontal, FindsTheBearingOfTheStar) {
 TEST(EquatorialToHorizontal, LiftsByTheRefractionOfTheAir) {
     struct Case {
         double latitude, hourAngle, declination, height;
-        double trueAltitude;                   // degrees
-        double lowestLift, highestLift;        // arcminutes
+        double trueAltitude;            // degrees
+        double lowestLift, highestLift; // arcminutes
         const char* what;
     };
     constexpr Case cases[] = {
@@ -225,8 +229,8 @@ TEST(EquatorialToHorizontal, LiftsByTheRefractionOfTheAir) {
         {0, 80, 0, 0, 10, 5.4, 5.7, "10 degrees up"},
     };
     for (const Case& c : cases) {
-        const HorizontalPosition p = EquatorialToHorizontal(Observer(c.latitude, 100), Star(100 - c.hourAngle, c.declination),
-                                                            false, c.height);
+        const HorizontalPosition p =
+            EquatorialToHorizontal(Observer(c.latitude, 100), Star(100 - c.hourAngle, c.declination), false, c.height);
         const double lift = (p.altitude - c.trueAltitude * kDegree) / kArcminute;
         EXPECT_GT(lift, c.lowestLift) << c.what;
         EXPECT_LT(lift, c.highestLift) << c.what;

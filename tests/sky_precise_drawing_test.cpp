@@ -49,8 +49,7 @@ Reference ReferenceAt(double dayNumber) {
     Reference r;
     double eo = 0;
     // UT1 is taken as UTC, as the engine takes its day number; no pressure, so no refraction.
-    eraApco13(ERFA_DJ00, dayNumber, 0, kLongitude * kDegree, kLatitude * kDegree, 0, 0, 0, 0, 0, 0, 0,
-              &r.astrom, &eo);
+    eraApco13(ERFA_DJ00, dayNumber, 0, kLongitude * kDegree, kLatitude * kDegree, 0, 0, 0, 0, 0, 0, 0, &r.astrom, &eo);
     double tai1 = 0, tai2 = 0;
     eraUtctai(ERFA_DJ00, dayNumber, &tai1, &tai2);
     eraTaitt(tai1, tai2, &r.tt1, &r.tt2);
@@ -109,8 +108,8 @@ Observed ObservedStar(double ra, double dec, double dayNumber, double east = 0, 
     double aob = 0, zob = 0, hob = 0, dob = 0, rob = 0, eo = 0;
     const double masToRadians = kDegree / 3.6e6;
     eraAtco13(ra * kDegree, dec * kDegree, east * masToRadians / std::cos(dec * kDegree), north * masToRadians, 0, 0,
-              ERFA_DJ00, dayNumber, 0, kLongitude * kDegree,
-              kLatitude * kDegree, 0, 0, 0, 0, 0, 0, 0, &aob, &zob, &hob, &dob, &rob, &eo);
+              ERFA_DJ00, dayNumber, 0, kLongitude * kDegree, kLatitude * kDegree, 0, 0, 0, 0, 0, 0, 0, &aob, &zob, &hob,
+              &dob, &rob, &eo);
     return {aob / kDegree, 90 - zob / kDegree};
 }
 
@@ -138,9 +137,7 @@ template <typename Condition> std::optional<double> FirstHour(double dayNumber, 
     return std::nullopt;
 }
 
-double DayNumberOfYear(int year) {
-    return (year - 2000) * 365.25 - 0.5;
-}
+double DayNumberOfYear(int year) { return (year - 2000) * 365.25 - 0.5; }
 
 // A 24-bit picture read back.
 struct Picture {
@@ -216,8 +213,7 @@ Spot LitSpot(const Picture& picture, double x, double y, int reach) {
     Spot spot;
     for (int py = static_cast<int>(y) - reach; py <= static_cast<int>(y) + reach; ++py) {
         for (int px = static_cast<int>(x) - reach; px <= static_cast<int>(x) + reach; ++px) {
-            if (px < 0 || py < 0 || px >= picture.width || py >= picture.height || !picture.Lit(px, py))
-                continue;
+            if (px < 0 || py < 0 || px >= picture.width || py >= picture.height || !picture.Lit(px, py)) continue;
             spot.x += px;
             spot.y += py;
             ++spot.count;
@@ -252,8 +248,7 @@ TEST_F(PreciseDrawing, SunMoonAndPlanetsStandWhereTheEphemerisPutsThem) {
                 Reference r = ReferenceAt(at);
                 const Observed sun = ObservedBody(Body::Sun, r);
                 if (body == Body::Sun) return sun.altitude > 20;
-                if (body == Body::Venus ? sun.altitude > -4 || sun.altitude < -12 : sun.altitude > -8)
-                    return false;
+                if (body == Body::Venus ? sun.altitude > -4 || sun.altitude < -12 : sun.altitude > -8) return false;
                 double toward[3], sunToward[3];
                 ObservedBody(Body::Sun, r, sunToward);
                 const Observed seen = ObservedBody(body, r, toward);
@@ -337,8 +332,8 @@ TEST_F(PreciseDrawing, TheMoonsLitSideFacesTheSun) {
         // The disc is drawn around the dot nearest to the moon's place.
         const double seen = std::atan2(lit.x - std::nearbyint(x), lit.y - std::nearbyint(y)) / kDegree;
         double difference = std::fmod(seen - expected + 540, 360.0) - 180;
-        EXPECT_NEAR(difference, 0, 3)
-            << c.year << " day " << *when << ": lit side at " << seen << ", sun at " << expected;
+        EXPECT_NEAR(difference, 0, 3) << c.year << " day " << *when << ": lit side at " << seen << ", sun at "
+                                      << expected;
     }
 }
 

@@ -19,12 +19,8 @@ namespace {
 constexpr double kDegree = std::numbers::pi / 180;
 constexpr double kJ2000 = 2451545.0; // Julian date of 2000-01-01 12:00
 
-double Hours(double h, double m, double s) {
-    return (h + m / 60 + s / 3600) * 15;
-}
-double Degrees(double d, double m, double s) {
-    return d + m / 60 + s / 3600;
-}
+double Hours(double h, double m, double s) { return (h + m / 60 + s / 3600) * 15; }
+double Degrees(double d, double m, double s) { return d + m / 60 + s / 3600; }
 
 // The difference of two right ascensions in degrees, across 0/360.
 double RaDifference(double a, double b) {
@@ -43,12 +39,14 @@ struct PlaceCase {
 };
 
 TEST(PreciseSky, GeocentricPlacesMatchPublishedFigures) {
+    // clang-format off
     const PlaceCase cases[] = {
         {"sun 1992-10-13 0h", SkyBody::Sun, 2448908.5, Hours(13, 13, 30.749), -Degrees(7, 47, 1.74), 0.0003},
         {"moon 1992-04-12 0h", SkyBody::Moon, 2448724.5, 134.688470, 13.768368, 0.002},
         {"Venus 1992-12-20 0h", SkyBody::Venus, 2448976.5, Hours(21, 4, 41.454), -Degrees(18, 53, 16.84),
          0.0005},
     };
+    // clang-format on
     for (const PlaceCase& c : cases) {
         const ApparentPlace place = GeocentricPlace(c.body, c.julianDate - kJ2000);
         EXPECT_NEAR(RaDifference(place.rightAscension / kDegree, c.rightAscension), 0, c.tolerance) << c.what;
@@ -101,8 +99,7 @@ TEST(PreciseSky, TheCatalogueStarsMoveByTheirProperMotions) {
     double ra = 0, dec = 0;
     MovedPlace(catalogue[0], motions[0], 90, ra, dec);
     EXPECT_NEAR((dec / kDegree - catalogue[0].declination) * 3600, -1223.08 * 90 / 1000, 0.01);
-    EXPECT_NEAR((ra / kDegree - catalogue[0].rightAscension) * 3600 * std::cos(dec),
-                -546.01 * 90 / 1000, 0.05);
+    EXPECT_NEAR((ra / kDegree - catalogue[0].rightAscension) * 3600 * std::cos(dec), -546.01 * 90 / 1000, 0.05);
 }
 
 // Theta Persei's motion in Meeus's example of precession: 0.03425 s and -0.0895" a year, carried

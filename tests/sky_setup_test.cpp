@@ -64,8 +64,7 @@ std::string Show(const std::array<int, 3>& rgb) {
 
 // The day number of the first moment after start (days) at which the sun's altitude, seen from the
 // view, satisfies want; steps of one minute.
-template <typename Want>
-double FindMoment(const ViewSpec& view, double start, Want want) {
+template <typename Want> double FindMoment(const ViewSpec& view, double start, Want want) {
     for (int minute = 0; minute < 60 * 24 * 60; ++minute) {
         const double day = start + minute / 1440.0;
         ObserverTime observer;
@@ -147,7 +146,6 @@ TEST(SetUpSky, PaintsOneGreyPerRowInTheGreenPlane) {
         EXPECT_EQ(sky.engine.picture.red[y][0], 3) << c.what << ": red plane untouched";
     }
 }
-
 
 TEST(SetUpSky, LightsTheTerrainByTheColourMode) {
     struct Case {
@@ -251,7 +249,8 @@ TEST(SetUpSky, ServesTheConsoleBeforeEveryRow) {
 struct TimedSky : SkyEngine {
     HorizontalPosition sun, moon;
     template <typename Want>
-    TimedSky(DrawMode mode, double turbidity, bool faceMoon, Want want) : SkyEngine(mode, turbidity, 320, 200, 320 / (40 * kDegree)) {
+    TimedSky(DrawMode mode, double turbidity, bool faceMoon, Want want)
+        : SkyEngine(mode, turbidity, 320, 200, 320 / (40 * kDegree)) {
         ViewSpec& view = *engine.view;
         UseTokyo(view);
         engine.settings.sunOption = 1;
@@ -267,8 +266,9 @@ struct TimedSky : SkyEngine {
         view.centreElevation = faced.altitude / kDegree;
     }
     int Column(double azimuth) const {
-        return static_cast<int>(std::lround((std::remainder(azimuth - engine.view->passReferenceDirection * kDegree, 2 * kPi)) *
-                                                engine.settings.Hs + engine.settings.W / 2.0));
+        return static_cast<int>(std::lround(
+            (std::remainder(azimuth - engine.view->passReferenceDirection * kDegree, 2 * kPi)) * engine.settings.Hs +
+            engine.settings.W / 2.0));
     }
 };
 
@@ -327,9 +327,11 @@ TEST(SetUpSky, LowSunBlendsDawnAndDayAndBrightensTowardTheSun) {
 }
 
 TEST(SetUpSky, MoonlitNightIsGreyAndShowsTheMoonAndStars) {
-    TimedSky sky(DrawMode::Colour, 1, true, [](const HorizontalPosition& sun, const HorizontalPosition& moon, double age) {
-        return sun.altitude < -15 * kDegree && moon.altitude > 30 * kDegree && std::abs(age - kHalfSynodicMonth) < 1;
-    });
+    TimedSky sky(DrawMode::Colour, 1, true,
+                 [](const HorizontalPosition& sun, const HorizontalPosition& moon, double age) {
+                     return sun.altitude < -15 * kDegree && moon.altitude > 30 * kDegree &&
+                            std::abs(age - kHalfSynodicMonth) < 1;
+                 });
     SetUpSky(sky.engine);
     const int grey = sky.engine.sky.red[0];
     EXPECT_GT(grey, 8);

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -61,6 +61,7 @@ TEST(Drawing, TheEyeStandsTwoMetresAboveTheFixture) {
         std::string arguments;
         double ground;
     };
+    // clang-format off
     const Case cases[] = {
         {"250 m full files", [](const std::string& f) { fixtures::WriteSemFile(f, 53, 38, MeshForm::Full, Flat); },
          "OUT '/*GSI' /B35.4017 /L138.4336", 700.0},
@@ -83,6 +84,7 @@ TEST(Drawing, TheEyeStandsTwoMetresAboveTheFixture) {
         {"a USGS file in feet", [](const std::string& f) { fixtures::WriteDcwFile(f + "/HAITI.BIL", 4, Flat); },
          "OUT '/*USGS' /RHAITI.BIL /B18.3000 /L-72.1500", 2297 * 0.3048},
     };
+    // clang-format on
     for (const Case& c : cases) {
         fixtures::TempFolder folder;
         c.write(folder.Path());
@@ -102,8 +104,8 @@ TEST(Drawing, AnEyeOnAColumnOfTheThirtySecondGridIsDrawn) {
         return 300 + 200 * std::sin(latitude * 40) * std::cos(longitude * 30);
     });
     for (const char* longitude : {"/L-72.1500", "/L-72.1530", "/L-72.1600", "/L-72.4100", "/L-73.0030", "/L-71.5900"}) {
-        const EngineRun run =
-            RunEngineIn(folder.Path(), std::string("OUT '/*USGS' /RHAITI.BIL /B18.3000 /C20 /X64 /Y32 /P30 ") + longitude);
+        const EngineRun run = RunEngineIn(
+            folder.Path(), std::string("OUT '/*USGS' /RHAITI.BIL /B18.3000 /C20 /X64 /Y32 /P30 ") + longitude);
         EXPECT_EQ(run.status, 0) << longitude << "\n" << run.output;
         EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/OUT.BMP")) << longitude;
         std::filesystem::remove(folder.Path() + "/OUT.BMP");
@@ -113,8 +115,13 @@ TEST(Drawing, AnEyeOnAColumnOfTheThirtySecondGridIsDrawn) {
 // A FIFO in a mesh file's place, or a mesh file shorter than the records it holds, used to be drawn
 // as sea in silence: the drawing's report names it, and says why.
 TEST(Drawing, AMeshFileThatCannotBeUsedIsNamed) {
-    struct Case { const char* what; std::function<void(const std::string& folder)> write; std::string arguments;
-                  const char* label; const char* named; };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> write;
+        std::string arguments;
+        const char* label;
+        const char* named;
+    };
     auto truncate = [](const std::string& path, std::uintmax_t size) { std::filesystem::resize_file(path, size); };
     const Case cases[] = {
         {"a FIFO as the 250 m file", [](const std::string& f) { ::mkfifo((f + "/5338.SEM").c_str(), 0600); },

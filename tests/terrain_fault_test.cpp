@@ -59,8 +59,8 @@ TEST(DataFileThatIsAFifo, NeverBlocksTheEngine) {
         fixtures::TempFolder folder;
         if (std::string(c.what) == "the Kashmir data file") std::ofstream(folder.Path() + "/SEM.IDX") << "523800\r\n";
         for (const std::string& name : c.fifos) ASSERT_EQ(::mkfifo((folder.Path() + "/" + name).c_str(), 0600), 0);
-        const fixtures::ChildEnd end = fixtures::RunInChild([&] { return DrawIn(folder.Path(), c.slots); },
-                                                            {.watchdogSeconds = 30});
+        const fixtures::ChildEnd end =
+            fixtures::RunInChild([&] { return DrawIn(folder.Path(), c.slots); }, {.watchdogSeconds = 30});
         EXPECT_FALSE(end.blocked()) << c.what << ": the engine waited on the FIFO";
         EXPECT_TRUE(end.exited && end.status == 0) << c.what << ": signal " << end.signal;
     }
@@ -70,10 +70,12 @@ TEST(DataFileThatIsAFifo, OpensAsAccessDeniedAtOnce) {
     fixtures::TempFolder folder;
     const std::string path = folder.Path() + "/5339.SEM";
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    const fixtures::ChildEnd end = fixtures::RunInChild([&] {
-        std::FILE* file = nullptr;
-        return OpenReadOnly(path, file);
-    }, {.watchdogSeconds = 30});
+    const fixtures::ChildEnd end = fixtures::RunInChild(
+        [&] {
+            std::FILE* file = nullptr;
+            return OpenReadOnly(path, file);
+        },
+        {.watchdogSeconds = 30});
     ASSERT_TRUE(end.exited) << "the open waited for a writer";
     EXPECT_EQ(end.status, kAccessDenied);
 }

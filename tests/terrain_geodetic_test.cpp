@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "engine/run_report.h"
-#include "terrain/geodetic_setup.h"
 #include "formats/usgs_dcw.h"
+#include "terrain/geodetic_setup.h"
 #include "tests/terrain_test_support.h"
 
 namespace kestal::testing {
@@ -18,7 +18,11 @@ using fixtures::MeshForm;
 constexpr const char* kOutOfRange = "経緯度の指定値が範囲を超えています";
 
 TEST(DegreesFromSexagesimal, ReadsDegreesMinutesSeconds) {
-    struct Case { double packed; double expected; const char* what; };
+    struct Case {
+        double packed;
+        double expected;
+        const char* what;
+    };
     const Case cases[] = {
         {35.4017, 35 + 40 / 60.0 + 17 / 3600.0, "35°40'17\""},
         {138.4336, 138 + 43 / 60.0 + 36 / 3600.0, "138°43'36\""},
@@ -67,7 +71,11 @@ TEST(GeodeticSetUp, PlacesTheViewpointOnThe250mGrid) {
 }
 
 TEST(GeodeticSetUp, TheGridWidthFollowsTheFarthestDistance) {
-    struct Case { double distance; int meshesWest, meshesEast; const char* what; };
+    struct Case {
+        double distance;
+        int meshesWest, meshesEast;
+        const char* what;
+    };
     const Case cases[] = {
         {150000, 2, 2, "150 km: five meshes"},
         {10000, 1, 1, "a short view still has a mesh to each side"},
@@ -139,7 +147,12 @@ TEST(GeodeticSetUp, NoTerrainHasAFixedSmallGrid) {
 }
 
 TEST(GeodeticSetUp, AViewpointOutsideTheDataStopsTheDrawing) {
-    struct Case { SourceKind source; double latitude, longitude; int messages; const char* what; };
+    struct Case {
+        SourceKind source;
+        double latitude, longitude;
+        int messages;
+        const char* what;
+    };
     const Case cases[] = {
         {SourceKind::Gsi, 19.5400, 138.0, 1, "19.9° N with GSI data"},
         {SourceKind::Automatic, 20.0, 138.0, 0, "20° N is inside"},
@@ -189,7 +202,12 @@ TEST(GeodeticSetUp, AMissingKashmirFileAbortsTheRun) {
 constexpr double kB = 35.4017, kL = 138.4336;
 
 TEST(GeodeticSetUp, TheEyeStandsAboveTheGroundOfEverySource) {
-    struct Case { const char* what; SourceKind source; double latitude, longitude; std::function<void(SetUpRig&)> write; };
+    struct Case {
+        const char* what;
+        SourceKind source;
+        double latitude, longitude;
+        std::function<void(SetUpRig&)> write;
+    };
     auto flat = [](double, double) { return 700.0; };
     const Case cases[] = {
         {"250 m full file", SourceKind::Gsi, kB, kL,
@@ -232,13 +250,19 @@ TEST(GeodeticSetUp, TheEyeStandsAboveTheGroundOfEverySource) {
         EXPECT_NEAR(rig.engine.terrain.groundHeight, ground, 1e-3) << c.what;
         EXPECT_NEAR(rig.engine.view->height, ground + 2, 1e-3) << c.what;
         char line[160];
-        std::snprintf(line, sizeof line, "視点の位置.高さ :    2.0 m    （標高表示）    :%7.1f m above sea level", ground + 2);
+        std::snprintf(line, sizeof line, "視点の位置.高さ :    2.0 m    （標高表示）    :%7.1f m above sea level",
+                      ground + 2);
         EXPECT_EQ(rig.console.Line(1), line) << c.what;
     }
 }
 
 TEST(GeodeticSetUp, TheEyeHeightFollowsTheOption) {
-    struct Case { float optionHeight; double seaLevelHeight; double eye; const char* what; };
+    struct Case {
+        float optionHeight;
+        double seaLevelHeight;
+        double eye;
+        const char* what;
+    };
     const Case cases[] = {
         {2.0f, 0, 122.0, "/C2: 2 m above the ground"},
         {0.0f, 0, 120.0, "/C0: on the ground"},
@@ -262,9 +286,9 @@ TEST(GeodeticSetUp, TheGroundIsTheTerrainAtTheViewpointsExactPlace) {
     struct Case {
         const char* what;
         SourceKind source;
-        double latitude, longitude;        // DD.MMSS
+        double latitude, longitude;                   // DD.MMSS
         double rowsPerDegree, columnsPerDegree, half; // node i lies at origin + (i + half) / per degree
-        double south, west;                // the grid's origin, degrees
+        double south, west;                           // the grid's origin, degrees
         std::function<void(SetUpRig&, const fixtures::HeightFunction&)> write;
     };
     const Case cases[] = {
@@ -318,7 +342,12 @@ TEST(GeodeticSetUp, TheGroundIsTheTerrainAtTheViewpointsExactPlace) {
 // An eye below the ground draws a picture of the ground's inside; the user is told so, with both
 // heights, and the picture is still drawn.
 TEST(GeodeticSetUp, AnEyeBelowTheGroundIsReported) {
-    struct Case { float optionHeight; double seaLevelHeight; bool below; const char* what; };
+    struct Case {
+        float optionHeight;
+        double seaLevelHeight;
+        bool below;
+        const char* what;
+    };
     const Case cases[] = {
         {-1.0f, 100, true, "/A100 under ground 120 m"},
         {-1.0f, 120, false, "/A120: on the ground"},
@@ -338,8 +367,7 @@ TEST(GeodeticSetUp, AnEyeBelowTheGroundIsReported) {
             EXPECT_NE(warning.find("100.0 m above sea level"), std::string::npos) << warning;
             EXPECT_NE(warning.find("20.0 m below the ground"), std::string::npos) << warning;
             EXPECT_NE(warning.find("120.0 m above sea level"), std::string::npos) << warning;
-            EXPECT_EQ(line, "視点が地面より 20.0 m 下にあります（視点の標高 100.0 m、地面 120.0 m）")
-                << c.what;
+            EXPECT_EQ(line, "視点が地面より 20.0 m 下にあります（視点の標高 100.0 m、地面 120.0 m）") << c.what;
         } else {
             EXPECT_EQ(warning, "") << c.what;
             EXPECT_EQ(line, "") << c.what;
@@ -350,7 +378,11 @@ TEST(GeodeticSetUp, AnEyeBelowTheGroundIsReported) {
 TEST(SetViewpointFrame, PlacesTheEyeOnTheEllipsoid) {
     const double a = 6378137, e2 = 0.006694380002756626;
     const double b = 6356752.314245; // the WGS84 polar radius
-    struct Case { double latitude, longitude, height; double X, Y, Z, N; const char* what; };
+    struct Case {
+        double latitude, longitude, height;
+        double X, Y, Z, N;
+        const char* what;
+    };
     const Case cases[] = {
         {0, 0, 0, a, 0, 0, a, "on the equator at the prime meridian"},
         {0, 90, 100, 0, a + 100, 0, a, "100 m up at 90° E"},

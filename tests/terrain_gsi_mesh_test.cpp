@@ -22,7 +22,10 @@ constexpr double kFieldTolerance = 0.051; // the files keep tenths of metres
 int RowOf(int a, int t) { return (a - 50) * 320 - 1 - t; }
 
 TEST(GsiMeshForm, FollowsTheMeshMap) {
-    struct Case { int a, c, form; const char* what; };
+    struct Case {
+        int a, c, form;
+        const char* what;
+    };
     const Case cases[] = {
         {53, 39, 2, "5339 has full files"},
         {52, 39, 1, "5239 has compact files"},
@@ -42,12 +45,17 @@ TEST(ReadGsiRow, FullFilesGiveEveryNodeOfTheRow) {
     fixtures::WriteSemFile(rig.folder.Path(), 53, 38, MeshForm::Full, Slope);
     fixtures::WriteSemFile(rig.folder.Path(), 50, 38, MeshForm::Compact, Slope);
     rig.Grid(SourceKind::Gsi, 38, 38, 320);
-    struct Case { int r; const char* what; };
+    struct Case {
+        int r;
+        const char* what;
+    };
+    // clang-format off
     const Case cases[] = {
         {640, "the southern row of latitude code 53"}, {959, "the northern row of latitude code 53"},
         {639, "the northern row of latitude code 52"}, {800, "inside mesh 5338"},
         {-1, "r = -1 is the northern row of latitude code 50"}, {-320, "the southern row of code 50"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         AssembleRow(rig.engine, c.r, *rig.row);
         for (int column : {0, 1, 160, 318, 319})
@@ -70,7 +78,11 @@ TEST(ReadGsiRow, MeshesOfAWideGridFillTheirOwnColumns) {
 
 TEST(ReadGsiRow, HeightFieldsAreReadDigitByDigit) {
     // Each case puts one raw field at the start of mesh row 0 of a full file.
-    struct Case { const char* field; float expected; const char* what; };
+    struct Case {
+        const char* field;
+        float expected;
+        const char* what;
+    };
     const Case cases[] = {
         {"12345", 1234.5f, "four digits of metres and one of tenths"},
         {"00000", 0.0f, "zero"},
@@ -108,27 +120,34 @@ TEST(ReadGsiRow, CompactFilesFindTheirRowsThroughTheRowMap) {
     const int a = 51, c = 39; // 5139 has compact files
     fixtures::WriteSemFile(rig.folder.Path(), a, c, MeshForm::Compact,
                            [](double lat, double lon) { return Holes(a, lat, lon); });
-    struct Case { int t; bool stored; const char* what; };
+    struct Case {
+        int t;
+        bool stored;
+        const char* what;
+    };
+    // clang-format off
     const Case cases[] = {
         {0, true, "the first record"},       {99, true, "before the gap"},
         {100, false, "the first row not stored"}, {199, false, "the last row not stored"},
         {200, true, "the first row after the gap takes record 100"},
         {300, true, "the last stored row"}, {301, false, "not stored"}, {319, false, "not stored"},
     };
+    // clang-format on
     for (const Case& k : cases) {
         rig.row->fill(12345.0f);
         ReadGsiRow(rig.engine, RowOf(a, k.t), a, c, c, *rig.row);
         for (int column : {0, 200, 319}) {
             if (k.stored)
-                EXPECT_NEAR(rig.At(column), Slope(fixtures::Grid250Latitude(a, k.t), fixtures::Grid250Longitude(c, column)),
+                EXPECT_NEAR(rig.At(column),
+                            Slope(fixtures::Grid250Latitude(a, k.t), fixtures::Grid250Longitude(c, column)),
                             kFieldTolerance)
                     << k.what << ", t = " << k.t << ", column " << column;
-            else
-                EXPECT_EQ(rig.At(column), kNoData) << k.what << ", t = " << k.t << ", column " << column;
+            else EXPECT_EQ(rig.At(column), kNoData) << k.what << ", t = " << k.t << ", column " << column;
         }
     }
     ReadGsiRow(rig.engine, RowOf(a, 50), a, c, c, *rig.row);
-    EXPECT_NEAR(rig.At(10), Slope(fixtures::Grid250Latitude(a, 50), fixtures::Grid250Longitude(c, 10)), kFieldTolerance);
+    EXPECT_NEAR(rig.At(10), Slope(fixtures::Grid250Latitude(a, 50), fixtures::Grid250Longitude(c, 10)),
+                kFieldTolerance);
     EXPECT_EQ(rig.At(300), kNoData) << "a stored row keeps its no-data fields";
 }
 
@@ -140,18 +159,22 @@ TEST(ReadGsiRow, ARowMapSlotFollowsTheMeshBeingRead) {
     fixtures::WriteSemFile(rig.folder.Path(), 52, 39, MeshForm::Compact, [](double lat, double lon) {
         return fixtures::Grid250Latitude(52, 5) < lat ? kNaN : Slope(lat, lon) + 1000;
     });
-    struct Step { int a, t; double extra; bool stored; };
+    struct Step {
+        int a, t;
+        double extra;
+        bool stored;
+    };
+    // clang-format off
     const Step steps[] = {
         {51, 250, 0, true}, {52, 250, 1000, true}, {52, 3, 0, false}, {51, 250, 0, true}, {51, 150, 0, false},
         {52, 6, 1000, true},
     };
+    // clang-format on
     for (const Step& s : steps) {
         ReadGsiRow(rig.engine, RowOf(s.a, s.t), s.a, 39, 39, *rig.row);
         const double expected = Slope(fixtures::Grid250Latitude(s.a, s.t), fixtures::Grid250Longitude(39, 7)) + s.extra;
-        if (s.stored)
-            EXPECT_NEAR(rig.At(7), expected, kFieldTolerance) << "mesh " << s.a << "39, t = " << s.t;
-        else
-            EXPECT_EQ(rig.At(7), kNoData) << "mesh " << s.a << "39, t = " << s.t;
+        if (s.stored) EXPECT_NEAR(rig.At(7), expected, kFieldTolerance) << "mesh " << s.a << "39, t = " << s.t;
+        else EXPECT_EQ(rig.At(7), kNoData) << "mesh " << s.a << "39, t = " << s.t;
     }
 }
 
@@ -207,7 +230,12 @@ TEST(ReadGsiRow, AWesternNeighbourWithItsOwnDataKeepsIt) {
 }
 
 TEST(ReadGsiRow, FilesAreLookedForInOrderAndRemembered) {
-    struct Case { bool sem, tem, av; int status; double expected; const char* what; };
+    struct Case {
+        bool sem, tem, av;
+        int status;
+        double expected;
+        const char* what;
+    };
     const Case cases[] = {
         {true, true, true, 2, 1000, "the 250 m file comes first"},
         {false, true, true, 3, 2000, "then the 1 km file"},
@@ -240,7 +268,11 @@ TEST(ReadGsiRow, CompactKilometreRowsNotStoredGiveMinusOne) {
         const int k = static_cast<int>(std::lround((318 - (lat - a / 1.5) * 480) / 4));
         return (k >= 10 && k <= 19) ? kNaN : Slope(lat, lon);
     });
-    struct Case { int t; double expected; const char* what; };
+    struct Case {
+        int t;
+        double expected;
+        const char* what;
+    };
     const Case cases[] = {
         {45, -1.0, "both neighbouring 1 km rows are missing"},
         {77, -1.0, "the last row between two missing ones"},
@@ -254,7 +286,13 @@ TEST(ReadGsiRow, CompactKilometreRowsNotStoredGiveMinusOne) {
 }
 
 TEST(ReadGsiRow, DamagedFilesReadAsNoData) {
-    struct Case { const char* what; bool compact; std::uintmax_t length; int t; bool hasData; };
+    struct Case {
+        const char* what;
+        bool compact;
+        std::uintmax_t length;
+        int t;
+        bool hasData;
+    };
     const Case cases[] = {
         {"a full file cut inside record 100: row 99 still reads", false, 1020 + 1611 * 100 + 50, 99, true},
         {"a full file cut inside record 100: row 100", false, 1020 + 1611 * 100 + 50, 100, false},
@@ -276,8 +314,7 @@ TEST(ReadGsiRow, DamagedFilesReadAsNoData) {
             EXPECT_NEAR(rig.At(319), Slope(fixtures::Grid250Latitude(a, c.t), fixtures::Grid250Longitude(39, 319)),
                         kFieldTolerance)
                 << c.what;
-        else
-            EXPECT_EQ(rig.At(319), kNoData) << c.what;
+        else EXPECT_EQ(rig.At(319), kNoData) << c.what;
     }
 }
 
@@ -304,7 +341,10 @@ TEST(ReadMemRow, SecondLevelMeshesFillTheirColumns) {
     const int a = 53, c = 39, R = 3;
     for (int C : {0, 1, 7}) fixtures::WriteMemFile(rig.folder.Path(), a, c, R, C, Slope);
     rig.Grid(SourceKind::Mesh50, 38, 40, 4800);
-    struct Case { int u; const char* what; };
+    struct Case {
+        int u;
+        const char* what;
+    };
     const Case cases[] = {{0, "the southern row"}, {199, "the northern row"}, {77, "inside"}};
     for (const Case& k : cases) {
         const int r = Row50Of(a, R, k.u);
@@ -327,8 +367,7 @@ TEST(ReadMemRow, RowsWithoutDataAreNotStored) {
     });
     for (int u : {49, 50, 59, 60, 199}) {
         ReadMemRow(rig.engine, Row50Of(a, R, u), a, c, c, rig.engine.settings.dataFolder, *rig.row, nullptr);
-        if (u >= 50 && u <= 59)
-            EXPECT_EQ(rig.At(5), kNoData) << "u = " << u;
+        if (u >= 50 && u <= 59) EXPECT_EQ(rig.At(5), kNoData) << "u = " << u;
         else
             EXPECT_NEAR(rig.At(5), Slope(fixtures::Grid50Latitude(a, R, u), fixtures::Grid50Longitude(c, C, 5)),
                         kFieldTolerance)
@@ -343,7 +382,11 @@ TEST(ReadMemRow, MeshesInFoldersOfTheirOwnAreFound) {
     rig.folder.SubFolder("5338");
     fixtures::WriteMemFile(own, 53, 39, 2, 0, Slope);
     fixtures::WriteMemFile(own, 53, 39, 2, 5, Slope);
-    struct Case { std::string folder; bool found; const char* what; };
+    struct Case {
+        std::string folder;
+        bool found;
+        const char* what;
+    };
     const Case cases[] = {
         {rig.folder.Path() + "/5338/", true, "the neighbouring mesh's folder, with /"},
         {rig.folder.Path() + "\\5338\\", true, "the neighbouring mesh's folder, with \\"},
@@ -358,8 +401,7 @@ TEST(ReadMemRow, MeshesInFoldersOfTheirOwnAreFound) {
             if (k.found)
                 EXPECT_NEAR(probe.At(column), Slope(Node50Latitude(r), Node50Longitude(39, column)), kFieldTolerance)
                     << k.what << ", column " << column;
-            else
-                EXPECT_EQ(probe.At(column), kNoData) << k.what;
+            else EXPECT_EQ(probe.At(column), kNoData) << k.what;
         }
         EXPECT_EQ(probe.At(500), kNoData) << k.what << ": 533922 exists nowhere";
     }
@@ -411,7 +453,12 @@ TEST(ReadMemRow, LandsatPicturesInTheMeshFolderAreFound) {
 }
 
 TEST(ReadMemRow, DamagedFilesReadAsNoData) {
-    struct Case { std::uintmax_t length; int u; bool hasData; const char* what; };
+    struct Case {
+        std::uintmax_t length;
+        int u;
+        bool hasData;
+        const char* what;
+    };
     // Records run from the north: u = 199 is record 0.
     const Case cases[] = {
         {1020 + 1011 * 20, 180, true, "record 19 is whole"},
@@ -428,8 +475,7 @@ TEST(ReadMemRow, DamagedFilesReadAsNoData) {
             EXPECT_NEAR(rig.At(3), Slope(fixtures::Grid50Latitude(53, 0, c.u), fixtures::Grid50Longitude(39, 0, 3)),
                         kFieldTolerance)
                 << c.what;
-        else
-            EXPECT_EQ(rig.At(3), kNoData) << c.what;
+        else EXPECT_EQ(rig.At(3), kNoData) << c.what;
     }
 }
 

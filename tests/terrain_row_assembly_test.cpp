@@ -8,9 +8,9 @@
 #include <limits>
 
 #include "core/height_columns.h"
-#include "platform/block_file.h"
 #include "formats/kashmir_mesh.h"
 #include "formats/usgs_dcw.h"
+#include "platform/block_file.h"
 #include "terrain/row_assembly.h"
 #include "tests/terrain_test_support.h"
 
@@ -21,7 +21,12 @@ using fixtures::MeshForm;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(DcwFileOf, ClassifiesByTheLastLettersOfTheName) {
-    struct Case { const char* name; bool enabled; int row; };
+    struct Case {
+        const char* name;
+        bool enabled;
+        int row;
+    };
+    // clang-format off
     const Case cases[] = {
         {"ALPS.BIL", true, 0},     {"AF_LK_D2.BIL", true, 1}, {"AF_LK_D3.BIL", true, 2},
         {"AF_LK_D4.BIL", true, 3}, {"HAITI.BIL", true, 4},    {"JN_DEM.BIL", true, 5},
@@ -29,6 +34,7 @@ TEST(DcwFileOf, ClassifiesByTheLastLettersOfTheName) {
         {"madagas.bil", true, 6},  {"OTHER.BIL", true, 5},    {"CAPS.BIL", true, 0},
         {"HAITI.BIL", false, 5},   {"I.BIL", true, 5},        {"XI.BIL", true, 4},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(DcwFileOf(c.name, c.enabled), c.row) << c.name << " " << c.enabled;
 }
 
@@ -53,7 +59,11 @@ void WriteKashmirRecord(const std::string& path, std::uint8_t x, std::uint8_t y,
 }
 
 TEST(ReadKashmirRow, UnpacksTwelveBitPairs) {
-    struct Case { std::uint8_t x, y, z; float first, second; const char* what; };
+    struct Case {
+        std::uint8_t x, y, z;
+        float first, second;
+        const char* what;
+    };
     const Case cases[] = {
         {0x35, 0x2C, 0x0F, 3124.0f, 241.0f, "stored 0xC35 and 0x0F2"},
         {0x00, 0x00, 0x00, kNoData, kNoData, "stored 0: no data"},
@@ -85,7 +95,12 @@ TEST(ReadKashmirRow, RecordsComeFromTheIndex) {
     index[53 - 30][((39 - 22) * 8 + 4) * 8 + 6] = 2;
     index[52 - 30][((39 - 22) * 8 + 7) * 8 + 7] = 3;
     rig.Grid(SourceKind::Kashmir, 38, 40, 960);
-    struct Case { int r; int column; bool hasData; const char* what; };
+    struct Case {
+        int r;
+        int column;
+        bool hasData;
+        const char* what;
+    };
     const Case cases[] = {
         {640, 320, true, "533900, southern row, western column"},
         {679, 359, true, "533900, northern row, eastern column"},
@@ -101,8 +116,7 @@ TEST(ReadKashmirRow, RecordsComeFromTheIndex) {
         if (c.hasData)
             EXPECT_NEAR(rig.At(c.column), std::round(Slope(Node250Latitude(c.r), Node250Longitude(38, c.column))), 0.51)
                 << c.what;
-        else
-            EXPECT_FLOAT_EQ(rig.At(c.column), rig.engine.settings.seaLevel) << c.what;
+        else EXPECT_FLOAT_EQ(rig.At(c.column), rig.engine.settings.seaLevel) << c.what;
     }
 }
 
@@ -145,14 +159,18 @@ TEST(AssembleRowUsgs, RowsCountNorthwardFromTheLastFileRow) {
     DcwRig rig(4, "HAITI.BIL");
     fixtures::WriteDcwFile(rig.path, 4, HaitiHeight);
     rig.Open();
-    struct Case { int r; const char* what; };
-    const Case cases[] = {{0, "the southern row, the file's last"}, {480, "the northern row, the file's first"},
-                          {200, "inside"}};
+    struct Case {
+        int r;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, "the southern row, the file's last"}, {480, "the northern row, the file's first"}, {200, "inside"}};
     for (const Case& c : cases) {
         AssembleRow(rig.engine, c.r, *rig.row);
         for (int column : {0, 1, 700, 1320}) {
             const double latitude = 17.0 + c.r / 120.0, longitude = -75.0 + column / 120.0;
-            EXPECT_NEAR(rig.At(column), HaitiFeet(latitude, longitude) * 0.3048, 1e-3) << c.what << ", column " << column;
+            EXPECT_NEAR(rig.At(column), HaitiFeet(latitude, longitude) * 0.3048, 1e-3)
+                << c.what << ", column " << column;
         }
     }
     for (int r : {-1, 481, 5000}) {
@@ -163,7 +181,13 @@ TEST(AssembleRowUsgs, RowsCountNorthwardFromTheLastFileRow) {
 }
 
 TEST(AssembleRowUsgs, FeetBecomeMetresAndZeroIsNoData) {
-    struct Case { std::uint16_t raw; SceneKind scene; float seaLevel; float expected; const char* what; };
+    struct Case {
+        std::uint16_t raw;
+        SceneKind scene;
+        float seaLevel;
+        float expected;
+        const char* what;
+    };
     const Case cases[] = {
         {0x0BB8, SceneKind::Auto, -0.0005f, 914.4f, "3000 feet"},
         {0x0001, SceneKind::Auto, -0.0005f, 0.3048f, "one foot"},
@@ -198,7 +222,8 @@ TEST(AssembleRowUsgs, TheWidestFileGivesItsWholeRow) {
     // AF_LK_D2.BIL has 6600 columns; a viewpoint near its eastern edge needs all of them.
     DcwRig rig(1, "AF_LK_D2.BIL");
     const fixtures::DcwWindow window{-10.05, -9.95, 5, 60};
-    fixtures::WriteDcwFile(rig.path, 1, [](double, double longitude) { return 10 * longitude; }, window);
+    fixtures::WriteDcwFile(
+        rig.path, 1, [](double, double longitude) { return 10 * longitude; }, window);
     rig.Open();
     const int r = static_cast<int>(std::lround((-10.0 - kDcwFiles[1].south) * 120));
     AssembleRow(rig.engine, r, *rig.row);
@@ -228,7 +253,13 @@ TEST(AssembleRowUsgs, ACutFileGivesWhatItHolds) {
 // The correction and the sea level
 
 TEST(AssembleRow, OneCellIsCorrectedOnTheGsiGrids) {
-    struct Case { SourceKind source; int L, E, r; int column; bool corrected; const char* what; };
+    struct Case {
+        SourceKind source;
+        int L, E, r;
+        int column;
+        bool corrected;
+        const char* what;
+    };
     const Case cases[] = {
         {SourceKind::Gsi, 37, 37, 1122, 208, true, "the corrected cell"},
         {SourceKind::Automatic, 36, 38, 1122, 320 + 208, true, "a wider grid"},
@@ -256,13 +287,20 @@ TEST(AssembleRow, OneCellIsCorrectedOnTheGsiGrids) {
 }
 
 TEST(AssembleRow, EverythingBelowTheSeaLevelIsRaisedToIt) {
-    struct Case { float seaLevel; double height; float expected; const char* what; };
+    struct Case {
+        float seaLevel;
+        double height;
+        float expected;
+        const char* what;
+    };
+    // clang-format off
     const Case cases[] = {
         {100.0f, 50.0, 100.0f, "below"},       {100.0f, 100.0, 100.0f, "at the sea level"},
         {100.0f, 100.1, 100.1f, "above"},      {100.0f, kNaN, 100.0f, "no data"},
         {-0.0005f, kNaN, -0.0005f, "no data at the default sea level"},
         {-0.0005f, 0.0, 0.0f, "zero stays"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TerrainRig rig;
         const double height = c.height;

@@ -47,9 +47,7 @@ inline double Node50Longitude(int L, int c) { return 100 + L + (c + 0.5) / 1600;
 
 // A smooth landscape that gives every node of a few meshes its own height (metres, 0.1 m steps
 // being what the GSI files keep).
-inline double Slope(double latitude, double longitude) {
-    return 500 + 900 * (latitude - 33) + 300 * (longitude - 137);
-}
+inline double Slope(double latitude, double longitude) { return 500 + 900 * (latitude - 33) + 300 * (longitude - 137); }
 
 inline void CutFile(const std::string& path, std::uintmax_t bytes) { std::filesystem::resize_file(path, bytes); }
 

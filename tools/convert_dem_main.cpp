@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/version.h"
-#include "tools/dem_convert.h"
 #include "platform/files.h"
+#include "tools/dem_convert.h"
 #include "tools/dem_gdal.h"
 #include "tools/gsi_dem.h"
 
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--version") {
-            std::printf("kestal-convert-dem %d.%d.%d\n", kestal::kVersionMajor, kestal::kVersionMinor, kestal::kVersionBuild);
+            std::printf("kestal-convert-dem %d.%d.%d\n", kestal::kVersionMajor, kestal::kVersionMinor,
+                        kestal::kVersionBuild);
             return 0;
         } else if (arg == "--sem") {
             sem = true;
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
             const auto row = value();
             if (!row) return UsageError("--dcw needs a table row");
             const int r = DcwTableRowOf(*row);
-            if (r < 0) return UsageError("--dcw " + *row + ": not a row of the DCW table (0-6 or a name such as JN_DEM)");
+            if (r < 0)
+                return UsageError("--dcw " + *row + ": not a row of the DCW table (0-6 or a name such as JN_DEM)");
             dcwRow = r;
         } else if (arg == "-o" || arg == "--output") {
             const auto f = value();
@@ -177,8 +179,8 @@ int main(int argc, char** argv) {
     GsiDemMosaic mosaic;
     ProgressLine reading("reading " + inputs.front() + (inputs.size() > 1 ? " ..." : ""));
     const auto readProgress = [&reading](double f) { reading.Show(f, ""); };
-    const std::string opened = gsi ? mosaic.Open(inputs, region, readProgress)
-                                   : dem.Open(inputs.front(), band, region, readProgress);
+    const std::string opened =
+        gsi ? mosaic.Open(inputs, region, readProgress) : dem.Open(inputs.front(), band, region, readProgress);
     reading.End();
     if (!opened.empty()) return Fail(opened);
     for (const std::string& note : gsi ? mosaic.Notes() : dem.Notes()) std::fprintf(stderr, "note: %s\n", note.c_str());
@@ -192,9 +194,13 @@ int main(int argc, char** argv) {
     };
     std::vector<Job> jobs;
     if (sem) jobs.push_back({"250 m mesh", [&](const ProgressFunction& p) { return ConvertToSem(source, folder, p); }});
-    if (mem) jobs.push_back({"50 m mesh", [&](const ProgressFunction& p) { return ConvertToMem(source, folder, p, manyFiles ? 0 : kMemFileLimit); }});
+    if (mem)
+        jobs.push_back({"50 m mesh", [&](const ProgressFunction& p) {
+                            return ConvertToMem(source, folder, p, manyFiles ? 0 : kMemFileLimit);
+                        }});
     if (dcwRow) {
-        jobs.push_back({"DCW file", [&](const ProgressFunction& p) { return ConvertToDcw(source, *dcwRow, folder, p); }});
+        jobs.push_back(
+            {"DCW file", [&](const ProgressFunction& p) { return ConvertToDcw(source, *dcwRow, folder, p); }});
     }
     int status = 0;
     for (const Job& job : jobs) {

@@ -8,11 +8,11 @@
 #include <mutex>
 #include <system_error>
 
-#include "terrain/gsi_mesh.h"
-#include "formats/usgs_dcw.h"
 #include "formats/data_path.h"
 #include "formats/gsi_mesh_file.h"
+#include "formats/usgs_dcw.h"
 #include "platform/files.h"
+#include "terrain/gsi_mesh.h"
 #include "tools/gsi_datum.h"
 #include "tools/parallel_jobs.h"
 
@@ -32,8 +32,8 @@ constexpr const char* kGsiRange = "latitude codes 30 to 76 and longitude codes 2
 constexpr std::uintmax_t kHeaderBytes = 1020;
 
 struct Mesh {
-    int a, c;          // latitude and longitude codes
-    int R = 0, C = 0;  // second-level row and column digits (50 m)
+    int a, c;         // latitude and longitude codes
+    int R = 0, C = 0; // second-level row and column digits (50 m)
     std::string name;
 };
 
@@ -110,8 +110,9 @@ ConversionResult WriteMeshes(const HeightSource& source, const std::vector<Mesh>
         std::error_code error;
         const std::uintmax_t size = paths[i].path.empty() ? 0 : fs::file_size(paths[i].path, error);
         if (paths[i].path.empty() || error || size < kHeaderBytes) {
-            result.error = "cannot write " + meshes[i].name + " (the disk may be full); the files written before it are " +
-                           "complete, " + meshes[i].name + " and the ones after it were not written";
+            result.error = "cannot write " + meshes[i].name +
+                           " (the disk may be full); the files written before it are " + "complete, " + meshes[i].name +
+                           " and the ones after it were not written";
             for (std::size_t j = i + 1; j < meshes.size(); ++j)
                 if (paths[j].attempted && !paths[j].path.empty()) fs::remove(paths[j].path, error);
             return result;
@@ -144,7 +145,8 @@ std::string PrepareOutputFolder(const std::string& folder) {
 
 ConversionResult ConvertToSem(const HeightSource& source, const std::string& folder, const ProgressFunction& progress) {
     const GeoBox box = TokyoGridBox(source.extent);
-    const int south = static_cast<int>(std::floor(box.south * 1.5)), north = static_cast<int>(std::floor(box.north * 1.5));
+    const int south = static_cast<int>(std::floor(box.south * 1.5)),
+              north = static_cast<int>(std::floor(box.north * 1.5));
     const int west = static_cast<int>(std::floor(box.west)) - 100, east = static_cast<int>(std::floor(box.east)) - 100;
 
     ConversionResult result;
@@ -167,8 +169,8 @@ ConversionResult ConvertToSem(const HeightSource& source, const std::string& fol
         return result;
     }
     if (meshes.empty()) {
-        result.error = "the engine's mesh map holds no 250 m data for any mesh of the input (" +
-                       BoxText(source.extent) + ")";
+        result.error =
+            "the engine's mesh map holds no 250 m data for any mesh of the input (" + BoxText(source.extent) + ")";
         return result;
     }
     if (std::string refused = RefusedMeshTarget(folder, meshes); !refused.empty()) {
@@ -197,7 +199,8 @@ ConversionResult ConvertToMem(const HeightSource& source, const std::string& fol
                               std::size_t meshLimit) {
     const GeoBox box = TokyoGridBox(source.extent);
     // Second-level rows and columns counted from 0° N and 100° E: 5′ of latitude, 7′30″ of longitude.
-    const int south = static_cast<int>(std::floor(box.south * 12)), north = static_cast<int>(std::floor(box.north * 12));
+    const int south = static_cast<int>(std::floor(box.south * 12)),
+              north = static_cast<int>(std::floor(box.north * 12));
     const int west = static_cast<int>(std::floor((box.west - 100) * 8));
     const int east = static_cast<int>(std::floor((box.east - 100) * 8));
 
@@ -208,7 +211,8 @@ ConversionResult ConvertToMem(const HeightSource& source, const std::string& fol
             const int a = static_cast<int>(std::floor(q / 8.0)), c = static_cast<int>(std::floor(p / 8.0));
             if (!InGsiRange(a, c)) continue;
             const int R = q - 8 * a, C = p - 8 * c;
-            meshes.push_back({a, c, R, C, TwoDigits(a) + TwoDigits(c) + std::to_string(R) + std::to_string(C) + ".MEM"});
+            meshes.push_back(
+                {a, c, R, C, TwoDigits(a) + TwoDigits(c) + std::to_string(R) + std::to_string(C) + ".MEM"});
         }
     if (meshes.empty()) {
         result.error = "the input (" + BoxText(source.extent) + ") lies outside the range of the 50 m mesh files (" +
@@ -262,9 +266,10 @@ ConversionResult ConvertToDcw(const HeightSource& source, int tableRow, const st
         result.error = std::move(refused);
         return result;
     }
-    const std::string written = WriteDcwFile(path, tableRow, source.height,
-                                             DcwWindow{window.south, window.north, window.west, window.east});
-    const std::uintmax_t expected = 2ULL * static_cast<std::uintmax_t>(file.columns) * static_cast<std::uintmax_t>(file.rows);
+    const std::string written =
+        WriteDcwFile(path, tableRow, source.height, DcwWindow{window.south, window.north, window.west, window.east});
+    const std::uintmax_t expected =
+        2ULL * static_cast<std::uintmax_t>(file.columns) * static_cast<std::uintmax_t>(file.rows);
     if (written.empty() || fs::file_size(path, error) != expected || error) {
         result.error = "cannot write " + path + " (the disk may be full)";
         return result;
@@ -287,7 +292,9 @@ int DcwTableRowOf(const std::string& text) {
 
 HeightSource GeographicSource(const DemRaster& raster) {
     HeightSource source;
-    source.height = [&raster](double latitude, double longitude) { return SampleBilinear(raster, longitude, latitude); };
+    source.height = [&raster](double latitude, double longitude) {
+        return SampleBilinear(raster, longitude, latitude);
+    };
     source.extent = raster.CentreBox();
     return source;
 }

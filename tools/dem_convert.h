@@ -16,8 +16,8 @@ namespace kestal::tools {
 struct HeightSource {
     // Height in metres at a WGS84 latitude and longitude (decimal degrees); NaN: no data.
     std::function<double(double latitude, double longitude)> height;
-    GeoBox extent{};         // where the source may hold data
-    bool threadSafe = true;  // height may be called from several threads at once
+    GeoBox extent{};        // where the source may hold data
+    bool threadSafe = true; // height may be called from several threads at once
 };
 
 struct ConversionResult {

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -78,7 +78,8 @@ std::string DemFile::Open(const std::string& path, int band, const std::optional
     if (!dataset) return "cannot read " + path + ": " + LastGdalError();
     if (dataset->GetRasterCount() < 1) return "cannot read " + path + ": it holds no raster band";
     if (band < 1 || band > dataset->GetRasterCount()) {
-        return path + " has " + std::to_string(dataset->GetRasterCount()) + " band(s), not a band " + std::to_string(band);
+        return path + " has " + std::to_string(dataset->GetRasterCount()) + " band(s), not a band " +
+               std::to_string(band);
     }
     double geo[6];
     if (dataset->GetGeoTransform(geo) != CE_None) return path + " has no georeferencing (no geotransform)";
@@ -148,7 +149,8 @@ std::string DemFile::Open(const std::string& path, int band, const std::optional
             if (std::isnan(v) || (hasNoData && v == noDataValue)) continue;
             v = static_cast<float>(((hasScale ? scale : 1.0) * v + (hasOffset ? offset : 0.0)) * metres);
         }
-        if (metres != 1) notes_.push_back(std::string("heights converted from ") + heights->GetUnitType() + " to metres");
+        if (metres != 1)
+            notes_.push_back(std::string("heights converted from ") + heights->GetUnitType() + " to metres");
     }
 
     if (wgs84) {

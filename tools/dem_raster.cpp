@@ -17,8 +17,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 } // namespace
 
 GeoBox Intersection(const GeoBox& a, const GeoBox& b) {
-    return {std::max(a.south, b.south), std::max(a.west, b.west), std::min(a.north, b.north),
-            std::min(a.east, b.east)};
+    return {std::max(a.south, b.south), std::max(a.west, b.west), std::min(a.north, b.north), std::min(a.east, b.east)};
 }
 
 bool DemRaster::HasData(int column, int row) const {

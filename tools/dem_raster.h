@@ -19,10 +19,10 @@ GeoBox Intersection(const GeoBox& a, const GeoBox& b);
 // with pixelHeight (negative for the usual north-up raster); its value holds at its centre.
 struct DemRaster {
     int columns = 0, rows = 0;
-    double originX = 0, originY = 0;     // the outer corner of pixel (0, 0), in the raster's units
+    double originX = 0, originY = 0; // the outer corner of pixel (0, 0), in the raster's units
     double pixelWidth = 1, pixelHeight = -1;
-    std::vector<float> values;           // rows * columns, row by row from row 0
-    std::optional<double> noData;        // the value that marks a pixel without data
+    std::vector<float> values;    // rows * columns, row by row from row 0
+    std::optional<double> noData; // the value that marks a pixel without data
 
     float At(int column, int row) const {
         return values[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +

@@ -87,14 +87,10 @@ public:
             encoding != "cp932")
             return XML_STATUS_ERROR;
         for (int b = 0; b < 256; ++b) {
-            if (b < 0x80)
-                info->map[b] = b;
-            else if (b >= 0xA1 && b <= 0xDF)
-                info->map[b] = 0xFF61 + (b - 0xA1); // half-width katakana
-            else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))
-                info->map[b] = -2; // the lead byte of a pair
-            else
-                info->map[b] = -1;
+            if (b < 0x80) info->map[b] = b;
+            else if (b >= 0xA1 && b <= 0xDF) info->map[b] = 0xFF61 + (b - 0xA1);              // half-width katakana
+            else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) info->map[b] = -2; // the lead byte of a pair
+            else info->map[b] = -1;
         }
         info->data = data;
         info->convert = &ShiftJisCharacters::Convert;
@@ -246,8 +242,7 @@ private:
             heights_.push_back(0.0F);
         else if (type == "データなし" || type == "内水底面" || height <= kNoValueHeight) // a lake's floor: no surface
             heights_.push_back(kNoValue);
-        else
-            heights_.push_back(static_cast<float>(height));
+        else heights_.push_back(static_cast<float>(height));
     }
 
     void Fail(const std::string& problem) {
@@ -295,12 +290,9 @@ void ListArchive(const std::string& archive, std::vector<std::string>& files, in
     for (int i = 0; entries != nullptr && entries[i] != nullptr; ++i) {
         const std::string entry = entries[i];
         const std::string member = std::string(archive).append("/").append(entry);
-        if (IsGsiDemName(BaseName(entry)))
-            files.push_back(member);
-        else if (EndsWith(entry, ".zip"))
-            ListArchive("/vsizip/{" + member + "}", files, others);
-        else if (!entry.empty() && entry.back() != '/')
-            ++others;
+        if (IsGsiDemName(BaseName(entry))) files.push_back(member);
+        else if (EndsWith(entry, ".zip")) ListArchive("/vsizip/{" + member + "}", files, others);
+        else if (!entry.empty() && entry.back() != '/') ++others;
     }
     CSLDestroy(entries);
 }
@@ -361,7 +353,8 @@ std::string ListGsiDemFiles(const std::vector<std::string>& inputs, std::vector<
         if (files.size() == before)
             return input + " holds no DEM file (FG-GML-<mesh>-DEM...xml)" +
                    (others > 0 ? " among its " + std::to_string(others) + " files" : std::string());
-        if (others > 0) notes.push_back(input + ": " + std::to_string(others) + " file(s) that are not DEM files left out");
+        if (others > 0)
+            notes.push_back(input + ": " + std::to_string(others) + " file(s) that are not DEM files left out");
     }
     return {};
 }
@@ -412,7 +405,8 @@ std::string GsiDemMosaic::Open(const std::vector<std::string>& inputs, const std
     std::vector<std::pair<long long, long long>> keys;
     keys.reserve(boxes.size());
     for (const auto& [k, box] : boxes) keys.push_back(k);
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first * a.second < b.first * b.second; });
+    std::sort(keys.begin(), keys.end(),
+              [](const auto& a, const auto& b) { return a.first * a.second < b.first * b.second; });
     layers_.clear();
     for (const auto& k : keys) {
         const GeoBox& box = boxes[k];

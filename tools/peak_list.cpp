@@ -37,10 +37,8 @@ bool ConvertsToCp932(const std::string& utf8) { return Cp932ToUtf8(Utf8ToCp932(u
 std::vector<std::string> Fields(std::string_view line) {
     std::vector<std::string> fields(1);
     for (char c : line) {
-        if (c == ',')
-            fields.emplace_back();
-        else if (c != '"')
-            fields.back() += c;
+        if (c == ',') fields.emplace_back();
+        else if (c != '"') fields.back() += c;
     }
     return fields;
 }
@@ -63,10 +61,8 @@ std::string DegreesMinutesSeconds(double degrees) {
 
 std::string HeightText(double metres) {
     char text[32];
-    if (metres == std::floor(metres))
-        std::snprintf(text, sizeof text, "%.0f", metres);
-    else
-        std::snprintf(text, sizeof text, "%.1f", metres);
+    if (metres == std::floor(metres)) std::snprintf(text, sizeof text, "%.0f", metres);
+    else std::snprintf(text, sizeof text, "%.1f", metres);
     return text;
 }
 
@@ -74,11 +70,12 @@ std::string HeightText(double metres) {
 
 PeakListConversion ConvertMountainList(std::string_view csv) {
     PeakListConversion result;
-    std::string text = std::string("; 日本の主な山岳一覧（みねかごデータ）\r\n; ") + kMountainListAttribution +
-                       "\r\n"
-                       "; 国土地理院の「日本の主な山岳一覧」から Kestal の kestal-peak-list で作成。山名は一覧のとおり、\r\n"
-                       "; <> の中は山頂の名前。緯度・経度は 度.分秒（秒未満は四捨五入）で JGD2011（WGS84 と同じ）、\r\n"
-                       "; 標高は m（海抜）。備考は山名のよみ。\r\n";
+    std::string text =
+        std::string("; 日本の主な山岳一覧（みねかごデータ）\r\n; ") + kMountainListAttribution +
+        "\r\n"
+        "; 国土地理院の「日本の主な山岳一覧」から Kestal の kestal-peak-list で作成。山名は一覧のとおり、\r\n"
+        "; <> の中は山頂の名前。緯度・経度は 度.分秒（秒未満は四捨五入）で JGD2011（WGS84 と同じ）、\r\n"
+        "; 標高は m（海抜）。備考は山名のよみ。\r\n";
     std::string forms;
     for (const CharacterForm& form : kCharacterForms)
         forms += std::string(forms.empty() ? "" : "、") + form.codePoint + " は" + form.cp932Form;

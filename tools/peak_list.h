@@ -15,10 +15,10 @@ inline constexpr const char* kMountainListAttribution = "出典：国土地理�
 inline constexpr const char* kShippedPeakListName = "YAMADB.NDB";
 
 struct PeakListConversion {
-    std::string cp932;               // the list file's bytes: CP932 text, CRLF line ends
-    int peaks = 0;                   // peak lines written
-    std::vector<std::string> notes;  // names written in another form of a character, one per name
-    std::string error;               // empty on success
+    std::string cp932;              // the list file's bytes: CP932 text, CRLF line ends
+    int peaks = 0;                  // peak lines written
+    std::vector<std::string> notes; // names written in another form of a character, one per name
+    std::string error;              // empty on success
 };
 
 // Converts the list as published in CSV (UTF-8; the header 名前,かな,緯度,経度,標高, then one

@@ -45,10 +45,22 @@ std::uint32_t Hash(std::int32_t ix, std::int32_t iy, std::uint32_t seed) {
 
 // Sixteen unit gradients evenly around the circle.
 constexpr std::array<std::array<double, 2>, 16> kGradients{{
-    {1.0, 0.0}, {0.92388, 0.38268}, {0.70711, 0.70711}, {0.38268, 0.92388},
-    {0.0, 1.0}, {-0.38268, 0.92388}, {-0.70711, 0.70711}, {-0.92388, 0.38268},
-    {-1.0, 0.0}, {-0.92388, -0.38268}, {-0.70711, -0.70711}, {-0.38268, -0.92388},
-    {0.0, -1.0}, {0.38268, -0.92388}, {0.70711, -0.70711}, {0.92388, -0.38268},
+    {1.0, 0.0},
+    {0.92388, 0.38268},
+    {0.70711, 0.70711},
+    {0.38268, 0.92388},
+    {0.0, 1.0},
+    {-0.38268, 0.92388},
+    {-0.70711, 0.70711},
+    {-0.92388, 0.38268},
+    {-1.0, 0.0},
+    {-0.92388, -0.38268},
+    {-0.70711, -0.70711},
+    {-0.38268, -0.92388},
+    {0.0, -1.0},
+    {0.38268, -0.92388},
+    {0.70711, -0.70711},
+    {0.92388, -0.38268},
 }};
 
 // Gradient noise, roughly -0.7..0.7, smooth, one feature per unit.
@@ -85,8 +97,8 @@ double Fractal(double x, double y, std::uint32_t seed, int octaves) {
 double Ridged(double x, double y, std::uint32_t seed, int octaves) {
     double sum = 0, amplitude = 1, norm = 0, weight = 1;
     for (int octave = 0; octave < octaves; ++octave) {
-        double signal = std::clamp(1.0 - 1.6 * std::abs(Noise(x, y, seed + static_cast<std::uint32_t>(octave))),
-                                   0.0, 1.0);
+        double signal =
+            std::clamp(1.0 - 1.6 * std::abs(Noise(x, y, seed + static_cast<std::uint32_t>(octave))), 0.0, 1.0);
         signal *= signal * weight;
         weight = std::clamp(signal * 2.0, 0.0, 1.0);
         sum += signal * amplitude;
@@ -103,15 +115,15 @@ constexpr Point kDefaultViewpoint{0.0, 0.0}; // 35° N 138° E, the engine's def
 // The main form's starting view, 35°40′17″ N 138°14′31″ E: a summit of the high range.
 const Point kSummit = ToModel(35.0 + 40.0 / 60 + 17.0 / 3600, 138.0 + 14.0 / 60 + 31.0 / 3600);
 constexpr double kSummitHeight = 3150; // metres, just below the starting view's eye at 3192 m
-constexpr double kHillHeight = 980;     // metres, the default viewpoint's hill
-const Point kBasinCentre{1.0, 8.0};     // a basin just north of the default viewpoint
-constexpr double kBasinRadius = 12.0;   // kilometres
-constexpr double kBasinFloor = 260.0;   // metres
+constexpr double kHillHeight = 980;    // metres, the default viewpoint's hill
+const Point kBasinCentre{1.0, 8.0};    // a basin just north of the default viewpoint
+constexpr double kBasinRadius = 12.0;  // kilometres
+constexpr double kBasinFloor = 260.0;  // metres
 const Point kVolcano = ToModel(35.38, 137.95);
 constexpr double kVolcanoHeight = 3720; // metres
 
-constexpr std::uint32_t kRidgeSeed = 101, kMacroSeed = 202, kBeltSeed = 303, kValleySeed = 404,
-                        kCoastSeed = 505, kFlankSeed = 606;
+constexpr std::uint32_t kRidgeSeed = 101, kMacroSeed = 202, kBeltSeed = 303, kValleySeed = 404, kCoastSeed = 505,
+                        kFlankSeed = 606;
 
 } // namespace
 

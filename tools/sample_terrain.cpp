@@ -8,11 +8,11 @@
 #include <mutex>
 #include <system_error>
 
+#include "formats/gsi_mesh_file.h"
 #include "platform/cp932.h"
 #include "terrain/gsi_mesh.h"
-#include "formats/gsi_mesh_file.h"
-#include "tools/parallel_jobs.h"
 #include "tools/gsi_datum.h"
+#include "tools/parallel_jobs.h"
 #include "tools/sample_landscape.h"
 
 namespace kestal::tools {
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr int kSemSouthCode = 51, kSemNorthCode = 55, kSemWestCode = 36, kSemEastCode = 40;
 // 50 m meshes: second-level rows from 35°20′ to 36°20′ N and columns from 137°30′ to 139° E,
 // around the main form's starting view and as far north as its 50 km reach.
-constexpr int kMemSouthRow = 53 * 8, kMemNorthRow = 54 * 8 + 3; // second-level rows counted from 0° N
+constexpr int kMemSouthRow = 53 * 8, kMemNorthRow = 54 * 8 + 3;         // second-level rows counted from 0° N
 constexpr int kMemWestColumn = 37 * 8 + 4, kMemEastColumn = 38 * 8 + 7; // columns from 100° E
 
 // The smallest file the writers make: the header alone.
@@ -42,10 +42,11 @@ constexpr std::size_t kSummitCount = 16;
 constexpr const char* kVolcanoName = "見本富士";
 constexpr const char* kStartingViewSummitName = "見本岳";
 constexpr const char* kSummitNames[] = {
-    "見本槍", "見本剣", "見本白峰", "見本黒岳", "見本赤岳", "見本青岳", "見本鷲岳", "見本鷹岳",
-    "見本熊岳", "見本鹿岳", "見本丸山", "見本三ツ岳", "見本雪岳", "見本霧岳",
+    "見本槍",   "見本剣",   "見本白峰", "見本黒岳", "見本赤岳",   "見本青岳", "見本鷲岳",
+    "見本鷹岳", "見本熊岳", "見本鹿岳", "見本丸山", "見本三ツ岳", "見本雪岳", "見本霧岳",
 };
-constexpr double kStartingViewLatitude = 35.0 + 40.0 / 60 + 17.0 / 3600, kStartingViewLongitude = 138.0 + 14.0 / 60 + 31.0 / 3600;
+constexpr double kStartingViewLatitude = 35.0 + 40.0 / 60 + 17.0 / 3600,
+                 kStartingViewLongitude = 138.0 + 14.0 / 60 + 31.0 / 3600;
 constexpr double kVolcanoLatitude = 35.38, kVolcanoLongitude = 137.95;
 
 double KmBetween(double latitude1, double longitude1, double latitude2, double longitude2) {
@@ -71,7 +72,8 @@ void ClimbToGridTop(const SampleLandscape& landscape, double& latitude, double& 
         double value = node(row, column);
         for (long dr = -1; dr <= 1; ++dr)
             for (long dc = -1; dc <= 1; ++dc)
-                value = highest ? std::max(value, node(row + dr, column + dc)) : std::min(value, node(row + dr, column + dc));
+                value = highest ? std::max(value, node(row + dr, column + dc))
+                                : std::min(value, node(row + dr, column + dc));
         return value;
     };
     long row = std::lround((latitude - kGsiLatitudeShift) / rowStep - 0.5);
@@ -143,11 +145,13 @@ std::vector<SampleSummit> SampleSummits() {
             if (top) tops.push_back({kScanSouth + i * kScanStep, kScanWest + j * kScanStep, h});
         }
     // The two landmarks are tops wherever the scan's grid falls.
-    tops.push_back({kStartingViewLatitude, kStartingViewLongitude, landscape.Height(kStartingViewLatitude, kStartingViewLongitude)});
+    tops.push_back({kStartingViewLatitude, kStartingViewLongitude,
+                    landscape.Height(kStartingViewLatitude, kStartingViewLongitude)});
     tops.push_back({kVolcanoLatitude, kVolcanoLongitude, landscape.Height(kVolcanoLatitude, kVolcanoLongitude)});
     // The starting view's summit keeps its own position and the model's height there, drawn 39 m
     // higher on WGS84 like every height of the files.
-    for (std::size_t t = 0; t + 2 < tops.size(); ++t) ClimbToGridTop(landscape, tops[t].latitude, tops[t].longitude, tops[t].height);
+    for (std::size_t t = 0; t + 2 < tops.size(); ++t)
+        ClimbToGridTop(landscape, tops[t].latitude, tops[t].longitude, tops[t].height);
     ClimbToGridTop(landscape, tops.back().latitude, tops.back().longitude, tops.back().height);
 
     // The two landmarks are kept first; the other tops are kept from the highest down.
@@ -165,8 +169,8 @@ std::vector<SampleSummit> SampleSummits() {
             return KmBetween(s.latitude, s.longitude, top.latitude, top.longitude) < kSummitSpacing;
         });
         if (crowded) continue;
-        summits.push_back({kSummitNames[nextName++], top.latitude, top.longitude,
-                           static_cast<int>(std::lround(top.height))});
+        summits.push_back(
+            {kSummitNames[nextName++], top.latitude, top.longitude, static_cast<int>(std::lround(top.height))});
     }
     std::stable_sort(summits.begin(), summits.end(),
                      [](const SampleSummit& a, const SampleSummit& b) { return a.height > b.height; });
@@ -174,11 +178,10 @@ std::vector<SampleSummit> SampleSummits() {
 }
 
 std::string WriteSamplePeakList(const std::string& folder) {
-    std::string text =
-        "; Kestal の見本地形の山頂（みねかごデータ）\r\n"
-        "; 見本地形は合成された架空の地形です。山名はすべて架空のもので、実在の山ではありません。\r\n"
-        "; 緯度・経度は 度.分秒、標高は m で、どちらも WGS84 です（地形を描く位置と高さ）。\r\n"
-        ";山名 緯度 経度 標高 備考\r\n";
+    std::string text = "; Kestal の見本地形の山頂（みねかごデータ）\r\n"
+                       "; 見本地形は合成された架空の地形です。山名はすべて架空のもので、実在の山ではありません。\r\n"
+                       "; 緯度・経度は 度.分秒、標高は m で、どちらも WGS84 です（地形を描く位置と高さ）。\r\n"
+                       ";山名 緯度 経度 標高 備考\r\n";
     for (const SampleSummit& summit : SampleSummits()) {
         // The remark after the height ends the height's token, as the format wants a blank there.
         text += std::string(summit.name) + ' ' + DegreesMinutesSeconds(summit.latitude) + ' ' +
@@ -212,8 +215,7 @@ std::string WriteSampleTerrain(const std::string& folder) {
         std::string path;
         if (i < sem.size()) {
             const MeshCode& m = sem[i];
-            const auto form = GsiMeshForm(m.latitudeCode, m.longitudeCode) == 2 ? MeshForm::Full
-                                                                                 : MeshForm::Compact;
+            const auto form = GsiMeshForm(m.latitudeCode, m.longitudeCode) == 2 ? MeshForm::Full : MeshForm::Compact;
             path = WriteSemFile(folder, m.latitudeCode, m.longitudeCode, form, height);
         } else {
             const MeshCode& m = mem[i - sem.size()];

@@ -22,11 +22,11 @@ std::vector<MeshCode> SampleMemMeshes();
 
 // A summit of the sample: its invented name, its position to the whole second and its height.
 struct SampleSummit {
-    const char* name;   // UTF-8; every name is invented
-    double latitude;    // degrees on WGS84, where the engine draws the summit (as the main form's
-    double longitude;   // starting view 35°40′17″ N 138°14′31″ E)
-    int height;         // metres: the top of the 250 m grid as the engine draws it on WGS84 (the
-                        // starting view's summit: the landscape's own height there)
+    const char* name; // UTF-8; every name is invented
+    double latitude;  // degrees on WGS84, where the engine draws the summit (as the main form's
+    double longitude; // starting view 35°40′17″ N 138°14′31″ E)
+    int height;       // metres: the top of the 250 m grid as the engine draws it on WGS84 (the
+                      // starting view's summit: the landscape's own height there)
 };
 // The summits of the sample, highest first: the starting view's summit, the volcano and the highest
 // other tops of the landscape, each at least 6 km from the others.

@@ -21,7 +21,8 @@ constexpr QRgb kBackground = 0xffc0c0c0, kWhite = 0xffffffff, kBlue = 0xff0000ff
 // 59 x 60 compass.
 QPoint At(double bearing, double radius) {
     const double b = bearing * std::numbers::pi / 180;
-    return {static_cast<int>(std::lround(30 + radius * std::sin(b))), static_cast<int>(std::lround(30 - radius * std::cos(b)))};
+    return {static_cast<int>(std::lround(30 + radius * std::sin(b))),
+            static_cast<int>(std::lround(30 - radius * std::cos(b)))};
 }
 
 } // namespace
@@ -35,7 +36,7 @@ private slots:
     void compassShowsTheViewAsABlueWedge_data() {
         QTest::addColumn<int>("direction");
         QTest::addColumn<int>("angle");
-        QTest::addColumn<QList<double>>("blueBearings");  // at 15 dots from the centre
+        QTest::addColumn<QList<double>>("blueBearings"); // at 15 dots from the centre
         QTest::addColumn<QList<double>>("whiteBearings");
         QTest::newRow("north, 60 degrees") << 0 << 60 << QList<double>{0, 20, -20} << QList<double>{45, -45, 100, 200};
         QTest::newRow("east, 60 degrees") << 90 << 60 << QList<double>{90, 70, 110} << QList<double>{45, 135, 200, 300};

@@ -59,8 +59,7 @@ private:
     DuringRun during;
     QStringList opened;
 
-    template <typename T>
-    T* Control(const QString& name) {
+    template <typename T> T* Control(const QString& name) {
         T* control = form->findChild<T*>(name);
         if (control == nullptr) qFatal("no control %s", qPrintable(name));
         return control;
@@ -134,15 +133,15 @@ private slots:
         QTest::addColumn<int>("slot");
         QTest::addColumn<QString>("expected"); // {folder}: the test's folder
         const QStringList expected{
-            "WINTER",            // scene, no option letter
-            "/C12",              // above the ground
-            "/B- 12.0503",       // typed -12: south, one blank; minutes and seconds padded
+            "WINTER",      // scene, no option letter
+            "/C12",        // above the ground
+            "/B- 12.0503", // typed -12: south, one blank; minutes and seconds padded
             "/DFUJI",
             "/G3",
-            "/L138.07",          // empty minutes stay empty, seconds padded
-            "/O -90.0",          // 270 left the edit as -90 after a blank
+            "/L138.07", // empty minutes stay empty, seconds padded
+            "/O -90.0", // 270 left the edit as -90 after a blank
             "/P80",
-            "/Q-2",              // clear view
+            "/Q-2", // clear view
             "/T-1.0",
             "/X1280",
             "/Y400",
@@ -155,8 +154,8 @@ private slots:
             "/*STEM",
             "/%2.5",
             "/BESSEL",
-            "/#     0.00000",    // 2000-01-01 21:00 Japanese time is the day number's zero
-            "/PRECISE /WGS84",   // both check boxes on, as for a new user
+            "/#     0.00000",  // 2000-01-01 21:00 Japanese time is the day number's zero
+            "/PRECISE /WGS84", // both check boxes on, as for a new user
         };
         for (int i = 0; i < expected.size(); ++i)
             QTest::newRow(qPrintable(QString("slot %1").arg(i + 1))) << i + 1 << expected[i];
@@ -220,11 +219,10 @@ private slots:
             << "2000-01-02 09:00" << QList<int>{22} << QStringList{"/#     0.50000"};
         QTest::newRow("ten years on") << "2010-01-01 21:00" << QList<int>{22} << QStringList{"/#  3653.00000"};
         QTest::newRow("before the zero") << "1999-12-31 21:00" << QList<int>{22} << QStringList{"/#    -1.00000"};
-        QTest::newRow("empty minutes are not padded")
-            << "latitude 35,,7" << QList<int>{3} << QStringList{"/B35.07"};
+        QTest::newRow("empty minutes are not padded") << "latitude 35,,7" << QList<int>{3} << QStringList{"/B35.07"};
         QTest::newRow("north and east as the form starts")
-            << "starting view" << QList<int>{1, 2, 3, 6, 9, 14, 18, 19} << QStringList{"AUTO", "/A3192", "/B35.4017",
-                                                                      "/L138.1431", "/Q1", "/V3", "/R", "/*"};
+            << "starting view" << QList<int>{1, 2, 3, 6, 9, 14, 18, 19}
+            << QStringList{"AUTO", "/A3192", "/B35.4017", "/L138.1431", "/Q1", "/V3", "/R", "/*"};
         QTest::newRow("west longitude") << "west" << QList<int>{6} << QStringList{"/L-138.1431"};
         QTest::newRow("no date: WGS84 alone") << "starting view" << QList<int>{23} << QStringList{"/WGS84"};
         QTest::newRow("a date: both words") << "now" << QList<int>{23} << QStringList{"/PRECISE /WGS84"};
@@ -275,18 +273,48 @@ private slots:
     void sourceSlots_data() {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("file");   // the reference file, within the test's folder
+        QTest::addColumn<QString>("file"); // the reference file, within the test's folder
         QTest::addColumn<QString>("option");
-        QTest::newRow("automatic") << "F2" << "DrawStartClick" << "" << "/*";
-        QTest::newRow("250 m") << "ln1" << "DrawStartClick" << "5338.SEM" << "/*STEM";
-        QTest::newRow("50 m handed to its command") << "N50bV1" << "DrawStartClick" << "533846.MEM" << "/*MEM";
-        QTest::newRow("USGS handed to its command") << "USGSnf1" << "DrawStartClick" << "jn_dem.bil" << "/*USGS";
-        QTest::newRow("Kashmir") << "JV1" << "DrawStartClick" << "SEM.MSH" << "/*SEM";
-        QTest::newRow("50 m button") << "N50bV1" << "SpeedButton8" << "533846.MEM" << "/*MEM";
-        QTest::newRow("250 m button") << "ln1" << "SpeedButton9" << "5338.SEM" << "/*STEM";
-        QTest::newRow("USGS button") << "USGSnf1" << "SpeedButton7" << "jn_dem.bil" << "/*USGS";
-        QTest::newRow("draw at once, 50 m") << "N50bV1" << "Button1Click" << "533846.MEM" << "/*MEM";
-        QTest::newRow("draw at once, Kashmir") << "JV1" << "Button1Click" << "SEM.MSH" << "/*SEM";
+        QTest::newRow("automatic") << "F2"
+                                   << "DrawStartClick"
+                                   << ""
+                                   << "/*";
+        QTest::newRow("250 m") << "ln1"
+                               << "DrawStartClick"
+                               << "5338.SEM"
+                               << "/*STEM";
+        QTest::newRow("50 m handed to its command") << "N50bV1"
+                                                    << "DrawStartClick"
+                                                    << "533846.MEM"
+                                                    << "/*MEM";
+        QTest::newRow("USGS handed to its command") << "USGSnf1"
+                                                    << "DrawStartClick"
+                                                    << "jn_dem.bil"
+                                                    << "/*USGS";
+        QTest::newRow("Kashmir") << "JV1"
+                                 << "DrawStartClick"
+                                 << "SEM.MSH"
+                                 << "/*SEM";
+        QTest::newRow("50 m button") << "N50bV1"
+                                     << "SpeedButton8"
+                                     << "533846.MEM"
+                                     << "/*MEM";
+        QTest::newRow("250 m button") << "ln1"
+                                      << "SpeedButton9"
+                                      << "5338.SEM"
+                                      << "/*STEM";
+        QTest::newRow("USGS button") << "USGSnf1"
+                                     << "SpeedButton7"
+                                     << "jn_dem.bil"
+                                     << "/*USGS";
+        QTest::newRow("draw at once, 50 m") << "N50bV1"
+                                            << "Button1Click"
+                                            << "533846.MEM"
+                                            << "/*MEM";
+        QTest::newRow("draw at once, Kashmir") << "JV1"
+                                               << "Button1Click"
+                                               << "SEM.MSH"
+                                               << "/*SEM";
     }
 
     void sourceSlots() {
@@ -347,16 +375,36 @@ private slots:
         QTest::addColumn<int>("slot");
         QTest::addColumn<QString>("option"); // empty: refused
         QTest::addColumn<QString>("field");
-        QTest::newRow("full-width width") << "Edit11" << "６４０" << 11 << "/X640" << "";
-        QTest::newRow("full-width height with a point") << "Edit5" << "１２３４．５" << 2 << "/A1234.5" << "";
-        QTest::newRow("full-width minus") << "Edit10" << "－３０" << 7 << "/O-30" << "";
-        QTest::newRow("full-width degrees") << "Edit3" << "３６" << 3 << "/B36.0000" << "";
-        QTest::newRow("ideographic blank before a number") << "Edit2" << "　５０" << 8 << "/P 50" << "";
-        QTest::newRow("letter O for a zero") << "Edit11" << "64O" << 11 << "" << "描画サイズ(横)";
-        QTest::newRow("a unit after the height") << "Edit5" << "120m" << 2 << "" << "標高";
-        QTest::newRow("a point in the minutes") << "Edit17" << "4.5" << 3 << "" << "緯度(分)";
-        QTest::newRow("a comma for the point") << "Edit6" << "1,5" << 10 << "" << "仰角";
-        QTest::newRow("letters in the direction") << "Edit10" << "north" << 7 << "" << "方位";
+        QTest::newRow("full-width width") << "Edit11"
+                                          << "６４０" << 11 << "/X640"
+                                          << "";
+        QTest::newRow("full-width height with a point") << "Edit5"
+                                                        << "１２３４．５" << 2 << "/A1234.5"
+                                                        << "";
+        QTest::newRow("full-width minus") << "Edit10"
+                                          << "－３０" << 7 << "/O-30"
+                                          << "";
+        QTest::newRow("full-width degrees") << "Edit3"
+                                            << "３６" << 3 << "/B36.0000"
+                                            << "";
+        QTest::newRow("ideographic blank before a number") << "Edit2"
+                                                           << "　５０" << 8 << "/P 50"
+                                                           << "";
+        QTest::newRow("letter O for a zero") << "Edit11"
+                                             << "64O" << 11 << ""
+                                             << "描画サイズ(横)";
+        QTest::newRow("a unit after the height") << "Edit5"
+                                                 << "120m" << 2 << ""
+                                                 << "標高";
+        QTest::newRow("a point in the minutes") << "Edit17"
+                                                << "4.5" << 3 << ""
+                                                << "緯度(分)";
+        QTest::newRow("a comma for the point") << "Edit6"
+                                               << "1,5" << 10 << ""
+                                               << "仰角";
+        QTest::newRow("letters in the direction") << "Edit10"
+                                                  << "north" << 7 << ""
+                                                  << "方位";
     }
 
     void typedNumbers() {
@@ -452,12 +500,18 @@ private slots:
         QTest::addColumn<bool>("drawEnabledAfter");
         QTest::addColumn<bool>("stopItemAfter");
         // Whatever the ending, the draw commands come back and the stop command goes.
-        QTest::newRow("complete, automatic source") << "F2" << "complete" << true << QStringList{"FUJI.BMP"} << true << false;
-        QTest::newRow("complete, 250 m source") << "ln1" << "complete" << true << QStringList{"FUJI.BMP"} << true << false;
-        QTest::newRow("complete, not to be opened") << "F2" << "complete" << false << QStringList{} << true << false;
-        QTest::newRow("stopped") << "F2" << "stop" << true << QStringList{} << true << false;
-        QTest::newRow("engine gave up") << "F2" << "gave up" << true << QStringList{} << true << false;
-        QTest::newRow("the picture could not be written") << "F2" << "unwritten" << true << QStringList{} << true << false;
+        QTest::newRow("complete, automatic source") << "F2"
+                                                    << "complete" << true << QStringList{"FUJI.BMP"} << true << false;
+        QTest::newRow("complete, 250 m source") << "ln1"
+                                                << "complete" << true << QStringList{"FUJI.BMP"} << true << false;
+        QTest::newRow("complete, not to be opened") << "F2"
+                                                    << "complete" << false << QStringList{} << true << false;
+        QTest::newRow("stopped") << "F2"
+                                 << "stop" << true << QStringList{} << true << false;
+        QTest::newRow("engine gave up") << "F2"
+                                        << "gave up" << true << QStringList{} << true << false;
+        QTest::newRow("the picture could not be written") << "F2"
+                                                          << "unwritten" << true << QStringList{} << true << false;
     }
 
     void formWhileAndAfterADrawing() {
@@ -607,7 +661,8 @@ private slots:
         QCOMPARE(runs, 1);
         const kestal::ScreenConsole& screen = form->Console()->Screen();
         QString report;
-        for (int y = 1; y <= kestal::ScreenConsole::kLines; ++y) report += QString::fromStdString(screen.Line(y)) + '\n';
+        for (int y = 1; y <= kestal::ScreenConsole::kLines; ++y)
+            report += QString::fromStdString(screen.Line(y)) + '\n';
         QFileInfo picture("HILLS.BMP");
         if (stop) {
             QVERIFY2(consoleShown, qPrintable(report));

@@ -34,8 +34,7 @@ private:
     std::unique_ptr<TForm1> form;
     QStringList messages; // texts of the message boxes shown
 
-    template <typename T>
-    T* Control(const QString& name) {
+    template <typename T> T* Control(const QString& name) {
         T* control = form->findChild<T*>(name);
         if (control == nullptr) qFatal("no control %s", qPrintable(name));
         return control;
@@ -127,8 +126,8 @@ private slots:
             << "SpinButton2" << true << QStringList{"35", "59", "17"} << QStringList{"36", "0", "17"};
         QTest::newRow("zero-padded text counts as its number")
             << "SpinButton3" << true << QStringList{"35", "05", "03"} << QStringList{"35", "05", "4"};
-        QTest::newRow("plain step")
-            << "SpinButton1" << false << QStringList{"35", "40", "17"} << QStringList{"34", "40", "17"};
+        QTest::newRow("plain step") << "SpinButton1" << false << QStringList{"35", "40", "17"}
+                                    << QStringList{"34", "40", "17"};
     }
 
     void spinButtonsCarry() {
@@ -137,8 +136,8 @@ private slots:
         QFETCH(QStringList, before);
         QFETCH(QStringList, after);
         const bool longitude = button == "SpinButton4" || button == "SpinButton5" || button == "SpinButton6";
-        const QStringList names = longitude ? QStringList{"Edit4", "Edit19", "Edit20"}
-                                            : QStringList{"Edit3", "Edit17", "Edit18"};
+        const QStringList names =
+            longitude ? QStringList{"Edit4", "Edit19", "Edit20"} : QStringList{"Edit3", "Edit17", "Edit18"};
         for (int i = 0; i < 3; ++i) Edit(names[i])->setText(before[i]);
         ClickHalf(button, up);
         for (int i = 0; i < 3; ++i) QCOMPARE(Edit(names[i])->text(), after[i]);
@@ -182,8 +181,12 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("latitude") << "Edit3" << "Button6" << "南緯";
-        QTest::newRow("longitude") << "Edit4" << "Button7" << "西経";
+        QTest::newRow("latitude") << "Edit3"
+                                  << "Button6"
+                                  << "南緯";
+        QTest::newRow("longitude") << "Edit4"
+                                   << "Button7"
+                                   << "西経";
     }
 
     void typedSignTurnsTheHemisphere() {
@@ -201,9 +204,21 @@ private slots:
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QString>("backCaption");
         QTest::addColumn<QString>("backHint");
-        QTest::newRow("latitude") << "Button6" << "南緯" << "South" << "北緯" << "North";
-        QTest::newRow("longitude") << "Button7" << "西経" << "West" << "東経" << "East";
-        QTest::newRow("height") << "Button8" << "地上" << "above the ground" << "海抜" << "above the sea level";
+        QTest::newRow("latitude") << "Button6"
+                                  << "南緯"
+                                  << "South"
+                                  << "北緯"
+                                  << "North";
+        QTest::newRow("longitude") << "Button7"
+                                   << "西経"
+                                   << "West"
+                                   << "東経"
+                                   << "East";
+        QTest::newRow("height") << "Button8"
+                                << "地上"
+                                << "above the ground"
+                                << "海抜"
+                                << "above the sea level";
     }
 
     void hemisphereButtonsToggleCaptionAndHint() {
@@ -328,15 +343,24 @@ private slots:
     void sceneSetsItsSnowLine_data() {
         QTest::addColumn<QString>("scene");
         QTest::addColumn<QString>("snowLine");
-        QTest::newRow("winter") << "WINTER" << "1400";
-        QTest::newRow("spring") << "SPRING" << "2400";
-        QTest::newRow("snow") << "SNOW" << "1";
-        QTest::newRow("mars") << "MARS" << "32000";
-        QTest::newRow("photo") << "PHOTO" << "3900";
-        QTest::newRow("autumn has the default") << "AUTUMN" << "2900";
-        QTest::newRow("the natural scene has the default") << "NATURAL" << "2900";
-        QTest::newRow("typed name not in the list") << "AERO" << "3900";
-        QTest::newRow("unknown typed name") << "MOON" << "2900";
+        QTest::newRow("winter") << "WINTER"
+                                << "1400";
+        QTest::newRow("spring") << "SPRING"
+                                << "2400";
+        QTest::newRow("snow") << "SNOW"
+                              << "1";
+        QTest::newRow("mars") << "MARS"
+                              << "32000";
+        QTest::newRow("photo") << "PHOTO"
+                               << "3900";
+        QTest::newRow("autumn has the default") << "AUTUMN"
+                                                << "2900";
+        QTest::newRow("the natural scene has the default") << "NATURAL"
+                                                           << "2900";
+        QTest::newRow("typed name not in the list") << "AERO"
+                                                    << "3900";
+        QTest::newRow("unknown typed name") << "MOON"
+                                            << "2900";
     }
 
     void sceneSetsItsSnowLine() {
@@ -505,7 +529,8 @@ private slots:
         Control<QRadioButton>("RadioButton4")->setChecked(true);
         Control<QRadioButton>("RadioButton6")->setChecked(true);
         if (clicked == "RadioButton4") Control<QRadioButton>("RadioButton5")->setChecked(true);
-        if (clicked == "RadioButton3") QTest::mouseClick(Control<QRadioButton>("RadioButton3"), Qt::LeftButton, {}, QPoint(8, 11));
+        if (clicked == "RadioButton3")
+            QTest::mouseClick(Control<QRadioButton>("RadioButton3"), Qt::LeftButton, {}, QPoint(8, 11));
         for (const char* name : {"RadioButton5", "RadioButton6"})
             QCOMPARE(Control<QRadioButton>(name)->isEnabled(), choiceEnabled);
         QCOMPARE(Control<QComboBox>("ComboBox2")->isEnabled(), dateEnabled);

@@ -6,18 +6,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QDir>
-#include <QFileInfo>
 #include <QtTest>
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -25,14 +25,14 @@
 
 #include "core/engine_state.h"
 #include "engine/run_engine.h"
+#include "frontend/Ryxunit1.h"
 #include "frontend/console_window.h"
 #include "frontend/settings_file.h"
 #include "picture/text_raster.h"
+#include "platform/cp932.h"
 #include "platform/screen_console.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/format_writers.h"
-#include "frontend/Ryxunit1.h"
-#include "platform/cp932.h"
 #include "tests/fixtures/temp_folder.h"
 
 using kestal::Engine;
@@ -50,8 +50,7 @@ private:
     int dialogsShown = 0;
     QString dialogAnswer; // the file the dialog returns; empty: the user cancels
 
-    template <typename T>
-    T* Control(const QString& name) {
+    template <typename T> T* Control(const QString& name) {
         T* control = form->findChild<T*>(name);
         if (control == nullptr) qFatal("no control %s", qPrintable(name));
         return control;
@@ -162,7 +161,7 @@ private slots:
 
     void choosingAPeakFillsTheViewpoint_data() {
         QTest::addColumn<int>("item");
-        QTest::addColumn<QStringList>("edits"); // Edit1, Edit3, Edit17, Edit18, Edit4, Edit19, Edit20, Edit5
+        QTest::addColumn<QStringList>("edits");    // Edit1, Edit3, Edit17, Edit18, Edit4, Edit19, Edit20, Edit5
         QTest::addColumn<QStringList>("captions"); // Button6, Button7, Button8
         QTest::newRow("the Fuji line") << 0 << QStringList{"富士山", "35", "21", "38", "138", "43", "39", "3776"}
                                        << QStringList{"北緯", "東経", "海抜"};
@@ -178,11 +177,10 @@ private slots:
         QFETCH(int, item);
         QFETCH(QStringList, edits);
         QFETCH(QStringList, captions);
-        dialogAnswer = WriteList("yama.ymd",
-                                 "; 見本\r\n"
-                                 "富士山 35.2138 138.4339 3776 静岡県\r\n"
-                                 "南峰 -12.3045 -77.05 6768 \r\n"
-                                 "南アルプス見本岳 35.4017 138.1431 3192 \r\n");
+        dialogAnswer = WriteList("yama.ymd", "; 見本\r\n"
+                                             "富士山 35.2138 138.4339 3776 静岡県\r\n"
+                                             "南峰 -12.3045 -77.05 6768 \r\n"
+                                             "南アルプス見本岳 35.4017 138.1431 3192 \r\n");
         // The height reference and the hemispheres start the other way round.
         Control<QPushButton>("Button8")->click();
         Control<QPushButton>("Button6")->click();
@@ -329,13 +327,15 @@ private slots:
         form->DrawStartClick();
         const kestal::ScreenConsole& screen = form->Console()->Screen();
         QString report;
-        for (int y = 1; y <= kestal::ScreenConsole::kLines; ++y) report += QString::fromStdString(screen.Line(y)) + '\n';
+        for (int y = 1; y <= kestal::ScreenConsole::kLines; ++y)
+            report += QString::fromStdString(screen.Line(y)) + '\n';
         QVERIFY2(QFileInfo::exists("CONEPE.BMP"), qPrintable(report));
         QCOMPARE(QFileInfo("CONEPE.BMP").size(), qint64{54 + 96 * 3 * 32});
         // The eye stands at the peak's height on its summit: above the 250 m grid's ground there,
         // by the little the ground between the nodes, an eighth of a kilometre or so from the top,
         // lies below the cone's sharp top.
-        QVERIFY2(report.contains("視点の位置.北緯 :   35度40分 0秒") && report.contains("視点の位置.東経 :  138度30分 0秒"),
+        QVERIFY2(report.contains("視点の位置.北緯 :   35度40分 0秒") &&
+                     report.contains("視点の位置.東経 :  138度30分 0秒"),
                  qPrintable(report));
         const QString heightLabel = "視点の位置.高さ :";
         const qsizetype at = report.indexOf(heightLabel);

@@ -23,10 +23,10 @@
 
 #include "core/engine_state.h"
 #include "engine/run_engine.h"
+#include "engine/terrain_map.h"
 #include "frontend/Ryxunit1.h"
 #include "frontend/map_window.h"
 #include "frontend/picture_window.h"
-#include "engine/terrain_map.h"
 #include "platform/cp932.h"
 #include "render/ground_point.h"
 #include "render/peak_sight.h"
@@ -56,8 +56,7 @@ private:
     std::unique_ptr<Engine> engine;
     std::unique_ptr<TForm1> form;
 
-    template <typename T>
-    T* Control(QWidget* parent, const QString& name) {
+    template <typename T> T* Control(QWidget* parent, const QString& name) {
         T* control = parent->findChild<T*>(name);
         if (control == nullptr) qFatal("no control %s", qPrintable(name));
         return control;
@@ -97,10 +96,9 @@ private slots:
         QDir::setCurrent(folder->path());
         for (int c = 37; c <= 39; ++c) {
             const int meshForm = kestal::GsiMeshForm(53, c);
-            kestal::fixtures::WriteSemFile(folder->path().toStdString(), 53, c,
-                                           meshForm == 2 ? kestal::fixtures::MeshForm::Full
-                                                         : kestal::fixtures::MeshForm::Compact,
-                                           Summit);
+            kestal::fixtures::WriteSemFile(
+                folder->path().toStdString(), 53, c,
+                meshForm == 2 ? kestal::fixtures::MeshForm::Full : kestal::fixtures::MeshForm::Compact, Summit);
         }
         QFile list("YAMA.YMD");
         QVERIFY(list.open(QIODevice::WriteOnly));
@@ -178,7 +176,8 @@ private slots:
         const QString overPlain = readout->text();
         const QString height = QString("標高 %1 m").arg(std::llround(reading->height));
         QVERIFY2(overPlain.contains(height), qPrintable(overPlain));
-        QVERIFY2(overPlain.contains(QString("距離 %1 km").arg(reading->distance / 1000, 0, 'f', reading->distance < 10000 ? 2 : 1)),
+        QVERIFY2(overPlain.contains(
+                     QString("距離 %1 km").arg(reading->distance / 1000, 0, 'f', reading->distance < 10000 ? 2 : 1)),
                  qPrintable(overPlain));
         QVERIFY2(overPlain.contains("北緯 35°") && overPlain.contains("東経 138°"), qPrintable(overPlain));
         QVERIFY2(!overPlain.contains("山："), qPrintable(overPlain));
@@ -228,7 +227,8 @@ private slots:
         QCOMPARE(saved.read(magic.size()), magic);
         saved.close();
         QImage back(folder->filePath(name));
-        QCOMPARE(back.convertToFormat(QImage::Format_RGB32), window->View()->image().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(back.convertToFormat(QImage::Format_RGB32),
+                 window->View()->image().convertToFormat(QImage::Format_RGB32));
         QTest::mouseClick(Control<QToolButton>(window, "ButtonCopy"), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
                  window->View()->image().convertToFormat(QImage::Format_RGB32));

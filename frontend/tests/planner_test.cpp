@@ -57,8 +57,7 @@ private:
     std::unique_ptr<TFormPlanner> planner;
     QStringList opened;
 
-    template <typename T>
-    T* Control(QWidget* window, const QString& name) {
+    template <typename T> T* Control(QWidget* window, const QString& name) {
         T* control = window->findChild<T*>(name);
         if (control == nullptr) qFatal("no control %s", qPrintable(name));
         return control;
@@ -101,7 +100,8 @@ private slots:
         Type("Edit5", "110");
         Type("Edit2", "60");
         Type("Edit1", "CONE");
-        for (int i = 0; i < 2 && Control<QPushButton>(form.get(), "Button8")->text() != "海抜"; ++i) form->Button8Click();
+        for (int i = 0; i < 2 && Control<QPushButton>(form.get(), "Button8")->text() != "海抜"; ++i)
+            form->Button8Click();
         Control<QCheckBox>(form.get(), "CheckBoxWgs84")->setChecked(false);
         planner = std::make_unique<TFormPlanner>(*form);
         planner->show();

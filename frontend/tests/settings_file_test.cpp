@@ -12,17 +12,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <clocale>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <memory>
 
 #include "core/engine_state.h"
 #include "frontend/Ryxunit1.h"
@@ -57,8 +57,7 @@ private:
     QList<int> endings;
     int runs = 0;
 
-    template <typename T>
-    T* Control(const QString& name) {
+    template <typename T> T* Control(const QString& name) {
         T* control = form->findChild<T*>(name);
         if (control == nullptr) qFatal("no control %s", qPrintable(name));
         return control;
@@ -108,11 +107,50 @@ private:
     // A settings file whose every line differs from the main form's starting values, each written as
     // the form writes it.
     QStringList FullFile() {
-        return {"FUJI", "200", "35.2133", "138.4405", "2500", " -2.5", "  45.0", "1.5", "3", " -30.0", "800", "300",
-                "WINTER", "3.カラー", "ON", "500", "530", "南緯", "西経", "地上", "40", "50",
-                Path("peaks/日本の山.ymd"), Path("SEM.MSH"), MakeFile("JN_DEM.BIL"), "0", "OFF", "ON", "ON", "ON",
-                "120", "2400", "0.2", "OFF", "/%2.5", "OFF", "OFF", " 3月", "15", "7", "45", "OFF",
-                MakeFile("5338/533846.MEM"), MakeFile("5338.SEM")};
+        return {"FUJI",
+                "200",
+                "35.2133",
+                "138.4405",
+                "2500",
+                " -2.5",
+                "  45.0",
+                "1.5",
+                "3",
+                " -30.0",
+                "800",
+                "300",
+                "WINTER",
+                "3.カラー",
+                "ON",
+                "500",
+                "530",
+                "南緯",
+                "西経",
+                "地上",
+                "40",
+                "50",
+                Path("peaks/日本の山.ymd"),
+                Path("SEM.MSH"),
+                MakeFile("JN_DEM.BIL"),
+                "0",
+                "OFF",
+                "ON",
+                "ON",
+                "ON",
+                "120",
+                "2400",
+                "0.2",
+                "OFF",
+                "/%2.5",
+                "OFF",
+                "OFF",
+                " 3月",
+                "15",
+                "7",
+                "45",
+                "OFF",
+                MakeFile("5338/533846.MEM"),
+                MakeFile("5338.SEM")};
     }
 
 private slots:
@@ -157,13 +195,16 @@ private slots:
         QCOMPARE(read.size(), written.size());
         // A number may come back in its scroll bar's format ("60" as "  60.0").
         auto same = [](const std::string& a, const std::string& b) {
-            const auto x = kestal::StrictReal(QString::fromStdString(a)), y = kestal::StrictReal(QString::fromStdString(b));
+            const auto x = kestal::StrictReal(QString::fromStdString(a)),
+                       y = kestal::StrictReal(QString::fromStdString(b));
             return a == b || (x && y && *x == *y);
         };
         for (std::size_t n = 1; n <= written.size(); ++n)
             if (!IsGeometryLine(static_cast<int>(n)))
-                QVERIFY2(same(read[n - 1], written[n - 1]),
-                         qPrintable(QString("line %1: %2 instead of %3").arg(n).arg(read[n - 1].c_str(), written[n - 1].c_str())));
+                QVERIFY2(
+                    same(read[n - 1], written[n - 1]),
+                    qPrintable(
+                        QString("line %1: %2 instead of %3").arg(n).arg(read[n - 1].c_str(), written[n - 1].c_str())));
     }
 
     void everyLineIsRestored() {
@@ -172,7 +213,9 @@ private slots:
         const QStringList shown = ToStrings(form->SettingsLines());
         QCOMPARE(shown.size(), 47); // the 44 lines and the three check boxes after them
         for (int n = 1; n <= 44; ++n)
-            if (!IsGeometryLine(n)) QVERIFY2(shown[n - 1] == file[n - 1], qPrintable(QString("line %1: %2 instead of %3").arg(n).arg(shown[n - 1], file[n - 1])));
+            if (!IsGeometryLine(n))
+                QVERIFY2(shown[n - 1] == file[n - 1],
+                         qPrintable(QString("line %1: %2 instead of %3").arg(n).arg(shown[n - 1], file[n - 1])));
         // What the lines stand for in the form.
         QCOMPARE(Edit("Edit3")->text(), QString("35"));
         QCOMPARE(Edit("Edit17")->text(), QString("21"));
@@ -323,10 +366,10 @@ private slots:
         QVERIFY(form->ReadSettings(WriteLines("BAD.RXD", file), false));
         QTRY_COMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains("'35.4O17'"), qPrintable(messages[0]));
-        QCOMPARE(Edit("Edit1")->text(), QString("FUJI"));   // read before the bad line
-        QCOMPARE(Edit("Edit3")->text(), QString("35"));     // the starting value, untouched
+        QCOMPARE(Edit("Edit1")->text(), QString("FUJI")); // read before the bad line
+        QCOMPARE(Edit("Edit3")->text(), QString("35"));   // the starting value, untouched
         QCOMPARE(Edit("Edit17")->text(), QString("40"));
-        QCOMPARE(Edit("Edit4")->text(), QString("138"));    // after it: not read
+        QCOMPARE(Edit("Edit4")->text(), QString("138")); // after it: not read
         QCOMPARE(Edit("Edit5")->text(), QString("3192"));
     }
 
@@ -354,12 +397,15 @@ private slots:
     }
 
     void dateLinesApplyOnlyWithAGivenDate_data() {
-        QTest::addColumn<QString>("noDate");  // line 36
-        QTest::addColumn<QString>("now");     // line 37
+        QTest::addColumn<QString>("noDate"); // line 36
+        QTest::addColumn<QString>("now");    // line 37
         QTest::addColumn<bool>("applied");
-        QTest::newRow("a date is given") << "OFF" << "OFF" << true;
-        QTest::newRow("no date") << "ON" << "OFF" << false;
-        QTest::newRow("the current time") << "OFF" << "ON" << false;
+        QTest::newRow("a date is given") << "OFF"
+                                         << "OFF" << true;
+        QTest::newRow("no date") << "ON"
+                                 << "OFF" << false;
+        QTest::newRow("the current time") << "OFF"
+                                          << "ON" << false;
     }
 
     void dateLinesApplyOnlyWithAGivenDate() {
@@ -439,7 +485,7 @@ private slots:
         QCOMPARE(form->EndStatus(), std::optional<int>(status));
         QCOMPARE(QString::fromStdString(sent.slot[4]), QString("/DFUJI"));
         QCOMPARE(QString::fromStdString(sent.slot[19]), QString("/*STEM")); // line 26: the 250 m mesh
-        QCOMPARE(form->OpenDialog5.fileName, file[42]); // the whole file is read before the drawing
+        QCOMPARE(form->OpenDialog5.fileName, file[42]);                     // the whole file is read before the drawing
         QTest::qWait(30);
         QCOMPARE(messages, QStringList{}); // nobody to answer: nothing waits for a click
     }
@@ -529,7 +575,9 @@ private slots:
 
     void linesAfterTheLastAreIgnored() {
         QStringList file = FullFile();
-        file << "ON" << "OFF" << "something later versions write";
+        file << "ON"
+             << "OFF"
+             << "something later versions write";
         QVERIFY(form->ReadSettings(WriteLines("LONG.RXD", file), false));
         QCOMPARE(QString::fromStdString(form->SettingsLines()[43]), file[43]);
         QCOMPARE(runs, 0);

@@ -13,23 +13,23 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
-#include <algorithm>
 #include <memory>
 
 #include "engine/run_engine.h"
+#include "formats/peak_file.h"
 #include "frontend/console_window.h"
 #include "frontend/help_window.h"
 #include "frontend/settings_file.h"
-#include "formats/peak_file.h"
 #include "frontend/start_up.h"
 #include "frontend/system_error_text.h"
 #include "platform/block_file.h"
@@ -70,8 +70,7 @@ private:
         return program;
     }
 
-    template <typename T>
-    static T* Control(QWidget* form, const QString& name) {
+    template <typename T> static T* Control(QWidget* form, const QString& name) {
         T* control = form->findChild<T*>(name);
         if (control == nullptr) qFatal("no control %s", qPrintable(name));
         return control;
@@ -88,9 +87,10 @@ private:
 
     // A settings file for a small view over the 250 m terrain of WriteTerrain.
     QStringList ViewLines(const QString& name, const QString& colourMode, const QString& drawAtOnce) {
-        return {name, "5", "35.4000", "138.3000", "900", "0", "60", "1", "2", "0", "96", "32", "AUTO", colourMode,
-                "OFF", "500", "530", "北緯", "東経", "海抜", "29", "30", "", "", "", "3", "OFF", "OFF", "OFF", "OFF",
-                "0", "2900", "0.133", "OFF", "/%1.0", "OFF", "OFF", "12月", "20", "6", "40", drawAtOnce, "", ""};
+        return {name,  "5",     "35.4000",  "138.3000", "900",  "0",   "60",   "1",    "2",        "0",    "96",
+                "32",  "AUTO",  colourMode, "OFF",      "500",  "530", "北緯", "東経", "海抜",     "29",   "30",
+                "",    "",      "",         "3",        "OFF",  "OFF", "OFF",  "OFF",  "0",        "2900", "0.133",
+                "OFF", "/%1.0", "OFF",      "OFF",      "12月", "20",  "6",    "40",   drawAtOnce, "",     ""};
     }
 
     void WriteTerrain() {
@@ -123,7 +123,8 @@ private slots:
             QVERIFY(program->Ryxinit->isVisible());
             QVERIFY(program->Ryxinit->windowFlags() & Qt::WindowStaysOnTopHint);
             QCOMPARE(program->Ryxinit->windowTitle(), QString("ようこそ"));
-            const QStringList memo = Control<QPlainTextEdit>(program->Ryxinit.get(), "Memo1")->toPlainText().split('\n');
+            const QStringList memo =
+                Control<QPlainTextEdit>(program->Ryxinit.get(), "Memo1")->toPlainText().split('\n');
             QCOMPARE(memo.size(), 23);
             QCOMPARE(memo.first(), QString("初めてKestalを利用される方へ"));
             QCOMPARE(memo[3], QString("　[ﾌｧｲﾙ]→[地形データの指定]を選び、"));
@@ -232,7 +233,10 @@ private slots:
         if (code == "4")
             for (int R = 3; R <= 5; ++R)
                 for (int C = 3; C <= 5; ++C) fx::WriteMemFile(data, 53, 38, R, C, Hills);
-        if (code == "2") fx::WriteKashmirFiles(data, "SEM.MSH", {"533833", "533834", "533835", "533843", "533844", "533845", "533853", "533854"}, Hills);
+        if (code == "2")
+            fx::WriteKashmirFiles(data, "SEM.MSH",
+                                  {"533833", "533834", "533835", "533843", "533844", "533845", "533853", "533854"},
+                                  Hills);
         if (code == "1") fx::WriteDcwFile(data + "/JN_DEM.BIL", 5, Hills, {35.5, 35.85, 138.3, 138.7});
         QStringList lines = ViewLines("HILLS", "3.カラー", "ON");
         lines[25] = code;
@@ -298,7 +302,8 @@ private slots:
         kestal::TForm1& form = *program->Form1;
         form.SetEngineRunner([](kestal::Engine& e) { kestal::RunEngine(e); });
         Control<QLineEdit>(&form, "Edit5")->setText("950");
-        QTimer::singleShot(0, this, [&] { QTest::mouseClick(Control<QToolButton>(&form, "SpeedButton2"), Qt::LeftButton); });
+        QTimer::singleShot(0, this,
+                           [&] { QTest::mouseClick(Control<QToolButton>(&form, "SpeedButton2"), Qt::LeftButton); });
         form.DrawStartClick();
         QCOMPARE(endings, QList<int>{0});
         QVERIFY(!QFileInfo::exists("EXIT.BMP"));
@@ -322,7 +327,8 @@ private slots:
         auto* box = program->Form1->findChild<QMessageBox*>("NoPictureMessage");
         QVERIFY(box != nullptr);
         QVERIFY(box->isVisible());
-        QVERIFY2(box->informativeText().contains("経緯度の指定値が範囲を超えています"), qPrintable(box->informativeText()));
+        QVERIFY2(box->informativeText().contains("経緯度の指定値が範囲を超えています"),
+                 qPrintable(box->informativeText()));
         // The engine's message, not its banner nor its progress counters.
         QVERIFY2(!box->informativeText().contains("Ryx Engine") && !box->informativeText().contains("Released") &&
                      !box->informativeText().contains("->"),
@@ -336,8 +342,10 @@ private slots:
             int error;
             const char* words;
         };
-        const Case cases[] = {{EACCES, "権限がありません"}, {ENOSPC, "ディスクがいっぱいです"},
-                              {EROFS, "読み取り専用"},     {ENOENT, "ありません"},
+        const Case cases[] = {{EACCES, "権限がありません"},
+                              {ENOSPC, "ディスクがいっぱいです"},
+                              {EROFS, "読み取り専用"},
+                              {ENOENT, "ありません"},
                               {99999, "システムのエラー 99999"}};
         for (const Case& c : cases) {
             const QString text = kestal::SystemErrorText(c.error);
@@ -371,13 +379,20 @@ private slots:
     void helpOpensAtItsTopicsAndContexts_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("topic");
-        QTest::newRow("contents") << "C1" << "inde";
-        QTest::newRow("double click on the scene") << "AUTO" << "No4";
-        QTest::newRow("double click on the colour mode") << "FULLCOLOR" << "No4";
-        QTest::newRow("double click on the direction") << "Edit10" << "No4";
-        QTest::newRow("F1 on the height") << "F1:Edit5" << "context-1";
-        QTest::newRow("F1 on the peak list") << "F1:ComboBox1" << "context-2";
-        QTest::newRow("F1 on the form") << "F1:Edit1" << "context-3";
+        QTest::newRow("contents") << "C1"
+                                  << "inde";
+        QTest::newRow("double click on the scene") << "AUTO"
+                                                   << "No4";
+        QTest::newRow("double click on the colour mode") << "FULLCOLOR"
+                                                         << "No4";
+        QTest::newRow("double click on the direction") << "Edit10"
+                                                       << "No4";
+        QTest::newRow("F1 on the height") << "F1:Edit5"
+                                          << "context-1";
+        QTest::newRow("F1 on the peak list") << "F1:ComboBox1"
+                                             << "context-2";
+        QTest::newRow("F1 on the form") << "F1:Edit1"
+                                        << "context-3";
     }
 
     void helpOpensAtItsTopicsAndContexts() {
@@ -475,8 +490,8 @@ private slots:
         program->Form1->DrawStartClick();
         std::string all;
         for (const std::string& slot : drawn) all += slot + " ";
-        for (const char* wanted : {"/DFUJI", "/B35.1000", "/L138.4100", "/C10", "/O  14.0", "/Z  80.0", "/T  5.0", "/P60",
-                                   "/Rdata/fuji/", "/WGS84"})
+        for (const char* wanted : {"/DFUJI", "/B35.1000", "/L138.4100", "/C10", "/O  14.0", "/Z  80.0", "/T  5.0",
+                                   "/P60", "/Rdata/fuji/", "/WGS84"})
             QVERIFY2(std::find(drawn.begin(), drawn.end(), std::string(wanted)) != drawn.end(),
                      qPrintable(QString("%1 in %2").arg(wanted, QString::fromStdString(all))));
         // The peaks of Kestal's own list, beside the program, are named.

@@ -7,11 +7,11 @@
 #include <QRadioButton>
 #include <QtTest>
 #include <clocale>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/engine_state.h"
 #include "frontend/Ryxtrouble.h"
@@ -144,7 +144,8 @@ private slots:
         WriteFile("533846.MEM", "x");
         // A folder is no data file.
         folder->SubFolder("SEM.MSH");
-        WriteSettings(CompleteSettings("SEM.MSH", "missing.bil", "533846.MEM", QString::fromStdString(folder->Path() + "/5338.sem")));
+        WriteSettings(CompleteSettings("SEM.MSH", "missing.bil", "533846.MEM",
+                                       QString::fromStdString(folder->Path() + "/5338.sem")));
         trouble->Diag1Click();
         QCOMPARE(trouble->MemoLine(0), QString("KESTAL.INIが見つかりました"));
         QCOMPARE(trouble->MemoLine(9), QString("指定されたカシミールメッシュファイルが見つかりません。"));
@@ -223,17 +224,19 @@ private slots:
         QTest::addColumn<int>("driveIndicator");
         QTest::addColumn<QString>("driveLine7");
         QTest::addColumn<QString>("driveLine8");
-        QTest::newRow("10380903 bytes, 4096 KB") << 10380903LL << 4096LL << 9 << "メモリ容量は十分です" << 12
-                                                 << "ディスクの空き容量は十分です" << "";
-        QTest::newRow("10380902 bytes, 4095 KB") << 10380902LL << 4095LL << 8 << "メモリ容量がやや不十分です" << 11
-                                                 << "ディスクの空き容量が不足しています"
-                                                 << "　描画結果の保存に支障がある場合があります";
-        QTest::newRow("6186599 bytes, 1 KB") << 6186599LL << 1LL << 8 << "メモリ容量がやや不十分です" << 11
-                                             << "ディスクの空き容量が不足しています"
-                                             << "　描画結果の保存に支障がある場合があります";
+        QTest::newRow("10380903 bytes, 4096 KB")
+            << 10380903LL << 4096LL << 9 << "メモリ容量は十分です" << 12 << "ディスクの空き容量は十分です"
+            << "";
+        QTest::newRow("10380902 bytes, 4095 KB")
+            << 10380902LL << 4095LL << 8 << "メモリ容量がやや不十分です" << 11 << "ディスクの空き容量が不足しています"
+            << "　描画結果の保存に支障がある場合があります";
+        QTest::newRow("6186599 bytes, 1 KB")
+            << 6186599LL << 1LL << 8 << "メモリ容量がやや不十分です" << 11 << "ディスクの空き容量が不足しています"
+            << "　描画結果の保存に支障がある場合があります";
         QTest::newRow("6186598 bytes, a folder that cannot be written")
             << 6186598LL << 0LL << 7 << "メモリが不足しています。" << 10
-            << "現在のフォルダーは書き込み禁止または空きがありません" << "　描画結果が保存できません";
+            << "現在のフォルダーは書き込み禁止または空きがありません"
+            << "　描画結果が保存できません";
     }
 
     void theFiguresLightTheRightIndicators() {
@@ -260,12 +263,14 @@ private slots:
         QTest::addColumn<QStringList>("lines"); // 2 to 5
         QTest::newRow("80286 without a coprocessor")
             << unsigned(kestal::kWfCpu286) << 1
-            << QStringList{"CPUは80286相当です。Ryxは動作しません", "　本バージョンのRyxの動作には32bitsCPUとOSが必要です",
+            << QStringList{"CPUは80286相当です。Ryxは動作しません",
+                           "　本バージョンのRyxの動作には32bitsCPUとOSが必要です",
                            "数値演算コプロセッサが見つかりません。", "　Ryxの描画に時間がかかります"};
         QTest::newRow("80386 with one") << unsigned(kestal::kWfCpu386 | kestal::kWf80x87) << 2
                                         << QStringList{"CPUは80386相当です。Ryxは動作しますが、",
                                                        "　多くの32bitsOSは80386での動作を保証していません",
-                                                       "有効な数値演算コプロセッサが動作しています。", "　Ryxは快適に動作します"};
+                                                       "有効な数値演算コプロセッサが動作しています。",
+                                                       "　Ryxは快適に動作します"};
         QTest::newRow("i486 or upper with one")
             << unsigned(kestal::kWfCpu486 | kestal::kWf80x87) << 3
             << QStringList{"CPUはi486または上位互換です。", "　Ryxは快適に動作します",
@@ -319,7 +324,10 @@ private slots:
             "Available Memory      : 10137 Kbytes",
             "Current Directory     : /home/user/kestal",
             "Drive Space           : 4096Kbytes",
-            "", "", "", "",
+            "",
+            "",
+            "",
+            "",
         };
         for (int i = 0; i < TFormTrouble::kMemoLines; ++i) QCOMPARE(trouble->MemoLine(i), expected[i]);
         // The indicators are lit in this mode too.

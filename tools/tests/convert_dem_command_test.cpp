@@ -3,11 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,7 +65,8 @@ std::string WriteGeoTiff(const std::string& path, double south, double west, int
             values.push_back(static_cast<std::int16_t>(std::lround(Slope(north - j * step, west + i * step))));
     GDALRasterBand* band = dataset->GetRasterBand(1);
     band->SetNoDataValue(-32767);
-    if (band->RasterIO(GF_Write, 0, 0, columns, rows, values.data(), columns, rows, GDT_Int16, 0, 0) != CE_None) return {};
+    if (band->RasterIO(GF_Write, 0, 0, columns, rows, values.data(), columns, rows, GDT_Int16, 0, 0) != CE_None)
+        return {};
     return path;
 }
 
@@ -181,16 +182,18 @@ struct DirectRun {
 DirectRun ConvertDirectly(const std::vector<std::string>& arguments, const fixtures::ChildLimits& limits = {}) {
     const std::string log = fs::temp_directory_path() / ("kestal-convert-" + std::to_string(::getpid()) + ".log");
     DirectRun run;
-    run.end = fixtures::RunInChild([&] {
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        std::vector<char*> argv{const_cast<char*>(KESTAL_CONVERT_EXE)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(KESTAL_CONVERT_EXE, argv.data());
-        return 127;
-    }, limits);
+    run.end = fixtures::RunInChild(
+        [&] {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            std::vector<char*> argv{const_cast<char*>(KESTAL_CONVERT_EXE)};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(KESTAL_CONVERT_EXE, argv.data());
+            return 127;
+        },
+        limits);
     std::ifstream in(log);
     run.output.assign(std::istreambuf_iterator<char>(in), {});
     fs::remove(log);
@@ -202,7 +205,8 @@ bool OnlyWholeFiles(const std::string& folder, std::string& problem) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename();
         const std::uintmax_t size = entry.file_size();
-        const bool whole = name.ends_with(".BIL") ? size == 2ULL * 1321 * 481 : size >= 1020 && (size - 1020) % 1011 == 0;
+        const bool whole =
+            name.ends_with(".BIL") ? size == 2ULL * 1321 * 481 : size >= 1020 && (size - 1020) % 1011 == 0;
         if (!whole) problem += name + " (" + std::to_string(size) + " bytes) ";
     }
     return problem.empty();
@@ -277,11 +281,12 @@ TEST(ConvertDemFaults, WritesThroughATemporaryFileAndRefusesWhatIsNoRegularFile)
         const char* what;
         std::vector<std::string> format;
         std::string input;
-        std::string output;   // the file in the way
-        const char* kind;     // "earlier": an earlier file, "link" to victim, "fifo"
-        long long sizeLimit;  // -1: none
+        std::string output;  // the file in the way
+        const char* kind;    // "earlier": an earlier file, "link" to victim, "fifo"
+        long long sizeLimit; // -1: none
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {"a full disk under an earlier USGS file", {"--dcw", "HAITI"}, haiti, "HAITI.BIL", "earlier", 20000,
          "cannot write"},
@@ -291,6 +296,7 @@ TEST(ConvertDemFaults, WritesThroughATemporaryFileAndRefusesWhatIsNoRegularFile)
         {"a FIFO named like the USGS file", {"--dcw", "HAITI"}, haiti, "HAITI.BIL", "fifo", -1, "not a regular file"},
         {"a FIFO named like a 250 m file", {"--sem"}, fuji, "5338.SEM", "fifo", -1, "not a regular file"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string out = folder.SubFolder(std::string("out-") + c.output + "-" + c.kind);

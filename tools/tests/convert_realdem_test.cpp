@@ -35,7 +35,8 @@ struct NodeGrid {
     int rows = 0, columns = 0;
     std::vector<double> heights;
     double At(int row, int column) const {
-        return heights[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)];
+        return heights[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                       static_cast<std::size_t>(column)];
     }
 };
 
@@ -64,7 +65,8 @@ NodeGrid ReadGsiFile(const fs::path& path, int rows, int columns, int recordByte
 // A DCW file: big-endian 16-bit feet, north row first; 0 and below are no data.
 NodeGrid ReadDcwFile(const fs::path& path, int rows, int columns) {
     const std::string bytes = ReadAll(path);
-    NodeGrid grid{rows, columns, std::vector<double>(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))};
+    NodeGrid grid{rows, columns,
+                  std::vector<double>(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns))};
     for (std::size_t i = 0; i < grid.heights.size() && 2 * i + 1 < bytes.size(); ++i) {
         const auto v = static_cast<std::int16_t>((static_cast<unsigned char>(bytes[2 * i]) << 8) |
                                                  static_cast<unsigned char>(bytes[2 * i + 1]));
@@ -119,7 +121,8 @@ protected:
         if (!fs::exists(kRealDem / "fuji_dem.tif")) return;
         output_ = new fixtures::TempFolder;
         const std::string command = std::string("\"") + KESTAL_CONVERT_EXE + "\" --sem --mem --dcw JN_DEM -o \"" +
-                                    output_->Path() + "\" \"" + (kRealDem / "fuji_dem.tif").string() + "\" > /dev/null 2>&1";
+                                    output_->Path() + "\" \"" + (kRealDem / "fuji_dem.tif").string() +
+                                    "\" > /dev/null 2>&1";
         status_ = std::system(command.c_str());
     }
     static void TearDownTestSuite() {

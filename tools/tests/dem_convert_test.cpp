@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "terrain/gsi_mesh.h"
 #include "formats/usgs_dcw.h"
+#include "terrain/gsi_mesh.h"
 #include "tests/fixtures/temp_folder.h"
 #include "tools/tests/tool_test_support.h"
 
@@ -121,11 +121,13 @@ struct GsiCase {
     std::vector<std::string> files;
 };
 
+// clang-format off
 const GsiCase gsiCases[] = {
     {"250 m across two full meshes", true, {35.30, 138.93, 35.36, 139.02}, {"5238.SEM", "5239.SEM", "5338.SEM", "5339.SEM"}},
     {"250 m in a compact mesh", true, {34.55, 138.60, 34.60, 138.66}, {"5138.SEM"}},
     {"50 m across second-level meshes", false, {35.24, 138.73, 35.27, 138.76}, {"523865.MEM", "523866.MEM", "523875.MEM", "523876.MEM"}},
 };
+// clang-format on
 
 TEST(ConvertDem, GsiNodesHoldTheSourceWhereTheEngineDrawsThem) {
     for (const GsiCase& c : gsiCases) {
@@ -229,9 +231,10 @@ TEST(ConvertDem, NoDataInTheSourceStaysNoData) {
 
 // Reads value (row from the north, column) of a DCW file, big-endian 16-bit.
 int DcwValue(const std::string& bytes, int columns, int fileRow, int column) {
-    const std::size_t at = 2 * (static_cast<std::size_t>(fileRow) * static_cast<std::size_t>(columns) +
-                                static_cast<std::size_t>(column));
-    return static_cast<std::int16_t>((static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]));
+    const std::size_t at =
+        2 * (static_cast<std::size_t>(fileRow) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column));
+    return static_cast<std::int16_t>((static_cast<unsigned char>(bytes[at]) << 8) |
+                                     static_cast<unsigned char>(bytes[at + 1]));
 }
 
 TEST(ConvertDem, DcwNodesHoldTheSourceInFeetOnTheirOwnGrid) {
@@ -256,7 +259,8 @@ TEST(ConvertDem, DcwNodesHoldTheSourceInFeetOnTheirOwnGrid) {
             const int feet = DcwValue(bytes, file.columns, fileRow, j);
             if (Inside(box, latitude, longitude, 1e-6) && Plane(latitude, longitude) > 1) {
                 ++withData;
-                ASSERT_NEAR(feet * 0.3048, Plane(latitude, longitude), 0.1525) << "file row " << fileRow << " column " << j;
+                ASSERT_NEAR(feet * 0.3048, Plane(latitude, longitude), 0.1525)
+                    << "file row " << fileRow << " column " << j;
             } else {
                 if (Inside(box, latitude, longitude, 1e-6)) ++belowSea;
                 if (Outside(box, latitude, longitude, 1e-6) || Plane(latitude, longitude) < 0) {
@@ -332,10 +336,12 @@ TEST(DcwTableRowOf, ReadsARowNumberOrATableName) {
         const char* text;
         int row;
     };
+    // clang-format off
     constexpr Case cases[] = {
         {"0", 0}, {"6", 6}, {"7", -1}, {"JN_DEM", 5}, {"jn_dem.bil", 5}, {"JN_DEM.BIL", 5},
         {"alps", 0}, {"AF_LK_D2", 1}, {"HAITI.BIL", 4}, {"MADAGAS", 6}, {"FUJI", -1}, {"", -1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const int row = DcwTableRowOf(c.text);
         EXPECT_EQ(row, c.row) << c.text;

@@ -21,8 +21,7 @@ DemRaster PlaneRaster() {
     raster.pixelWidth = 1;
     raster.pixelHeight = -1;
     for (int j = 0; j < raster.rows; ++j)
-        for (int i = 0; i < raster.columns; ++i)
-            raster.values.push_back(static_cast<float>(Plane(10.5 + i, 19.5 - j)));
+        for (int i = 0; i < raster.columns; ++i) raster.values.push_back(static_cast<float>(Plane(10.5 + i, 19.5 - j)));
     return raster;
 }
 

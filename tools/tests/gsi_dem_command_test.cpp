@@ -39,8 +39,8 @@ std::string FujiDem10b() {
     tif->GetGeoTransform(geo);
     const int width = tif->GetRasterXSize(), height = tif->GetRasterYSize();
     std::vector<float> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    if (tif->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, width, height, pixels.data(), width, height, GDT_Float32, 0, 0) !=
-        CE_None)
+    if (tif->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, width, height, pixels.data(), width, height, GDT_Float32, 0,
+                                        0) != CE_None)
         return {};
     testing::DemFixture f;
     f.mesh = "533805";
@@ -55,7 +55,9 @@ std::string FujiDem10b() {
             const double y = (kNorth - (row + 0.5) * dy - geo[3]) / geo[5] - 0.5;
             const int i = static_cast<int>(x), j = static_cast<int>(y);
             const double fx = x - i, fy = y - j;
-            auto at = [&](int a, int b) { return pixels[static_cast<std::size_t>(b) * width + static_cast<std::size_t>(a)]; };
+            auto at = [&](int a, int b) {
+                return pixels[static_cast<std::size_t>(b) * width + static_cast<std::size_t>(a)];
+            };
             const double h = (1 - fy) * ((1 - fx) * at(i, j) + fx * at(i + 1, j)) +
                              fy * ((1 - fx) * at(i, j + 1) + fx * at(i + 1, j + 1));
             char tuple[48];
@@ -66,7 +68,7 @@ std::string FujiDem10b() {
 }
 
 int RunIn(const std::string& folder, const std::string& program, const std::vector<std::string>& arguments,
-        std::string& output) {
+          std::string& output) {
     const std::string file = folder + "/output.txt";
     const int status = fixtures::RunProgramInFolder(folder, program, arguments, file);
     output = testing::ReadBytes(file);
@@ -87,8 +89,8 @@ TEST(GsiDemCommand, ADem10bMeshAndItsArchiveConvertAsTheGeoTiffDoes) {
     const std::string xmlName = "FG-GML-5338-05-DEM10B-20161001.xml";
     const std::string xml = testing::WriteText(folder.Path() + "/" + xmlName, FujiDem10b());
     ASSERT_GT(fs::file_size(xml), 10000000u) << "a whole secondary mesh";
-    const std::string zip = testing::WriteZip(folder.Path() + "/FG-GML-5338-05-DEM10B.zip",
-                                              {{xmlName, testing::ReadBytes(xml)}});
+    const std::string zip =
+        testing::WriteZip(folder.Path() + "/FG-GML-5338-05-DEM10B.zip", {{xmlName, testing::ReadBytes(xml)}});
     ASSERT_FALSE(zip.empty());
 
     std::string output;
@@ -96,9 +98,9 @@ TEST(GsiDemCommand, ADem10bMeshAndItsArchiveConvertAsTheGeoTiffDoes) {
     ASSERT_EQ(RunIn(folder.Path(), KESTAL_CONVERT_EXE, {"--mem", "-o", "from-zip", zip}, output), 0) << output;
     char region[96];
     std::snprintf(region, sizeof region, "%.9f,%.9f,%.9f,%.9f", kSouth, kWest, kNorth, kEast);
-    ASSERT_EQ(RunIn(folder.Path(), KESTAL_CONVERT_EXE, {"--mem", "--region", region, "-o", "from-tif", kShippedFuji},
-                  output),
-              0)
+    ASSERT_EQ(
+        RunIn(folder.Path(), KESTAL_CONVERT_EXE, {"--mem", "--region", region, "-o", "from-tif", kShippedFuji}, output),
+        0)
         << output;
 
     const std::string fromXml = folder.Path() + "/from-xml", fromZip = folder.Path() + "/from-zip";
@@ -144,8 +146,8 @@ TEST(GsiDemCommand, ADem10bMeshAndItsArchiveConvertAsTheGeoTiffDoes) {
     EXPECT_LT(onlyOne, compared / 50) << "nodes with data in one conversion only, at the mesh's edges";
 
     // A drawing over each: from the mesh's south-west, 8 km from Mt Fuji's summit, up its west face.
-    const std::vector<std::string> view = {"MEM", "/*MEM", "/Rx/", "/WGS84", "/B35.2100", "/L138.3900", "/C2",
-                                           "/O80", "/Z60", "/T12", "/P12", "/X640", "/Y200", "/V3"};
+    const std::vector<std::string> view = {"MEM",  "/*MEM", "/Rx/", "/WGS84", "/B35.2100", "/L138.3900", "/C2",
+                                           "/O80", "/Z60",  "/T12", "/P12",   "/X640",     "/Y200",      "/V3"};
     std::string pictures[2];
     const std::string sources[2] = {fromTif, fromXml};
     for (int k = 0; k < 2; ++k) {
@@ -178,7 +180,12 @@ TEST(GsiDemCommand, FailsWithAClearMessage) {
     ASSERT_FALSE(folder.Path().empty());
     const std::string other = testing::WriteZip(folder.Path() + "/other.zip", {{"readme.txt", "no DEM here"}});
     ASSERT_FALSE(other.empty());
-    struct Case { const char* what; std::vector<std::string> arguments; int status; const char* message; };
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    };
     const Case cases[] = {
         {"a GeoTIFF beside DEM files", {"--mem", kShippedFuji, other}, 2, "more than one input"},
         {"an archive that is not there", {"--mem", "none.zip"}, 1, "none.zip: no such file"},

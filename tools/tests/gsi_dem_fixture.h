@@ -39,18 +39,28 @@ inline std::string DemXml(const DemFixture& f) {
         "gml:id=\"Dataset1\">\n"
         "<description>基盤地図情報メタデータ ID=fmdid:15-3101</description>\n"
         "<DEM gml:id=\"DEM001\">\n"
-        "<fid>fgoid:10-00100-15-60101-" + f.mesh + "</fid>\n"
+        "<fid>fgoid:10-00100-15-60101-" +
+        f.mesh +
+        "</fid>\n"
         "<lfSpanFr gml:id=\"DEM001-1\"><gml:timePosition>2016-10-01</gml:timePosition></lfSpanFr>\n"
         "<devDate gml:id=\"DEM001-2\"><gml:timePosition>2016-10-01</gml:timePosition></devDate>\n"
         "<orgGILvl>0</orgGILvl>\n<orgMDId>H23H0202</orgMDId>\n"
-        "<type>" + f.kind + "</type>\n<mesh>" + f.mesh + "</mesh>\n"
+        "<type>" +
+        f.kind + "</type>\n<mesh>" + f.mesh +
+        "</mesh>\n"
         "<coverage gml:id=\"DEM001-3\">\n<gml:boundedBy>\n<gml:Envelope srsName=\"fguuid:jgd2011.bl\">\n"
-        "<gml:lowerCorner>" + Degrees(f.south) + " " + Degrees(f.west) + "</gml:lowerCorner>\n"
-        "<gml:upperCorner>" + Degrees(f.north) + " " + Degrees(f.east) + "</gml:upperCorner>\n"
+        "<gml:lowerCorner>" +
+        Degrees(f.south) + " " + Degrees(f.west) +
+        "</gml:lowerCorner>\n"
+        "<gml:upperCorner>" +
+        Degrees(f.north) + " " + Degrees(f.east) +
+        "</gml:upperCorner>\n"
         "</gml:Envelope>\n</gml:boundedBy>\n"
         "<gml:gridDomain>\n<gml:Grid gml:id=\"DEM001-4\" dimension=\"2\">\n<gml:limits>\n<gml:GridEnvelope>\n"
         "<gml:low>0 0</gml:low>\n"
-        "<gml:high>" + std::to_string(f.columns - 1) + " " + std::to_string(f.rows - 1) + "</gml:high>\n"
+        "<gml:high>" +
+        std::to_string(f.columns - 1) + " " + std::to_string(f.rows - 1) +
+        "</gml:high>\n"
         "</gml:GridEnvelope>\n</gml:limits>\n<gml:axisLabels>x y</gml:axisLabels>\n</gml:Grid>\n</gml:gridDomain>\n"
         "<gml:rangeSet>\n<gml:DataBlock>\n"
         "<gml:rangeParameters><QuantityList uom=\"DEM構成点\"></QuantityList></gml:rangeParameters>\n"
@@ -58,8 +68,12 @@ inline std::string DemXml(const DemFixture& f) {
     for (const std::string& tuple : f.tuples) text += tuple + "\n";
     text += "</gml:tupleList>\n</gml:DataBlock>\n</gml:rangeSet>\n"
             "<gml:coverageFunction>\n<gml:GridFunction>\n"
-            "<gml:sequenceRule order=\"" + f.order + "\">Linear</gml:sequenceRule>\n"
-            "<gml:startPoint>" + std::to_string(f.startX) + " " + std::to_string(f.startY) + "</gml:startPoint>\n"
+            "<gml:sequenceRule order=\"" +
+            f.order +
+            "\">Linear</gml:sequenceRule>\n"
+            "<gml:startPoint>" +
+            std::to_string(f.startX) + " " + std::to_string(f.startY) +
+            "</gml:startPoint>\n"
             "</gml:GridFunction>\n</gml:coverageFunction>\n</coverage>\n</DEM>\n</Dataset>\n";
     return text;
 }

@@ -26,8 +26,8 @@ DemFixture SmallFile() {
     f.south = 35.0, f.west = 138.0, f.north = 35.003, f.east = 138.004;
     f.columns = 4, f.rows = 3;
     f.startX = 1, f.startY = 0;
-    f.tuples = {"地表面,10.50", "表層面,11.00", "海水面,-9999.", "内水面,3.25", "データなし,-9999.",
-                "地表面,-9999.", "地表面,20.00", "地表面,21.00", "海水面,0.00"};
+    f.tuples = {"地表面,10.50",  "表層面,11.00", "海水面,-9999.", "内水面,3.25", "データなし,-9999.",
+                "地表面,-9999.", "地表面,20.00", "地表面,21.00",  "海水面,0.00"};
     return f;
 }
 
@@ -60,16 +60,18 @@ TEST(GsiDemFile, ReadsEachCellAtItsPlace) {
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 4; ++column) {
                 const float e = expected[row][column], v = r.At(column, row);
-                if (std::isnan(e))
-                    EXPECT_TRUE(std::isnan(v)) << what[row][column] << ": " << v;
-                else
-                    EXPECT_EQ(v, e) << what[row][column];
+                if (std::isnan(e)) EXPECT_TRUE(std::isnan(v)) << what[row][column] << ": " << v;
+                else EXPECT_EQ(v, e) << what[row][column];
             }
     }
 }
 
 TEST(GsiDemFile, RefusesWhatItCannotRead) {
-    struct Case { const char* what; std::string text; const char* message; };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
     DemFixture wrongOrder = SmallFile();
     wrongOrder.order = "+y+x";
     DemFixture tooMany = SmallFile();
@@ -79,9 +81,11 @@ TEST(GsiDemFile, RefusesWhatItCannotRead) {
     DemFixture outside = SmallFile();
     outside.startX = 4;
     std::string noTuples = DemXml(SmallFile());
-    noTuples.erase(noTuples.find("<gml:tupleList>"), noTuples.find("</gml:tupleList>") + 16 - noTuples.find("<gml:tupleList>"));
+    noTuples.erase(noTuples.find("<gml:tupleList>"),
+                   noTuples.find("</gml:tupleList>") + 16 - noTuples.find("<gml:tupleList>"));
     std::string noEnvelope = DemXml(SmallFile());
-    noEnvelope.erase(noEnvelope.find("<gml:lowerCorner>"), noEnvelope.find("</gml:upperCorner>") + 18 - noEnvelope.find("<gml:lowerCorner>"));
+    noEnvelope.erase(noEnvelope.find("<gml:lowerCorner>"),
+                     noEnvelope.find("</gml:upperCorner>") + 18 - noEnvelope.find("<gml:lowerCorner>"));
     const Case cases[] = {
         {"cells in another order", DemXml(wrongOrder), "+y+x"},
         {"more tuples than cells", DemXml(tooMany), "more than the 11"},
@@ -134,8 +138,7 @@ TEST(GsiDemFile, TheDemFilesOfArchivesAreFoundInside) {
 
 // A tile of 10 x 10 cells of size step whose south-west corner is (south, west), holding
 // height(latitude, longitude) at each cell's centre.
-template <typename Height>
-DemFixture Tile(double south, double west, double step, const Height& height) {
+template <typename Height> DemFixture Tile(double south, double west, double step, const Height& height) {
     DemFixture f;
     f.south = south, f.west = west, f.north = south + 10 * step, f.east = west + 10 * step;
     f.columns = 10, f.rows = 10;
@@ -151,14 +154,16 @@ DemFixture Tile(double south, double west, double step, const Height& height) {
 
 TEST(GsiDemMosaic, NeighboursJoinAndTheFinestCellsComeFirst) {
     fixtures::TempFolder folder;
-    const auto plane = [](double latitude, double longitude) { return 100 + 1000 * (latitude - 35) + 500 * (longitude - 138); };
+    const auto plane = [](double latitude, double longitude) {
+        return 100 + 1000 * (latitude - 35) + 500 * (longitude - 138);
+    };
     const auto high = [](double, double) { return 900.0; };
     const double step = 0.001;
     // Two neighbours, west in a file and east in an archive, and a coarser tile under both and
     // beyond them to the north.
     const std::string west = WriteText(folder.Path() + "/FG-GML-a-DEM5A.xml", DemXml(Tile(35.0, 138.0, step, plane)));
-    const std::string east = WriteZip(folder.Path() + "/east.zip",
-                                      {{"FG-GML-b-DEM5A.xml", DemXml(Tile(35.0, 138.01, step, plane))}});
+    const std::string east =
+        WriteZip(folder.Path() + "/east.zip", {{"FG-GML-b-DEM5A.xml", DemXml(Tile(35.0, 138.01, step, plane))}});
     const std::string coarse =
         WriteText(folder.Path() + "/FG-GML-c-DEM10B.xml", DemXml(Tile(35.0, 138.0, 2 * step, high)));
     GsiDemMosaic mosaic;
@@ -166,15 +171,17 @@ TEST(GsiDemMosaic, NeighboursJoinAndTheFinestCellsComeFirst) {
     ASSERT_EQ(mosaic.Layers().size(), 2u);
     EXPECT_NEAR(mosaic.Layers()[0].pixelWidth, step, 1e-12) << "the finest layer first";
     const HeightSource& source = mosaic.Source();
-    struct Point { double latitude, longitude, expected; const char* what; };
+    struct Point {
+        double latitude, longitude, expected;
+        const char* what;
+    };
     const Point points[] = {
         {35.0055, 138.0033, plane(35.0055, 138.0033), "inside the west tile"},
         {35.0055, 138.0100, plane(35.0055, 138.0100), "on the seam, between the two tiles' cells"},
         {35.0055, 138.0177, plane(35.0055, 138.0177), "inside the east tile"},
         {35.0150, 138.0050, 900.0, "north of the fine tiles, where only the coarse one is"},
     };
-    for (const Point& p : points)
-        EXPECT_NEAR(source.height(p.latitude, p.longitude), p.expected, 0.01) << p.what;
+    for (const Point& p : points) EXPECT_NEAR(source.height(p.latitude, p.longitude), p.expected, 0.01) << p.what;
     EXPECT_TRUE(std::isnan(source.height(35.0055, 138.0300))) << "beyond every tile";
     EXPECT_NEAR(source.extent.south, 35.0005, 1e-9);
     EXPECT_NEAR(source.extent.east, 138.0195, 1e-9);

@@ -45,11 +45,17 @@ TEST(MountainList, BecomesAPeakListInCp932WithTheAttribution) {
     EXPECT_TRUE(IsCp932Text(list.cp932));
     const std::string text = Cp932ToUtf8(list.cp932);
     EXPECT_NE(text.find(std::string("; ") + kMountainListAttribution + "\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\n富士山<剣ヶ峯> 35.2139 138.4339 3776 ふじさん<けんがみね>\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n富士山<剣ヶ峯> 35.2139 138.4339 3776 ふじさん<けんがみね>\r\n"), std::string::npos)
+        << text;
 
     const PeakList read = ReadBack(list.cp932);
     EXPECT_TRUE(read.notes.empty()) << PeakListStatus(read);
-    struct Expected { const char* name; const char* latitude; const char* longitude; double height; };
+    struct Expected {
+        const char* name;
+        const char* latitude;
+        const char* longitude;
+        double height;
+    };
     const Expected expected[] = {
         {"富士山<剣ヶ峯>", "35.2139", "138.4339", 3776},
         {"蔵王山<屏風岳>", "38.0545", "140.2834", 1825},
@@ -69,7 +75,11 @@ TEST(MountainList, BecomesAPeakListInCp932WithTheAttribution) {
 }
 
 TEST(MountainList, RefusesWhatIsNotTheList) {
-    struct Case { const char* what; const char* csv; const char* message; };
+    struct Case {
+        const char* what;
+        const char* csv;
+        const char* message;
+    };
     const Case cases[] = {
         {"a field missing", "名前,かな,緯度,経度,標高\n山,やま,35.1,138.2\n", "line 2"},
         {"a height that is not a number", "名前,かな,緯度,経度,標高\n山,やま,35.1,138.2,高い\n", "line 2"},

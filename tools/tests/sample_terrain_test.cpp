@@ -95,8 +95,8 @@ TEST_F(SampleTerrain, HoldsEveryMeshInTheFormOfTheMeshMapAndTheMarker) {
         for (int r = testing::FirstSemRow(m.latitudeCode); r < testing::FirstSemRow(m.latitudeCode) + 320; r += 37) {
             const std::vector<float> heights = rig.Sem(r, m.latitudeCode, m.longitudeCode);
             for (int j = 0; j < 320; j += 29) {
-                const double model = landscape.Height(testing::Drawn250Latitude(r),
-                                                      testing::Drawn250Longitude(m.longitudeCode, j));
+                const double model =
+                    landscape.Height(testing::Drawn250Latitude(r), testing::Drawn250Longitude(m.longitudeCode, j));
                 const float h = heights[static_cast<std::size_t>(j)];
                 if (std::isnan(model)) {
                     EXPECT_TRUE(testing::IsNoData(h)) << name << " row " << r << " column " << j << " is sea";
@@ -121,12 +121,14 @@ struct Landmark {
     double lowest, highest; // metres
 };
 
+// clang-format off
 constexpr Landmark landmarks[] = {
     {"the default viewpoint stands on land", 35.0, 138.0, 200, 2000},
     {"the starting view's summit lies below its eye at 3192 m", 35 + 40 / 60.0 + 17 / 3600.0, 138 + 14 / 60.0 + 31 / 3600.0,
      2800, 3191},
     {"the volcano rises far above the ranges", 35.38, 137.95, 3500, 3999},
 };
+// clang-format on
 
 TEST_F(SampleTerrain, ShowsMountainsWhereTheStandardViewsLook) {
     for (const Landmark& l : landmarks) {
@@ -152,8 +154,8 @@ TEST_F(SampleTerrain, TheLandEndsInTheSea) {
         double latitude, longitude;
         const char* what;
     };
-    constexpr Sea seas[] = {{34.30, 138.0, "south of the land"}, {36.60, 138.0, "north of the land"},
-                            {34.50, 139.5, "south-east"}};
+    constexpr Sea seas[] = {
+        {34.30, 138.0, "south of the land"}, {36.60, 138.0, "north of the land"}, {34.50, 139.5, "south-east"}};
     for (const Sea& s : seas) EXPECT_TRUE(testing::IsNoData(Height250(s.latitude, s.longitude))) << s.what;
 }
 
@@ -186,7 +188,8 @@ TEST_F(SampleTerrain, LakesAreFlatAtHeightsTheRendererPaintsAsWater) {
             const TerrainSample FR = SampleAt(latitudeOf(n.r + 1), longitudeOf(n.j + 1), at(north, n.j + 1));
             const TerrainSample NL = SampleAt(latitudeOf(n.r), longitudeOf(n.j), at(south, n.j));
             const TerrainSample NR = SampleAt(latitudeOf(n.r), longitudeOf(n.j + 1), at(south, n.j + 1));
-            EXPECT_EQ(FL.height, static_cast<float>(lake.level)) << "lake at " << lake.level << (fine ? " 50 m" : " 250 m");
+            EXPECT_EQ(FL.height, static_cast<float>(lake.level))
+                << "lake at " << lake.level << (fine ? " 50 m" : " 250 m");
             EXPECT_TRUE(IsLakeSurface(FL, FR, NL, NR)) << "lake at " << lake.level << (fine ? " 50 m" : " 250 m");
         }
     }
@@ -240,7 +243,8 @@ TEST_F(SampleTerrain, ListsItsOwnSummitsUnderInventedNames) {
 TEST(SampleTerrainCommand, WritesTheSameBytesEveryTime) {
     fixtures::TempFolder first, second;
     for (const fixtures::TempFolder* f : {&first, &second}) {
-        const std::string command = std::string("\"") + KESTAL_SAMPLE_EXE + "\" \"" + f->Path() + "/sample\" > /dev/null";
+        const std::string command =
+            std::string("\"") + KESTAL_SAMPLE_EXE + "\" \"" + f->Path() + "/sample\" > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     int files = 0;
@@ -257,7 +261,8 @@ TEST(SampleTerrainCommand, WritesTheSameBytesEveryTime) {
 TEST(SampleTerrainCommand, FailsOnAFolderItCannotMake) {
     fixtures::TempFolder folder;
     std::ofstream(folder.Path() + "/plain") << "x";
-    const std::string command = std::string("\"") + KESTAL_SAMPLE_EXE + "\" \"" + folder.Path() + "/plain/sample\" 2> /dev/null";
+    const std::string command =
+        std::string("\"") + KESTAL_SAMPLE_EXE + "\" \"" + folder.Path() + "/plain/sample\" 2> /dev/null";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }

@@ -34,10 +34,8 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> fields(1);
         for (char c : line) {
-            if (c == ',')
-                fields.emplace_back();
-            else
-                fields.back().push_back(c);
+            if (c == ',') fields.emplace_back();
+            else fields.back().push_back(c);
         }
         rows.push_back(fields);
     }
@@ -68,16 +66,19 @@ TEST(ShippedFuji, ConvertsToMtFujiSeenFromFujiCityWithItsPeaksNamed) {
     EXPECT_TRUE(fs::exists(folder.Path() + "/fuji/533805.MEM")) << "the 50 m mesh of the summit";
 
     // The view "./build.sh sample" draws, with Kestal's own peak list found beside the engine.
-    const int status = fixtures::RunProgramInFolder(
-        folder.Path(), KESTAL_ENGINE_EXE,
-        {"--peaks", "--labels", "MEM", "/*MEM", "/Rfuji/", "/WGS84", "/B35.1000", "/L138.4100", "/C10", "/O14", "/Z80",
-         "/T5", "/P60", "/X1280", "/Y400", "/V3", "/DFUJI.png"},
-        output);
+    const int status = fixtures::RunProgramInFolder(folder.Path(), KESTAL_ENGINE_EXE,
+                                                    {"--peaks", "--labels", "MEM", "/*MEM", "/Rfuji/", "/WGS84",
+                                                     "/B35.1000", "/L138.4100", "/C10", "/O14", "/Z80", "/T5", "/P60",
+                                                     "/X1280", "/Y400", "/V3", "/DFUJI.png"},
+                                                    output);
     ASSERT_EQ(status, 0) << ReadAll(output);
     EXPECT_NE(ReadAll(output).find("出典：国土地理院ウェブサイト（日本の主な山岳一覧）"), std::string::npos);
     EXPECT_GT(fs::file_size(folder.Path() + "/FUJI.png"), 10000u);
     const std::string table = ReadAll(folder.Path() + "/FUJI.csv");
-    struct Seen { const char* name; double km; };
+    struct Seen {
+        const char* name;
+        double km;
+    };
     const Seen named[] = {{"富士山<剣ヶ峯>", 22.2}, {"毛無山", 30.5}, {"愛鷹山<越前岳>", 12.9}};
     for (const Seen& peak : named) {
         bool seen = false;
