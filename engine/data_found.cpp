@@ -1,8 +1,11 @@
 #include "engine/data_found.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <numbers>
 #include <system_error>
 
 namespace kestal {
@@ -52,6 +55,57 @@ bool KashmirIndexEmpty(const TerrainState& terrain) {
     return true;
 }
 
+// Whether any part of a GSI mesh ("5338", a primary mesh of 40' by 1 degree, or "533845", a
+// secondary one of 5' by 7.5') lies in the view: within the farthest distance and the picture's
+// width. The row reader looks for the files of whole grid rows, far beside the picture too; only
+// the meshes the picture could show are worth a word. The margins are generous, so that a mesh at
+// the picture's edge is never left out; a name that is no mesh code is always kept.
+bool MeshInView(const std::string& mesh, const ViewSpec& view) {
+    if ((mesh.size() != 4 && mesh.size() != 6) ||
+        !std::all_of(mesh.begin(), mesh.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+        return true;
+    const auto digits = [&mesh](std::size_t at, std::size_t count) { return std::stoi(mesh.substr(at, count)); };
+    double south = digits(0, 2) / 1.5, west = digits(2, 2) + 100.0, height = 2.0 / 3, width = 1.0; // degrees
+    if (mesh.size() == 6) {
+        south += digits(4, 1) * 5.0 / 60;
+        west += digits(5, 1) * 7.5 / 60;
+        height = 5.0 / 60;
+        width = 7.5 / 60;
+    }
+    constexpr double kEarthRadius = 6371000, kDegree = std::numbers::pi / 180;
+    constexpr double kSampleStep = 300; // metres between the places tried across the mesh
+    constexpr double kAngleMargin = 5;  // degrees beside the picture's edges
+    constexpr double kNearby = 3000;    // metres: a mesh this near the eye is always in view
+    const double reach = view.farthestDistance * 1.02 + 1000;
+    const double halfWidth = view.horizontalAngle / 2 + kAngleMargin;
+    const double bearing = view.viewDirection - 90;
+    const double eyeLatitude = view.latitude, eyeLongitude = view.longitude;
+    const int rows = 1 + static_cast<int>(std::ceil(height * kDegree * kEarthRadius / kSampleStep));
+    const int columns =
+        1 + static_cast<int>(std::ceil(width * kDegree * kEarthRadius * std::cos(south * kDegree) / kSampleStep));
+    for (int row = 0; row <= rows; ++row) {
+        const double latitude = (south + height * row / rows) * kDegree;
+        for (int column = 0; column <= columns; ++column) {
+            const double longitude = (west + width * column / columns) * kDegree;
+            const double dLatitude = latitude - eyeLatitude, dLongitude = longitude - eyeLongitude;
+            const double a =
+                std::sin(dLatitude / 2) * std::sin(dLatitude / 2) +
+                std::cos(eyeLatitude) * std::cos(latitude) * std::sin(dLongitude / 2) * std::sin(dLongitude / 2);
+            const double distance = 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(a)));
+            if (distance <= kNearby) return true;
+            if (distance > reach) continue;
+            if (halfWidth >= 180) return true;
+            const double azimuth = std::atan2(std::sin(dLongitude) * std::cos(latitude),
+                                              std::cos(eyeLatitude) * std::sin(latitude) -
+                                                  std::sin(eyeLatitude) * std::cos(latitude) * std::cos(dLongitude)) /
+                                   kDegree;
+            const double off = std::remainder(azimuth - bearing, 360.0);
+            if (std::abs(off) <= halfWidth) return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<std::string> MissingDataFiles(const std::unordered_set<std::string>& absent,
@@ -81,6 +135,10 @@ void ReportDataFound(Engine& engine) {
     const SourceKind source = engine.settings.sourceKind;
     found.folder = FolderForUser(engine.settings.dataFolder);
     found.missing = MissingDataFiles(terrain.absentFiles, terrain.usedFiles);
+    if (engine.view) {
+        const ViewSpec& view = *engine.view;
+        std::erase_if(found.missing, [&view](const std::string& name) { return !MeshInView(MeshOf(name), view); });
+    }
     found.noTerrain = source == SourceKind::Kashmir ? KashmirIndexEmpty(terrain) : terrain.usedFiles.empty();
     if (!found.noTerrain && found.missing.empty() && terrain.refusedFiles.empty()) return;
 

@@ -63,13 +63,15 @@ struct FoundCase {
 
 TEST(DataFound, SaysWhatADrawingDidNotFind) {
     const std::string longName(120, 'd');
+    // The view from near the west edge of mesh 5338, facing north: its left side reaches into 5337;
+    // the rows read reach 5339 as well, but no part of it can be in the picture.
     const FoundCase cases[] = {
-        {"an empty folder", {}, "", false, true, {"5337.SEM", "5338.SEM", "5339.SEM"}},
-        {"a folder that was moved away", {}, "moved", false, true, {"5337.SEM", "5338.SEM", "5339.SEM"}},
-        {"the viewpoint's mesh only", {38}, "", false, false, {"5337.SEM", "5339.SEM"}},
-        {"every mesh of the view", {37, 38, 39}, "", false, false, {}},
+        {"an empty folder", {}, "", false, true, {"5337.SEM", "5338.SEM"}},
+        {"a folder that was moved away", {}, "moved", false, true, {"5337.SEM", "5338.SEM"}},
+        {"the viewpoint's mesh only", {38}, "", false, false, {"5337.SEM"}},
+        {"every mesh in the view", {37, 38}, "", false, false, {}},
         {"a long folder beside the slots", {37, 38, 39}, longName + "/" + longName, true, false, {}},
-        {"a long folder missing its data", {}, longName, true, true, {"5337.SEM", "5338.SEM", "5339.SEM"}},
+        {"a long folder missing its data", {}, longName, true, true, {"5337.SEM", "5338.SEM"}},
     };
     for (const FoundCase& c : cases) {
         fixtures::TempFolder folder;
@@ -85,7 +87,7 @@ TEST(DataFound, SaysWhatADrawingDidNotFind) {
         ScreenConsole console;
         engine.console = &console;
         ClearMissingFiles(engine.missingFiles);
-        const std::vector<std::string> slots = {"AUTO", "/B35.4000", "/L138.3000", "/A900",
+        const std::vector<std::string> slots = {"AUTO", "/B35.4000", "/L138.0300", "/A900",
                                                 "/P20", "/O0",       "/X64",       "/Y16"};
         for (std::size_t i = 0; i < slots.size(); ++i) engine.params.slot[i + 1] = slots[i];
         if (c.viaOption) {

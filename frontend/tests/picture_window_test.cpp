@@ -69,7 +69,7 @@ private:
     }
 
     // The view: 35°33' N 138°30' E, 900 m above sea level, facing north over the summit.
-    void DrawTheSummit(const QString& name) {
+    void DrawTheSummit(const QString& name, const QString& direction = "10", const QString& distance = "40") {
         Edit("Edit1")->setText(name);
         Edit("Edit3")->setText("35");
         Edit("Edit17")->setText("33");
@@ -78,8 +78,8 @@ private:
         Edit("Edit19")->setText("30");
         Edit("Edit20")->setText("00");
         Edit("Edit5")->setText("900");
-        LeaveEdit("Edit2", "40");
-        LeaveEdit("Edit10", "10");
+        LeaveEdit("Edit2", distance);
+        LeaveEdit("Edit10", direction);
         LeaveEdit("Edit6", "2");
         LeaveEdit("Edit11", "320");
         LeaveEdit("Edit12", "120");
@@ -138,9 +138,9 @@ private slots:
         QCOMPARE(QDir(opened), QDir(folder->path()));
         QVERIFY(!Control<QLabel>(window, "WarningLabel")->isVisibleTo(window));
 
-        // A drawing that misses a mesh says so under its picture.
+        // A drawing that misses a mesh in its view (facing east, to 60 km) says so under its picture.
         QVERIFY(QFile::remove(QString::fromStdString(kestal::fixtures::MeshFileName(53, 39, ".SEM"))));
-        DrawTheSummit("MISSING");
+        DrawTheSummit("MISSING", "80", "60");
         QCOMPARE(window->DrawingCount(), 2);
         QLabel* warning = Control<QLabel>(window, "WarningLabel");
         QVERIFY(warning->isVisibleTo(window));
