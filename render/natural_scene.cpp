@@ -478,7 +478,7 @@ struct SunVector {
 
 // The colour of one ground dot, as radiance.
 Radiance GroundRadiance(const NaturalScene& natural, const EngineSettings& settings, const SunVector& sunVector,
-                        double gridRow, double gridColumn, double distance, const Look& look) {
+                        double gridRow, double gridColumn, double distance, const Look& look, const AirRow& airRow) {
     const int stride = StrideOf(natural);
     const GroundPoint ground = GroundAt(natural, stride, gridRow, gridColumn);
     const double east = gridColumn * natural.columnMetres / stride, north = gridRow * natural.rowMetres / stride;
@@ -525,8 +525,8 @@ Radiance GroundRadiance(const NaturalScene& natural, const EngineSettings& setti
         // Water mirrors the sky, more so at a grazing look (Schlick's Fresnel term), over its dark body.
         const double grazing = std::max(std::sin(-look.elevation), 0.0);
         const double fresnel = 0.02 + 0.98 * std::pow(1 - grazing, 5);
-        Look up = look;
-        up.elevation = std::max(-look.elevation, 0.002);
+        Look up = LookOf(std::max(-look.elevation, 0.002), look.azimuthFromSun);
+        up.cosElevation = look.cosElevation;
         up.sinElevation = std::max(-look.sinElevation, 0.002);
         const Radiance mirrored = SkyLight(natural, up);
         for (std::size_t c = 0; c < 3; ++c) {
@@ -535,7 +535,7 @@ Radiance GroundRadiance(const NaturalScene& natural, const EngineSettings& setti
             light[c] = static_cast<float>(light[c] + (surface - light[c]) * std::min(ground.water, 1.0));
         }
     }
-    const AirBetween air = AirAlong(natural, look, distance);
+    const AirBetween air = AirAlong(natural, airRow, look, distance);
     const double litAir = ground.inGrid ? LitShare(natural, stride, gridRow, gridColumn, ground.height) : 1;
     for (std::size_t c = 0; c < 3; ++c)
         light[c] = static_cast<float>(light[c] * air.transmission[c] + air.inscattered[c] * litAir);
@@ -637,26 +637,29 @@ void ShadeNaturalScene(Engine& engine) {
     const double cosAltitude = std::cos(natural.sunAltitude);
     const SunVector sunVector{std::sin(natural.sunAzimuth) * cosAltitude, std::cos(natural.sunAzimuth) * cosAltitude,
                               std::sin(natural.sunAltitude)};
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 4)
+    AirRow airRow;
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 4) firstprivate(airRow)
     for (int y = 0; y < H; ++y) {
         const auto row = static_cast<std::size_t>(y);
         if (picture.red[row].empty() || picture.depth[row].empty()) continue;
         const Look rowLook = LookOf(natural.centreElevation + (y - H / 2.0) / settings.Vs, 0);
+        bool airRowMade = false; // made at the row's first ground dot
         for (int x = 0; x < W; ++x) {
             const auto column = static_cast<std::size_t>(x);
             const float distance = picture.depth[row][column];
             if (!(distance < kNoGround)) continue;
             const std::size_t dot = row * static_cast<std::size_t>(W) + column;
-            Look look = columns[column];
-            look.elevation = rowLook.elevation;
-            look.cosElevation = rowLook.cosElevation;
-            look.sinElevation = rowLook.sinElevation;
+            const Look look = LookAcross(rowLook, columns[column]);
+            if (!airRowMade) {
+                AirRowOf(natural, rowLook, airRow);
+                airRowMade = true;
+            }
             const Radiance light = GroundRadiance(natural, settings, sunVector, natural.gridRow[dot],
-                                                  natural.gridColumn[dot], distance, look);
-            const std::array<float, 3> dither = DotDither(x, y);
-            picture.red[row][column] = static_cast<std::uint8_t>(PictureByte(natural, light[0], dither[0]));
-            picture.green[row][column] = static_cast<std::uint8_t>(PictureByte(natural, light[1], dither[1]));
-            picture.blue[row][column] = static_cast<std::uint8_t>(PictureByte(natural, light[2], dither[2]));
+                                                  natural.gridColumn[dot], distance, look, airRow);
+            const std::array<std::uint8_t, 3> bytes = PictureBytes(natural, light, DotDither(x, y));
+            picture.red[row][column] = bytes[0];
+            picture.green[row][column] = bytes[1];
+            picture.blue[row][column] = bytes[2];
         }
     }
     Planes original{W, H, {}, {}, {}, {}};

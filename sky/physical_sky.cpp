@@ -346,12 +346,29 @@ Radiance SunlightAt(const NaturalScene& natural, double height) {
 }
 
 Look LookOf(double elevation, double azimuthFromSun) {
-    return {elevation, std::cos(elevation), std::sin(elevation), azimuthFromSun, std::cos(azimuthFromSun)};
+    return {elevation,
+            std::cos(elevation),
+            std::sin(elevation),
+            azimuthFromSun,
+            std::cos(azimuthFromSun),
+            SkyElevationIndex(elevation, kSkyElevations),
+            SkyElevationIndex(elevation, kAirElevations),
+            AzimuthIndex(azimuthFromSun, kSkyAzimuths),
+            AzimuthIndex(azimuthFromSun, kAirAzimuths)};
+}
+
+Look LookAcross(const Look& row, const Look& column) {
+    Look look = column;
+    look.elevation = row.elevation;
+    look.cosElevation = row.cosElevation;
+    look.sinElevation = row.sinElevation;
+    look.skyElevationIndex = row.skyElevationIndex;
+    look.airElevationIndex = row.airElevationIndex;
+    return look;
 }
 
 Radiance SkyLight(const NaturalScene& natural, const Look& look) {
-    const double ei = SkyElevationIndex(look.elevation, kSkyElevations),
-                 ai = AzimuthIndex(look.azimuthFromSun, kSkyAzimuths);
+    const double ei = look.skyElevationIndex, ai = look.skyAzimuthIndex;
     const int e0 = std::min(static_cast<int>(ei), kSkyElevations - 2),
               a0 = std::min(static_cast<int>(ai), kSkyAzimuths - 2);
     const double fe = ei - e0, fa = ai - a0;
@@ -367,25 +384,35 @@ Radiance SkyLight(const NaturalScene& natural, const Look& look) {
             rayleigh * v[2] + mie * v[5] + v[8]};
 }
 
-AirBetween AirAlong(const NaturalScene& natural, const Look& look, double distance) {
-    const double ei = SkyElevationIndex(look.elevation, kAirElevations),
-                 ai = AzimuthIndex(look.azimuthFromSun, kAirAzimuths);
+void AirRowOf(const NaturalScene& natural, const Look& row, AirRow& table) {
+    constexpr std::size_t kBlock = static_cast<std::size_t>(kAirDistances * kAirValues);
+    table.resize(static_cast<std::size_t>(kAirAzimuths) * kBlock);
+    if (natural.aerial.empty()) { // no air: all let through, nothing scattered in
+        for (std::size_t k = 0; k < table.size(); ++k) table[k] = k % kAirValues >= 6 ? 1.0f : 0.0f;
+        return;
+    }
+    const double ei = row.airElevationIndex;
+    const int e0 = std::min(static_cast<int>(ei), kAirElevations - 2);
+    const double fe = ei - e0;
+    const float* low = &natural.aerial[static_cast<std::size_t>(e0 * kAirAzimuths) * kBlock];
+    const float* high = low + static_cast<std::size_t>(kAirAzimuths) * kBlock;
+    for (std::size_t k = 0; k < table.size(); ++k) table[k] = Lerp(low[k], high[k], fe);
+}
+
+AirBetween AirAlong(const NaturalScene& natural, const AirRow& row, const Look& look, double distance) {
+    const double ai = look.airAzimuthIndex;
     const double di = std::sqrt(std::clamp(distance / natural.aerialDistance, 0.0, 1.0)) * (kAirDistances - 1);
-    const int e0 = std::min(static_cast<int>(ei), kAirElevations - 2),
-              a0 = std::min(static_cast<int>(ai), kAirAzimuths - 2);
+    const int a0 = std::min(static_cast<int>(ai), kAirAzimuths - 2);
     const int d0 = std::min(static_cast<int>(di), kAirDistances - 2);
-    const double fe = ei - e0, fa = ai - a0, fd = di - d0;
+    const auto fa = static_cast<float>(ai - a0), fd = static_cast<float>(di - d0);
+    const float* p00 = &row[static_cast<std::size_t>((a0 * kAirDistances + d0) * kAirValues)];
+    const float* p01 = p00 + kAirValues;
+    const float* p10 = p00 + static_cast<std::size_t>(kAirDistances * kAirValues);
+    const float* p11 = p10 + kAirValues;
     std::array<float, kAirValues> v{};
-    auto entry = [&](int e, int a, int d) {
-        return &natural.aerial[static_cast<std::size_t>(((e * kAirAzimuths + a) * kAirDistances + d) * kAirValues)];
-    };
-    const float* p[8] = {entry(e0, a0, d0),         entry(e0, a0, d0 + 1),        entry(e0, a0 + 1, d0),
-                         entry(e0, a0 + 1, d0 + 1), entry(e0 + 1, a0, d0),        entry(e0 + 1, a0, d0 + 1),
-                         entry(e0 + 1, a0 + 1, d0), entry(e0 + 1, a0 + 1, d0 + 1)};
     for (std::size_t k = 0; k < kAirValues; ++k) {
-        const float a = Lerp(Lerp(p[0][k], p[1][k], fd), Lerp(p[2][k], p[3][k], fd), fa);
-        const float b = Lerp(Lerp(p[4][k], p[5][k], fd), Lerp(p[6][k], p[7][k], fd), fa);
-        v[k] = Lerp(a, b, fe);
+        const float near = p00[k] + (p01[k] - p00[k]) * fd, far = p10[k] + (p11[k] - p10[k]) * fd;
+        v[k] = near + (far - near) * fa;
     }
     float rayleigh = 0, mie = 0;
     PhasesAt(natural, CosineToSun(natural, look), rayleigh, mie);
@@ -397,14 +424,30 @@ AirBetween AirAlong(const NaturalScene& natural, const Look& look, double distan
     return air;
 }
 
-int PictureByte(const NaturalScene& natural, float radiance, float dither) {
-    const double exposed = std::max(0.0f, radiance * natural.exposure);
+namespace {
+
+inline int ToneByte(float exposure, float radiance, float dither) {
+    const double exposed = std::max(0.0f, radiance * exposure);
     const double index = std::sqrt(std::min(exposed / kToneRange, 1.0)) * (kToneEntries - 1);
     const int i = std::min(static_cast<int>(index), kToneEntries - 2);
     const double f = index - i;
     const double value =
         kTone.value[static_cast<std::size_t>(i)] * (1 - f) + kTone.value[static_cast<std::size_t>(i + 1)] * f;
     return std::clamp(static_cast<int>(std::floor(value + 0.5 + dither)), 0, 255);
+}
+
+} // namespace
+
+int PictureByte(const NaturalScene& natural, float radiance, float dither) {
+    return ToneByte(natural.exposure, radiance, dither);
+}
+
+std::array<std::uint8_t, 3> PictureBytes(const NaturalScene& natural, const Radiance& radiance,
+                                         const std::array<float, 3>& dither) {
+    const float exposure = natural.exposure;
+    return {static_cast<std::uint8_t>(ToneByte(exposure, radiance[0], dither[0])),
+            static_cast<std::uint8_t>(ToneByte(exposure, radiance[1], dither[1])),
+            static_cast<std::uint8_t>(ToneByte(exposure, radiance[2], dither[2]))};
 }
 
 std::array<float, 3> DotDither(int column, int row) {
@@ -492,13 +535,7 @@ void PaintNaturalSky(Engine& engine, int threads) {
             picture.blue[row].size() < static_cast<std::size_t>(W))
             continue;
         const Look rowLook = LookOf(natural.centreElevation + (y - H / 2.0) / settings.Vs, 0);
-        auto lookAt = [&](int x) {
-            Look look = columns[static_cast<std::size_t>(x)];
-            look.elevation = rowLook.elevation;
-            look.cosElevation = rowLook.cosElevation;
-            look.sinElevation = rowLook.sinElevation;
-            return look;
-        };
+        auto lookAt = [&](int x) { return LookAcross(rowLook, columns[static_cast<std::size_t>(x)]); };
         // The sky changes slowly but near the sun: it is worked out at every fourth dot of the row
         // and between them taken on a straight line, and at every dot near the sun.
         constexpr int kStep = 4;
@@ -516,10 +553,10 @@ void PaintNaturalSky(Engine& engine, int threads) {
                     for (std::size_t c = 0; c < 3; ++c) light[c] = before[c] + (after[c] - before[c]) * f;
                 }
                 const auto column = static_cast<std::size_t>(x);
-                const std::array<float, 3> dither = DotDither(x, y);
-                picture.red[row][column] = static_cast<std::uint8_t>(PictureByte(natural, light[0], dither[0]));
-                picture.green[row][column] = static_cast<std::uint8_t>(PictureByte(natural, light[1], dither[1]));
-                picture.blue[row][column] = static_cast<std::uint8_t>(PictureByte(natural, light[2], dither[2]));
+                const std::array<std::uint8_t, 3> bytes = PictureBytes(natural, light, DotDither(x, y));
+                picture.red[row][column] = bytes[0];
+                picture.green[row][column] = bytes[1];
+                picture.blue[row][column] = bytes[2];
             }
             before = after;
         }

@@ -6,6 +6,8 @@
 // into the line of sight and the transmission along it by elevation, azimuth and distance.
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "core/engine_state.h"
 
@@ -22,12 +24,18 @@ void PrepareNaturalAir(NaturalScene& natural, double turbidity, double farthest,
 Radiance TransmissionToSpace(const NaturalScene& natural, double height, double mu);
 
 // A direction from the eye: elevation and azimuth from the sun (radians), with the cosines and the
-// sine the tables need, worked out once for a picture row or column.
+// sine the tables need and its places in the sky's and the air's tables, worked out once for a
+// picture row or column (LookOf; a look combined from a row's and a column's takes the elevation's
+// fields from the one and the azimuth's from the other).
 struct Look {
     double elevation = 0, cosElevation = 1, sinElevation = 0;
     double azimuthFromSun = 0, cosAzimuth = 1;
+    double skyElevationIndex = 0, airElevationIndex = 0; // by elevation
+    double skyAzimuthIndex = 0, airAzimuthIndex = 0;     // by azimuth from the sun
 };
 Look LookOf(double elevation, double azimuthFromSun);
+// A look in the elevation of row and the azimuth of column.
+Look LookAcross(const Look& row, const Look& column);
 
 // The sky's light seen from the eye in a direction.
 Radiance SkyLight(const NaturalScene& natural, const Look& look);
@@ -38,7 +46,11 @@ struct AirBetween {
     Radiance inscattered{};
     Radiance transmission{1, 1, 1};
 };
-AirBetween AirAlong(const NaturalScene& natural, const Look& look, double distance);
+// The air's table taken at a picture row's elevation (by azimuth from the sun and distance), so
+// that each dot of the row reads it from a small block that stays in the cache.
+using AirRow = std::vector<float>;
+void AirRowOf(const NaturalScene& natural, const Look& row, AirRow& table);
+AirBetween AirAlong(const NaturalScene& natural, const AirRow& row, const Look& look, double distance);
 
 // The sun's light reaching a place at height metres, per unit of the irradiance outside the air.
 Radiance SunlightAt(const NaturalScene& natural, double height);
@@ -46,6 +58,9 @@ Radiance SunlightAt(const NaturalScene& natural, double height);
 // The picture's byte of a radiance channel: exposed, toned like a photograph and dithered by
 // dither (-0.5..0.5 of a step).
 int PictureByte(const NaturalScene& natural, float radiance, float dither);
+// The three bytes of a dot's radiance with its dither, each as PictureByte gives it.
+std::array<std::uint8_t, 3> PictureBytes(const NaturalScene& natural, const Radiance& radiance,
+                                         const std::array<float, 3>& dither);
 
 // Dither values in -0.5..0.5 for the red, green and blue of the dot (column, row), the same for
 // every drawing.
