@@ -433,7 +433,8 @@ inline int ToneByte(float exposure, float radiance, float dither) {
     const double f = index - i;
     const double value =
         kTone.value[static_cast<std::size_t>(i)] * (1 - f) + kTone.value[static_cast<std::size_t>(i + 1)] * f;
-    return std::clamp(static_cast<int>(std::floor(value + 0.5 + dither)), 0, 255);
+    // Truncation rounds down here: a negative sum (value 0, dither -0.5, off by a rounding) ends at 0 either way.
+    return std::clamp(static_cast<int>(value + 0.5 + dither), 0, 255);
 }
 
 } // namespace
