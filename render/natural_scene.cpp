@@ -110,11 +110,14 @@ double ValueNoise(double x, double y, std::uint32_t seed) {
 constexpr int kOctaves = 7;
 std::array<double, kOctaves> GroundOctaves(double east, double north, double footprint) {
     std::array<double, kOctaves> octave{};
-    double wavelength = 1600;
-    for (std::size_t k = 0; k < kOctaves; ++k, wavelength /= 4) {
-        const double fade = std::clamp(wavelength / (2.5 * footprint) - 1, 0.0, 1.0);
-        if (fade > 0)
-            octave[k] = fade * ValueNoise(east / wavelength, north / wavelength, static_cast<std::uint32_t>(k + 1));
+    // The octaves' wavelengths and their reciprocals, so that a dot divides once.
+    constexpr double kLongest = 1600;
+    const double perFootprint = 1 / (2.5 * footprint);
+    double wavelength = kLongest, perWavelength = 1 / kLongest;
+    for (std::size_t k = 0; k < kOctaves; ++k, wavelength /= 4, perWavelength *= 4) {
+        const double fade = std::clamp(wavelength * perFootprint - 1, 0.0, 1.0);
+        if (!(fade > 0)) break; // the shorter octaves fade sooner
+        octave[k] = fade * ValueNoise(east * perWavelength, north * perWavelength, static_cast<std::uint32_t>(k + 1));
     }
     return octave;
 }
@@ -159,16 +162,16 @@ GroundPoint GroundAt(const NaturalScene& natural, int stride, double gridRow, do
             const double w = (di != 0 ? fu : 1 - fu) * (dj != 0 ? fv : 1 - fv);
             const int ni = i + di, nj = j + dj;
             height += w * grid.At(ni, nj);
-            east += w * (grid.At(ni, nj + 1) - grid.At(ni, nj - 1)) / (2 * natural.columnMetres);
-            north += w * (grid.At(ni + 1, nj) - grid.At(ni - 1, nj)) / (2 * natural.rowMetres);
+            east += w * (grid.At(ni, nj + 1) - grid.At(ni, nj - 1));
+            north += w * (grid.At(ni + 1, nj) - grid.At(ni - 1, nj));
             const std::size_t node = NodeIndex(natural, ni, nj);
             water += w * natural.water[node];
             shadow += w * natural.shadowDepth[node];
         }
     }
     point.height = height;
-    point.east = east;
-    point.north = north;
+    point.east = east / (2 * natural.columnMetres);
+    point.north = north / (2 * natural.rowMetres);
     point.water = water;
     point.shadowDepth = shadow;
     return point;
