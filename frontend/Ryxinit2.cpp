@@ -50,10 +50,20 @@ TRyxinit::TRyxinit(QWidget* parent)
     for (const char* line : kWelcomeLines) lines << QString::fromUtf8(line);
     ui->Memo1->setPlainText(lines.join('\n'));
     connect(ui->Button1, &QPushButton::clicked, this, &TRyxinit::Button1Click);
+    ui->Button1->setFocus();
 }
 
 TRyxinit::~TRyxinit() = default;
 
 void TRyxinit::Button1Click() { hide(); }
+
+void TRyxinit::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape: Button1Click(); break;
+    default: QWidget::keyPressEvent(event);
+    }
+}
 
 } // namespace kestal

@@ -2,6 +2,7 @@
 // The welcome form, shown over the main form at the first start: where to begin and where to look
 // when something does not work.
 
+#include <QKeyEvent>
 #include <QWidget>
 #include <memory>
 
@@ -18,6 +19,10 @@ public:
     ~TRyxinit() override;
 
     void Button1Click();
+
+protected:
+    // Return, Enter and Escape close the form as its OK button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::unique_ptr<Ui::Ryxinit> ui;

@@ -131,6 +131,12 @@ private slots:
             QVERIFY(!program->AboutBox->isVisible());
             QTest::mouseClick(Control<QPushButton>(program->Ryxinit.get(), "Button1"), Qt::LeftButton);
             QVERIFY(!program->Ryxinit->isVisible());
+            // The keys that close a dialog close it too.
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+                program->Ryxinit->show();
+                QTest::keyClick(program->Ryxinit.get(), key);
+                QVERIFY2(!program->Ryxinit->isVisible(), qPrintable(QKeySequence(key).toString()));
+            }
 
             Control<QLineEdit>(program->Form1.get(), "Edit1")->setText("NEXT");
             Control<QLineEdit>(program->Form1.get(), "Edit5")->setText("1234");
