@@ -13,6 +13,7 @@
 
 #include "core/engine_state.h"
 #include "formats/peak_file.h"
+#include "frontend/settings_file.h"
 
 class QAction;
 class QImage;
@@ -151,7 +152,8 @@ public:
     // CP932, CR LF); a file that cannot be written keeps its previous contents, the user is told,
     // and the result is false.
     bool WriteSettings(const QString& fileName);
-    // The lines WriteSettings writes, as UTF-8 text.
+    // The values WriteSettings writes, and their lines as UTF-8 text.
+    RyxSettings Settings();
     std::vector<std::string> SettingsLines();
     // Load and save commands.
     void Button4Click(); // Ryx設定読込 and the tool button 以前に記録した設定を読む

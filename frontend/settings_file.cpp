@@ -1,6 +1,6 @@
 // Settings files: 44 lines of CP932 text, each ended by CR LF; a value's meaning is its line number.
 // Lines 45 to 47 follow them, "ON" or "OFF": the precise sky, viewpoints given on WGS84 and the
-// peaks named in the picture.
+// peaks named in the picture. The file's bytes become a record first; the form reads the record.
 
 #include "frontend/settings_file.h"
 #include "frontend/system_error_text.h"
@@ -34,8 +34,6 @@ namespace {
 
 constexpr std::size_t kDialogNameBytes = 79;
 constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}; // February always 28
-
-QString Flag(bool on) { return on ? "ON" : "OFF"; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -146,6 +144,137 @@ std::string InitialDirectoryOf(std::string_view fileName) {
     return last == std::string_view::npos ? std::string() : std::string(fileName.substr(0, last + 1));
 }
 
+RyxSettings ParseSettingsFile(std::string_view bytes) {
+    const std::vector<std::string> lines = SettingsFileLines(bytes);
+    RyxSettings settings;
+    int count = static_cast<int>(lines.size());
+    auto text = [&lines, &count](int number) {
+        return number <= count ? lines[static_cast<std::size_t>(number - 1)] : std::string();
+    };
+    auto on = [&text](int number) { return text(number) == "ON"; };
+    // A file that orders a drawing orders it even when its reading stops early.
+    settings.drawAtOnce = on(42);
+    for (const int number : {3, 4}) {
+        if (number > count) break;
+        const std::optional<CoordinateText> parts = SplitCoordinate(text(number));
+        if (!parts) {
+            settings.badLine = number;
+            settings.badText = text(number);
+            count = number - 1;
+            break;
+        }
+        (number == 3 ? settings.latitude : settings.longitude) = *parts;
+    }
+    settings.lineCount = count;
+    settings.pictureName = text(1);
+    settings.farthestDistance = text(2);
+    settings.height = text(5);
+    settings.elevationAngle = text(6);
+    settings.pictureAngle = text(7);
+    settings.turbidity = text(8);
+    settings.shadeDepth = text(9);
+    settings.direction = text(10);
+    settings.pictureWidth = text(11);
+    settings.pictureHeight = text(12);
+    settings.scene = text(13);
+    settings.colourMode = text(14);
+    settings.clearFarAway = on(15);
+    settings.windowHeight = text(16);
+    settings.windowWidth = text(17);
+    settings.latitudeHemisphere = text(18);
+    settings.longitudeHemisphere = text(19);
+    settings.heightReference = text(20);
+    settings.windowTop = text(21);
+    settings.windowLeft = text(22);
+    settings.peakListFile = text(23);
+    settings.kashmirMeshFile = text(24);
+    settings.usgsFile = text(25);
+    settings.sourceCode = text(26);
+    settings.saveOnExit = on(27);
+    settings.writeBeforeDrawing = on(28);
+    settings.specialSettings = on(29);
+    settings.besselEllipsoid = on(30);
+    settings.seaLevel = text(31);
+    settings.snowLine = text(32);
+    settings.refraction = text(33);
+    settings.openPicture = text(34) != "OFF";
+    settings.aspectRatio = count >= 35 ? AspectRatioOfLine(text(35)) : std::string();
+    settings.noDate = text(36) != "OFF";
+    settings.currentTime = text(37) != "OFF";
+    settings.month = text(38);
+    settings.day = text(39);
+    settings.hour = text(40);
+    settings.minute = text(41);
+    settings.mesh50File = text(43);
+    settings.mesh250File = text(44);
+    settings.preciseSky = on(45);
+    settings.viewpointOnWgs84 = on(46);
+    settings.peakNames = on(47);
+    return settings;
+}
+
+std::vector<std::string> SettingsLinesOf(const RyxSettings& settings) {
+    auto flag = [](bool on) { return std::string(on ? "ON" : "OFF"); };
+    // Minutes and seconds of one digit are written with two, as the form pads them, so that the
+    // digits read back are the digits written.
+    auto twoDigits = [](const std::string& text) { return text.size() == 1 ? '0' + text : text; };
+    auto coordinate = [&twoDigits](const CoordinateText& parts) {
+        return parts.degrees + '.' + twoDigits(parts.minutes) + twoDigits(parts.seconds);
+    };
+    return {
+        settings.pictureName,
+        settings.farthestDistance,
+        coordinate(settings.latitude),
+        coordinate(settings.longitude),
+        settings.height,
+        settings.elevationAngle,
+        settings.pictureAngle,
+        settings.turbidity,
+        settings.shadeDepth,
+        settings.direction,
+        settings.pictureWidth,
+        settings.pictureHeight,
+        settings.scene,
+        settings.colourMode,
+        flag(settings.clearFarAway),
+        settings.windowHeight,
+        settings.windowWidth,
+        settings.latitudeHemisphere,
+        settings.longitudeHemisphere,
+        settings.heightReference,
+        settings.windowTop,
+        settings.windowLeft,
+        settings.peakListFile,
+        settings.kashmirMeshFile,
+        settings.usgsFile,
+        settings.sourceCode,
+        flag(settings.saveOnExit),
+        flag(settings.writeBeforeDrawing),
+        flag(settings.specialSettings),
+        flag(settings.besselEllipsoid),
+        settings.seaLevel,
+        settings.snowLine,
+        settings.refraction,
+        flag(settings.openPicture),
+        "/%" + (settings.aspectRatio.empty() ? std::string("1.0") : settings.aspectRatio),
+        flag(settings.noDate),
+        flag(settings.currentTime),
+        settings.month,
+        settings.day,
+        settings.hour,
+        settings.minute,
+        flag(settings.drawAtOnce),
+        settings.mesh50File,
+        settings.mesh250File,
+        // After the 44 lines, which readers of the old file take whole and read no further.
+        flag(settings.preciseSky),
+        flag(settings.viewpointOnWgs84),
+        flag(settings.peakNames),
+    };
+}
+
+std::string SettingsFileBytes(const RyxSettings& settings) { return SettingsFileText(SettingsLinesOf(settings)); }
+
 // ---------------------------------------------------------------------------------------------
 
 bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
@@ -158,89 +287,84 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
             ReportProblem(QString("設定ファイル「%1」を読み込めませんでした。").arg(fileName));
         return false;
     }
-    const std::vector<std::string> lines = SettingsFileLines(bytes);
-    const int count = static_cast<int>(lines.size());
-    auto line = [&lines](int number) { return QString::fromStdString(lines[static_cast<std::size_t>(number - 1)]); };
-    auto integer = [&line](int number) { return StrictInteger(line(number)); };
-    auto real = [&line](int number) { return StrictReal(line(number)); };
+    const RyxSettings file = ParseSettingsFile(bytes);
+    const int count = file.lineCount;
+    auto q = [](const std::string& text) { return QString::fromStdString(text); };
+    auto integer = [&q](const std::string& text) { return StrictInteger(q(text)); };
+    auto real = [&q](const std::string& text) { return StrictReal(q(text)); };
     // A file that orders a drawing has nobody to answer a message: its problems are written out
     // and end the program.
-    const bool drawsAtOnce = count >= 42 && line(42) == "ON";
+    const bool drawsAtOnce = file.drawAtOnce;
     const bool wasUnattended = unattended_;
     if (drawsAtOnce) unattended_ = true;
 
     // Lines 1 to 15, then the blocks the file may end after; a file that ends inside a block
     // keeps everything it does not hold.
-    bool stopped = false;
+    const bool stopped = file.badLine != 0;
     int n = 1;
-    auto more = [&] { return !stopped && n <= count; };
-    auto coordinate = [&](QLineEdit* degrees, QLineEdit* minutes, QLineEdit* seconds) {
-        const std::optional<CoordinateText> parts = SplitCoordinate(lines[static_cast<std::size_t>(n - 1)]);
-        if (!parts) {
-            ShowConversionError(line(n), "浮動小数点数");
-            stopped = true;
-            return;
-        }
-        degrees->setText(QString::fromStdString(parts->degrees));
-        minutes->setText(QString::fromStdString(parts->minutes));
-        seconds->setText(QString::fromStdString(parts->seconds));
+    auto more = [&] { return n <= count; };
+    auto coordinate = [&q](const CoordinateText& parts, QLineEdit* degrees, QLineEdit* minutes, QLineEdit* seconds) {
+        degrees->setText(q(parts.degrees));
+        minutes->setText(q(parts.minutes));
+        seconds->setText(q(parts.seconds));
     };
     for (; more() && n <= 15; ++n) {
         switch (n) {
-        case 1: ui->Edit1->setText(line(n)); break;
+        case 1: ui->Edit1->setText(q(file.pictureName)); break;
         case 2:
-            ui->Edit2->setText(line(n));
-            if (const auto value = integer(n)) ui->ScrollBar3->setValue(*value);
+            ui->Edit2->setText(q(file.farthestDistance));
+            if (const auto value = integer(file.farthestDistance)) ui->ScrollBar3->setValue(*value);
             break;
-        case 3: coordinate(ui->Edit3, ui->Edit17, ui->Edit18); break;
-        case 4: coordinate(ui->Edit4, ui->Edit19, ui->Edit20); break;
-        case 5: ui->Edit5->setText(line(n)); break;
+        case 3: coordinate(file.latitude, ui->Edit3, ui->Edit17, ui->Edit18); break;
+        case 4: coordinate(file.longitude, ui->Edit4, ui->Edit19, ui->Edit20); break;
+        case 5: ui->Edit5->setText(q(file.height)); break;
         case 6:
-            ui->Edit6->setText(line(n));
-            if (const auto value = real(n)) ui->ScrollBar4->setValue(Tenths(*value));
+            ui->Edit6->setText(q(file.elevationAngle));
+            if (const auto value = real(file.elevationAngle)) ui->ScrollBar4->setValue(Tenths(*value));
             break;
         case 7:
-            ui->Edit7->setText(line(n));
-            if (const auto value = real(n)) {
+            ui->Edit7->setText(q(file.pictureAngle));
+            if (const auto value = real(file.pictureAngle)) {
                 ui->ScrollBar6->setPageStep(std::max(Tenths(*value), 1));
                 ui->ScrollBar5->setValue(Tenths(*value));
             }
             break;
-        case 8: ui->Edit8->setText(line(n)); break;
-        case 9: ui->Edit9->setText(line(n)); break;
+        case 8: ui->Edit8->setText(q(file.turbidity)); break;
+        case 9: ui->Edit9->setText(q(file.shadeDepth)); break;
         case 10:
-            ui->Edit10->setText(line(n));
-            if (const auto value = real(n)) ui->ScrollBar6->setValue(Tenths(*value));
+            ui->Edit10->setText(q(file.direction));
+            if (const auto value = real(file.direction)) ui->ScrollBar6->setValue(Tenths(*value));
             break;
         case 11:
-            ui->Edit11->setText(line(n));
-            if (const auto value = integer(n)) ui->ScrollBar1->setValue(*value);
+            ui->Edit11->setText(q(file.pictureWidth));
+            if (const auto value = integer(file.pictureWidth)) ui->ScrollBar1->setValue(*value);
             break;
         case 12:
-            ui->Edit12->setText(line(n));
-            if (const auto value = integer(n)) ui->ScrollBar2->setValue(*value);
+            ui->Edit12->setText(q(file.pictureHeight));
+            if (const auto value = integer(file.pictureHeight)) ui->ScrollBar2->setValue(*value);
             break;
-        case 13: ui->AUTO->setCurrentText(line(n)); break;
+        case 13: ui->AUTO->setCurrentText(q(file.scene)); break;
         case 14:
-            ui->FULLCOLOR->setCurrentText(line(n));
+            ui->FULLCOLOR->setCurrentText(q(file.colourMode));
             FULLCOLORChange();
             break;
         case 15:
-            ui->RadioButton1->setChecked(line(n) == "ON");
-            ui->RadioButton2->setChecked(line(n) != "ON");
+            ui->RadioButton1->setChecked(file.clearFarAway);
+            ui->RadioButton2->setChecked(!file.clearFarAway);
             break;
         }
     }
+    if (stopped) ShowConversionError(q(file.badText), "浮動小数点数");
     // Lines 16 to 22: the window's size, the three captions, the window's place. The form keeps
     // its design size; the place is applied when it lies on a screen.
     std::optional<int> top, left;
     for (; more() && n <= 22; ++n) {
         switch (n) {
-        case 18: ui->Button6->setText(line(n)); break;
-        case 19: ui->Button7->setText(line(n)); break;
-        case 20: ui->Button8->setText(line(n)); break;
-        case 21: top = integer(n); break;
-        case 22: left = integer(n); break;
+        case 18: ui->Button6->setText(q(file.latitudeHemisphere)); break;
+        case 19: ui->Button7->setText(q(file.longitudeHemisphere)); break;
+        case 20: ui->Button8->setText(q(file.heightReference)); break;
+        case 21: top = integer(file.windowTop); break;
+        case 22: left = integer(file.windowLeft); break;
         default: break;
         }
     }
@@ -254,13 +378,12 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
         }
     }
     for (; more() && n <= 34; ++n) {
-        const QString text = line(n);
         switch (n) {
-        case 23: OpenDialog1.fileName = CutName(text); break;
-        case 24: OpenDialog2.fileName = text; break;
-        case 25: OpenDialog3.fileName = text; break;
+        case 23: OpenDialog1.fileName = CutName(q(file.peakListFile)); break;
+        case 24: OpenDialog2.fileName = q(file.kashmirMeshFile); break;
+        case 25: OpenDialog3.fileName = q(file.usgsFile); break;
         case 26:
-            if (const auto code = integer(n)) {
+            if (const auto code = integer(file.sourceCode)) {
                 QAction* const items[] = {ui->ln1, ui->USGSnf1, ui->JV1, ui->F2, ui->N50bV1};
                 CheckSourceItem(*code >= 0 && *code <= 4 ? items[*code] : nullptr);
                 lastSourceCode_ = *code;
@@ -268,43 +391,42 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
             break;
         case 27:
             ShowSourceMap();
-            ui->I4->setChecked(text == "ON");
+            ui->I4->setChecked(file.saveOnExit);
             break;
-        case 28: ui->tC1->setChecked(text == "ON"); break;
+        case 28: ui->tC1->setChecked(file.writeBeforeDrawing); break;
         case 29:
-            if ((text == "ON") != ui->nm1->isChecked()) nm1Click();
+            if (file.specialSettings != ui->nm1->isChecked()) nm1Click();
             break;
         case 30:
-            ui->nv1->setChecked(text == "ON");
-            ui->WGS841->setChecked(text != "ON");
+            ui->nv1->setChecked(file.besselEllipsoid);
+            ui->WGS841->setChecked(!file.besselEllipsoid);
             break;
-        case 31: ui->Edit13->setText(text); break;
-        case 32: ui->Edit14->setText(text); break;
-        case 33: ui->Edit15->setText(text); break;
-        case 34: ui->I5->setChecked(text != "OFF"); break;
+        case 31: ui->Edit13->setText(q(file.seaLevel)); break;
+        case 32: ui->Edit14->setText(q(file.snowLine)); break;
+        case 33: ui->Edit15->setText(q(file.refraction)); break;
+        case 34: ui->I5->setChecked(file.openPicture); break;
         }
     }
     if (more() && n == 35) {
-        const std::string ratio = AspectRatioOfLine(lines[34]);
-        if (const auto step = AspectStepOf(ratio)) ui->ScrollBar7->setValue(*step);
-        ui->Edit16->setText(QString::fromStdString(ratio));
+        if (const auto step = AspectStepOf(file.aspectRatio)) ui->ScrollBar7->setValue(*step);
+        ui->Edit16->setText(q(file.aspectRatio));
         ++n;
     }
     if (more() && n == 36) {
-        (line(36) == "OFF" ? ui->RadioButton4 : ui->RadioButton3)->setChecked(true);
+        (file.noDate ? ui->RadioButton3 : ui->RadioButton4)->setChecked(true);
         ++n;
     }
     if (more() && n == 37) {
-        (line(37) == "OFF" ? ui->RadioButton6 : ui->RadioButton5)->setChecked(true);
+        (file.currentTime ? ui->RadioButton5 : ui->RadioButton6)->setChecked(true);
         ++n;
     }
     const bool applyDate = ui->RadioButton4->isChecked() && ui->RadioButton6->isChecked();
     for (; more() && n <= 41; ++n) {
         if (!applyDate) continue;
-        const QString text = line(n);
         QDate shown = ui->Calendar1->selectedDate();
         switch (n) {
         case 38: {
+            const QString text = q(file.month);
             ui->ComboBox2->setCurrentText(text);
             const int month = LeadingInteger(text.left(2));
             if (month >= 1 && month <= 12) {
@@ -314,14 +436,14 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
             break;
         }
         case 39:
-            if (const auto day = integer(n); day && *day >= 1 && *day <= shown.daysInMonth())
+            if (const auto day = integer(file.day); day && *day >= 1 && *day <= shown.daysInMonth())
                 ui->Calendar1->setSelectedDate(QDate(shown.year(), shown.month(), *day));
             break;
         case 40:
-            if (const auto hour = integer(n)) ui->SpinEdit1->setValue(*hour);
+            if (const auto hour = integer(file.hour)) ui->SpinEdit1->setValue(*hour);
             break;
         case 41:
-            if (const auto minute = integer(n)) ui->SpinEdit2->setValue(*minute);
+            if (const auto minute = integer(file.minute)) ui->SpinEdit2->setValue(*minute);
             break;
         }
     }
@@ -329,10 +451,10 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
     // was written before they existed: its viewpoint is on the Tokyo datum and its sky the series',
     // so both boxes go off, and its pictures are drawn without names and without a peak table
     // beside them; its drawings stay as they were.
-    if (!stopped && count >= 44) {
-        ui->CheckBoxPrecise->setChecked(count >= 45 && line(45) == "ON");
-        ui->CheckBoxWgs84->setChecked(count >= 46 && line(46) == "ON");
-        ui->CheckBoxPeakNames->setChecked(count >= 47 && line(47) == "ON");
+    if (count >= 44) {
+        ui->CheckBoxPrecise->setChecked(file.preciseSky);
+        ui->CheckBoxWgs84->setChecked(file.viewpointOnWgs84);
+        ui->CheckBoxPeakNames->setChecked(file.peakNames);
     }
     // Line 42 orders the drawing once the whole file is read: the data files of lines 43 and 44
     // belong to it.
@@ -340,7 +462,7 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
     for (; more() && n <= 44; ++n) {
         OpenDialog& dialog = n == 43 ? OpenDialog5 : OpenDialog6;
         // A data file's path is kept whole: a cut path names another file, or none.
-        dialog.fileName = line(n);
+        dialog.fileName = q(n == 43 ? file.mesh50File : file.mesh250File);
         if (!dialog.fileName.isEmpty())
             dialog.initialDir = QString::fromStdString(InitialDirectoryOf(dialog.fileName.toStdString()));
     }
@@ -362,7 +484,7 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
     return true;
 }
 
-std::vector<std::string> TForm1::SettingsLines() {
+RyxSettings TForm1::Settings() {
     PadZero(ui->Edit17);
     PadZero(ui->Edit18);
     PadZero(ui->Edit19);
@@ -373,64 +495,64 @@ std::vector<std::string> TForm1::SettingsLines() {
         {ui->USGSnf1, 1}, {ui->JV1, 2}, {ui->ln1, 0}, {ui->F2, 3}, {ui->N50bV1, 4}};
     for (const auto& [item, code] : sources)
         if (item->isChecked()) lastSourceCode_ = code;
-    const QStringList lines = {
-        ui->Edit1->text(),
-        ui->Edit2->text(),
-        ui->Edit3->text() + '.' + ui->Edit17->text() + ui->Edit18->text(),
-        ui->Edit4->text() + '.' + ui->Edit19->text() + ui->Edit20->text(),
-        ui->Edit5->text(),
-        ui->Edit6->text(),
-        ui->Edit7->text(),
-        ui->Edit8->text(),
-        ui->Edit9->text(),
-        ui->Edit10->text(),
-        ui->Edit11->text(),
-        ui->Edit12->text(),
-        ui->AUTO->currentText(),
-        ui->FULLCOLOR->currentText(),
-        Flag(ui->RadioButton1->isChecked()),
-        QString::number(height()),
-        QString::number(width()),
-        ui->Button6->text(),
-        ui->Button7->text(),
-        ui->Button8->text(),
-        QString::number(pos().y()),
-        QString::number(pos().x()),
-        OpenDialog1.fileName,
-        OpenDialog2.fileName,
-        OpenDialog3.fileName,
-        QString::number(lastSourceCode_),
-        Flag(ui->I4->isChecked()),
-        Flag(ui->tC1->isChecked()),
-        Flag(ui->nm1->isChecked()),
-        Flag(ui->nv1->isChecked()),
-        ui->Edit13->text(),
-        ui->Edit14->text(),
-        ui->Edit15->text(),
-        Flag(ui->I5->isChecked()),
-        ui->Edit16->text().isEmpty() ? QString("/%1.0") : "/%" + ui->Edit16->text(),
-        Flag(ui->RadioButton3->isChecked()),
-        Flag(ui->RadioButton5->isChecked()),
-        ui->ComboBox2->currentText(),
-        QString::number(ui->Calendar1->selectedDate().day()),
-        // The boxes' values: their texts are empty until the date page was first shown.
-        QString::number(ui->SpinEdit1->value()),
-        QString::number(ui->SpinEdit2->value()),
-        "OFF",
-        OpenDialog5.fileName,
-        OpenDialog6.fileName,
-        // After the 44 lines, which readers of the old file take whole and read no further.
-        Flag(ui->CheckBoxPrecise->isChecked()),
-        Flag(ui->CheckBoxWgs84->isChecked()),
-        Flag(ui->CheckBoxPeakNames->isChecked()),
-    };
-    std::vector<std::string> text;
-    for (const QString& entry : lines) text.push_back(entry.toStdString());
-    return text;
+    auto s = [](const QString& text) { return text.toStdString(); };
+    RyxSettings settings;
+    settings.pictureName = s(ui->Edit1->text());
+    settings.farthestDistance = s(ui->Edit2->text());
+    settings.latitude = {s(ui->Edit3->text()), s(ui->Edit17->text()), s(ui->Edit18->text())};
+    settings.longitude = {s(ui->Edit4->text()), s(ui->Edit19->text()), s(ui->Edit20->text())};
+    settings.height = s(ui->Edit5->text());
+    settings.elevationAngle = s(ui->Edit6->text());
+    settings.pictureAngle = s(ui->Edit7->text());
+    settings.turbidity = s(ui->Edit8->text());
+    settings.shadeDepth = s(ui->Edit9->text());
+    settings.direction = s(ui->Edit10->text());
+    settings.pictureWidth = s(ui->Edit11->text());
+    settings.pictureHeight = s(ui->Edit12->text());
+    settings.scene = s(ui->AUTO->currentText());
+    settings.colourMode = s(ui->FULLCOLOR->currentText());
+    settings.clearFarAway = ui->RadioButton1->isChecked();
+    settings.windowHeight = std::to_string(height());
+    settings.windowWidth = std::to_string(width());
+    settings.latitudeHemisphere = s(ui->Button6->text());
+    settings.longitudeHemisphere = s(ui->Button7->text());
+    settings.heightReference = s(ui->Button8->text());
+    settings.windowTop = std::to_string(pos().y());
+    settings.windowLeft = std::to_string(pos().x());
+    settings.peakListFile = s(OpenDialog1.fileName);
+    settings.kashmirMeshFile = s(OpenDialog2.fileName);
+    settings.usgsFile = s(OpenDialog3.fileName);
+    settings.sourceCode = std::to_string(lastSourceCode_);
+    settings.saveOnExit = ui->I4->isChecked();
+    settings.writeBeforeDrawing = ui->tC1->isChecked();
+    settings.specialSettings = ui->nm1->isChecked();
+    settings.besselEllipsoid = ui->nv1->isChecked();
+    settings.seaLevel = s(ui->Edit13->text());
+    settings.snowLine = s(ui->Edit14->text());
+    settings.refraction = s(ui->Edit15->text());
+    settings.openPicture = ui->I5->isChecked();
+    settings.aspectRatio = s(ui->Edit16->text());
+    settings.noDate = ui->RadioButton3->isChecked();
+    settings.currentTime = ui->RadioButton5->isChecked();
+    settings.month = s(ui->ComboBox2->currentText());
+    settings.day = std::to_string(ui->Calendar1->selectedDate().day());
+    // The boxes' values: their texts are empty until the date page was first shown.
+    settings.hour = std::to_string(ui->SpinEdit1->value());
+    settings.minute = std::to_string(ui->SpinEdit2->value());
+    // A written file never orders a drawing.
+    settings.drawAtOnce = false;
+    settings.mesh50File = s(OpenDialog5.fileName);
+    settings.mesh250File = s(OpenDialog6.fileName);
+    settings.preciseSky = ui->CheckBoxPrecise->isChecked();
+    settings.viewpointOnWgs84 = ui->CheckBoxWgs84->isChecked();
+    settings.peakNames = ui->CheckBoxPeakNames->isChecked();
+    return settings;
 }
 
+std::vector<std::string> TForm1::SettingsLines() { return SettingsLinesOf(Settings()); }
+
 bool TForm1::WriteSettings(const QString& fileName) {
-    const std::string text = SettingsFileText(SettingsLines());
+    const std::string text = SettingsFileBytes(Settings());
     // The file is written under a temporary name beside it and takes its name only when complete,
     // so a failed write leaves the previous file as it was.
     // Every write is checked up to the disk, so a full disk is seen before the rename.

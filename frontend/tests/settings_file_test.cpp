@@ -273,6 +273,65 @@ private slots:
         }
     }
 
+    // The settings record on its own: a file's bytes read into it and the lines it writes.
+    void recordReadsAndWritesWithoutAForm() {
+        struct Case {
+            const char* what;
+            QStringList file;
+            int lineCount, badLine;
+            bool drawAtOnce;
+            QStringList written;
+        };
+        const QStringList whole = FullFile() + QStringList{"ON", "OFF", "ON"};
+        // What a record writes for the lines a file did not hold.
+        const QStringList unheld = {"",   "", ".",   ".",   "",    "",    "", "", "",    "",    "",      "",
+                                    "",   "", "OFF", "",    "",    "",    "", "", "",    "",    "",      "",
+                                    "",   "", "OFF", "OFF", "OFF", "OFF", "", "", "",    "ON",  "/%1.0", "ON",
+                                    "ON", "", "",    "",    "",    "OFF", "", "", "OFF", "OFF", "OFF"};
+        auto heldTo = [&unheld](const QStringList& file, int count) { return file.mid(0, count) + unheld.mid(count); };
+        auto with = [](QStringList file, const QList<std::pair<int, QString>>& lines) {
+            for (const auto& [number, text] : lines) file[number - 1] = text;
+            return file;
+        };
+        auto setTo = [](QStringList file, std::initializer_list<int> numbers, const QString& text) {
+            for (const int number : numbers) file[number - 1] = text;
+            return file;
+        };
+        const QStringList otherFlags = setTo(whole, {15, 27, 28, 29, 30, 34, 36, 37, 42, 45, 46, 47}, "on");
+        // Only "OFF" clears lines 34, 36 and 37; only "ON" sets the others.
+        const QStringList otherFlagsWritten =
+            setTo(setTo(whole, {15, 27, 28, 29, 30, 42, 45, 46, 47}, "OFF"), {34, 36, 37}, "ON");
+        const Case cases[] = {
+            {"a whole file comes back as it was", whole, 47, 0, false, whole},
+            {"an empty file", {}, 0, 0, false, unheld},
+            {"a file that ends after line 15", whole.mid(0, 15), 15, 0, false, heldTo(whole, 15)},
+            {"a file of 44 lines", FullFile(), 44, 0, false, heldTo(whole, 44)},
+            {"lines after the 47th are not kept", whole + QStringList{"A LATER LINE"}, 48, 0, false, whole},
+            {"a latitude that is not a number stops the reading, not the order to draw",
+             with(whole, {{3, "35°21'"}, {42, "ON"}}), 2, 3, true, with(heldTo(whole, 2), {{42, "ON"}})},
+            {"a longitude that is not a number", with(whole, {{4, "east"}}), 3, 4, false, heldTo(whole, 3)},
+            {"flags other than ON and OFF", otherFlags, 47, 0, false, otherFlagsWritten},
+            {"an aspect ratio line without a ratio", with(whole, {{35, "/%"}}), 47, 0, false,
+             with(whole, {{35, "/%1.0"}})},
+            {"minutes and seconds of one digit", with(whole, {{3, "35.0503"}, {4, " 3.521333e1 "}}), 47, 0, false,
+             with(whole, {{3, "35.0503"}, {4, "35.2133"}})},
+        };
+        for (const Case& c : cases) {
+            std::vector<std::string> lines;
+            for (const QString& line : c.file) lines.push_back(line.toStdString());
+            const kestal::RyxSettings settings = kestal::ParseSettingsFile(kestal::SettingsFileText(lines));
+            QVERIFY2(settings.lineCount == c.lineCount, c.what);
+            QVERIFY2(settings.badLine == c.badLine, c.what);
+            if (c.badLine != 0) QVERIFY2(QString::fromStdString(settings.badText) == c.file[c.badLine - 1], c.what);
+            QVERIFY2(settings.drawAtOnce == c.drawAtOnce, c.what);
+            const QStringList written = ToStrings(kestal::SettingsLinesOf(settings));
+            QVERIFY2(written == c.written, qPrintable(QString("%1: %2").arg(c.what, written.join(" | "))));
+            std::vector<std::string> writtenLines;
+            for (const QString& line : c.written) writtenLines.push_back(line.toStdString());
+            QVERIFY2(kestal::SettingsFileBytes(settings) == kestal::SettingsFileText(writtenLines), c.what);
+        }
+    }
+
     // A form set up from a file, written, changed, and read back shows the same values; the file
     // it writes is the one it read, byte for byte.
     void writtenFileReadsBackUnchanged() {
