@@ -59,7 +59,8 @@ private slots:
             QVERIFY2(canvas.pixel(At(bearing, 15)) == kWhite, qPrintable(QString("bearing %1").arg(bearing)));
         // Outside the disc the box keeps its colour.
         for (const QPoint corner : {QPoint(1, 1), QPoint(57, 1), QPoint(1, 58), QPoint(57, 58)})
-            QCOMPARE(canvas.pixel(corner), kBackground);
+            QVERIFY2(canvas.pixel(corner) == kBackground,
+                     qPrintable(QString("corner %1, %2").arg(corner.x()).arg(corner.y())));
         int blue = 0;
         for (int y = 0; y < canvas.height(); ++y)
             for (int x = 0; x < canvas.width(); ++x) blue += canvas.pixel(x, y) == kBlue;

@@ -267,7 +267,11 @@ private slots:
         }
         form->DrawStartClick();
         QCOMPARE(runs, 1);
-        for (int i = 0; i < slotNumbers.size(); ++i) QCOMPARE(Slot(slotNumbers[i]), expected[i]);
+        for (int i = 0; i < slotNumbers.size(); ++i)
+            QVERIFY2(
+                Slot(slotNumbers[i]) == expected[i],
+                qPrintable(
+                    QString("slot %1: %2 instead of %3").arg(slotNumbers[i]).arg(Slot(slotNumbers[i]), expected[i])));
     }
 
     void sourceSlots_data() {

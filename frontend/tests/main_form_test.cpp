@@ -140,14 +140,19 @@ private slots:
             longitude ? QStringList{"Edit4", "Edit19", "Edit20"} : QStringList{"Edit3", "Edit17", "Edit18"};
         for (int i = 0; i < 3; ++i) Edit(names[i])->setText(before[i]);
         ClickHalf(button, up);
-        for (int i = 0; i < 3; ++i) QCOMPARE(Edit(names[i])->text(), after[i]);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(Edit(names[i])->text() == after[i],
+                     qPrintable(QString("%1: %2 instead of %3").arg(names[i], Edit(names[i])->text(), after[i])));
         // The same halves on the longitude carry through its own edits.
         const QStringList longitudeNames{"Edit4", "Edit19", "Edit20"};
         const QString twin = QString("SpinButton%1").arg(button.right(1).toInt() + 3);
         if (!longitude && before[0] != "90") {
             for (int i = 0; i < 3; ++i) Edit(longitudeNames[i])->setText(before[i]);
             ClickHalf(twin, up);
-            for (int i = 0; i < 3; ++i) QCOMPARE(Edit(longitudeNames[i])->text(), after[i]);
+            for (int i = 0; i < 3; ++i)
+                QVERIFY2(Edit(longitudeNames[i])->text() == after[i],
+                         qPrintable(QString("%1: %2 instead of %3")
+                                        .arg(longitudeNames[i], Edit(longitudeNames[i])->text(), after[i])));
         }
     }
 
@@ -174,7 +179,9 @@ private slots:
         ClickHalf("SpinButton3", true);
         QTRY_COMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains("'" + named + "'"), qPrintable(messages[0]));
-        for (int i = 0; i < 3; ++i) QCOMPARE(Edit(names[i])->text(), before[i]);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(Edit(names[i])->text() == before[i],
+                     qPrintable(QString("%1: %2 instead of %3").arg(names[i], Edit(names[i])->text(), before[i])));
     }
 
     void typedSignTurnsTheHemisphere_data() {
@@ -282,11 +289,14 @@ private slots:
         RunSteps(steps);
         for (const QString& expected : edits) {
             const QStringList parts = expected.split('=');
-            QCOMPARE(Edit(parts[0])->text(), parts[1]);
+            QVERIFY2(Edit(parts[0])->text() == parts[1],
+                     qPrintable(QString("%1: %2 instead of %3").arg(parts[0], Edit(parts[0])->text(), parts[1])));
         }
         for (const QString& expected : positions) {
             const QStringList parts = expected.split('=');
-            QCOMPARE(Control<QScrollBar>(parts[0])->value(), parts[1].toInt());
+            const int value = Control<QScrollBar>(parts[0])->value();
+            QVERIFY2(value == parts[1].toInt(),
+                     qPrintable(QString("%1: %2 instead of %3").arg(parts[0]).arg(value).arg(parts[1])));
         }
     }
 
@@ -325,7 +335,7 @@ private slots:
         auto* scene = Control<QComboBox>("AUTO");
         QCOMPARE(scene->isEnabled(), sceneEnabled);
         QCOMPARE(scene->currentText(), QString(sceneEnabled ? "WINTER" : "AUTO"));
-        for (const char* name : {"MODE", "Label17"}) QCOMPARE(Control<QLabel>(name)->isEnabled(), sceneEnabled);
+        for (const char* name : {"MODE", "Label17"}) QVERIFY2(Control<QLabel>(name)->isEnabled() == sceneEnabled, name);
         QCOMPARE(Edit("Edit14")->isEnabled(), sceneEnabled);
 
         QCOMPARE(Control<QRadioButton>("RadioButton4")->isEnabled(), dateEnabled);
@@ -333,10 +343,11 @@ private slots:
         QCOMPARE(Control<QRadioButton>("RadioButton5")->isEnabled(), dateEnabled);
         QCOMPARE(Control<QComboBox>("ComboBox2")->isEnabled(), false); // 現在時間で描画する is checked
 
-        for (const char* name : {"Edit8", "Edit9"}) QCOMPARE(Edit(name)->isEnabled(), atmosphereEnabled);
-        for (const char* name : {"Label3", "Label13"}) QCOMPARE(Control<QLabel>(name)->isEnabled(), atmosphereEnabled);
+        for (const char* name : {"Edit8", "Edit9"}) QVERIFY2(Edit(name)->isEnabled() == atmosphereEnabled, name);
+        for (const char* name : {"Label3", "Label13"})
+            QVERIFY2(Control<QLabel>(name)->isEnabled() == atmosphereEnabled, name);
         for (const char* name : {"RadioButton1", "RadioButton2"})
-            QCOMPARE(Control<QRadioButton>(name)->isEnabled(), atmosphereEnabled);
+            QVERIFY2(Control<QRadioButton>(name)->isEnabled() == atmosphereEnabled, name);
         QCOMPARE(Edit("Edit8")->text(), turbidity);
     }
 
@@ -386,8 +397,9 @@ private slots:
         auto* page = form->findChild<QWidget*>("TabPage2");
         for (const bool on : {true, false}) {
             form->nm1Click();
-            for (const QString& name : edits) QCOMPARE(Edit(name)->isVisibleTo(page), on);
-            for (const QString& name : placeholders) QCOMPARE(Control<QLabel>(name)->isVisibleTo(page), !on);
+            for (const QString& name : edits) QVERIFY2(Edit(name)->isVisibleTo(page) == on, qPrintable(name));
+            for (const QString& name : placeholders)
+                QVERIFY2(Control<QLabel>(name)->isVisibleTo(page) == !on, qPrintable(name));
             QCOMPARE(form->findChild<QAction*>("nm1")->isChecked(), on);
         }
     }
@@ -431,7 +443,7 @@ private slots:
         action->trigger();
         QCOMPARE(dialogs, item == "F2" ? 0 : 1);
         for (const char* name : {"F2", "ln1", "N50bV1", "USGSnf1", "JV1"})
-            QCOMPARE(form->findChild<QAction*>(name)->isChecked(), checked == name);
+            QVERIFY2(form->findChild<QAction*>(name)->isChecked() == (checked == name), name);
     }
 
     void usgsFileChoosesTheRegionMap_data() {
@@ -460,7 +472,7 @@ private slots:
         form->findChild<QAction*>("USGSnf1")->trigger();
         if (!usgs) form->findChild<QAction*>("F2")->trigger();
         for (const char* name : {"Image0", "Image4", "Image5", "Image6"})
-            QCOMPARE(Control<QLabel>(name)->isVisibleTo(form.get()), shown == name);
+            QVERIFY2(Control<QLabel>(name)->isVisibleTo(form.get()) == (shown == name), name);
     }
 
     void compassClickSetsTheDirection_data() {
@@ -532,12 +544,13 @@ private slots:
         if (clicked == "RadioButton3")
             QTest::mouseClick(Control<QRadioButton>("RadioButton3"), Qt::LeftButton, {}, QPoint(8, 11));
         for (const char* name : {"RadioButton5", "RadioButton6"})
-            QCOMPARE(Control<QRadioButton>(name)->isEnabled(), choiceEnabled);
+            QVERIFY2(Control<QRadioButton>(name)->isEnabled() == choiceEnabled, name);
         QCOMPARE(Control<QComboBox>("ComboBox2")->isEnabled(), dateEnabled);
         QCOMPARE(Control<QCalendarWidget>("Calendar1")->isEnabled(), dateEnabled);
         for (const char* name : {"SpinEdit1", "SpinEdit2"})
-            QCOMPARE(form->findChild<QWidget*>(name)->isEnabled(), dateEnabled);
-        for (const char* name : {"Label26", "Label27"}) QCOMPARE(Control<QLabel>(name)->isEnabled(), dateEnabled);
+            QVERIFY2(form->findChild<QWidget*>(name)->isEnabled() == dateEnabled, name);
+        for (const char* name : {"Label26", "Label27"})
+            QVERIFY2(Control<QLabel>(name)->isEnabled() == dateEnabled, name);
     }
 };
 

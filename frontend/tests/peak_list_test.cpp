@@ -190,7 +190,9 @@ private slots:
         QCOMPARE(Combo()->currentText(), QString("みねかごデータ"));
         Choose(item);
         const QStringList names{"Edit1", "Edit3", "Edit17", "Edit18", "Edit4", "Edit19", "Edit20", "Edit5"};
-        for (int i = 0; i < names.size(); ++i) QCOMPARE(Text(names[i]), edits[i]);
+        for (int i = 0; i < names.size(); ++i)
+            QVERIFY2(Text(names[i]) == edits[i],
+                     qPrintable(QString("%1: %2 instead of %3").arg(names[i], Text(names[i]), edits[i])));
         QCOMPARE(Control<QPushButton>("Button6")->text(), captions[0]);
         QCOMPARE(Control<QPushButton>("Button7")->text(), captions[1]);
         QCOMPARE(Control<QPushButton>("Button8")->text(), captions[2]);
@@ -376,7 +378,7 @@ private slots:
             names->setChecked(d.names);
             form->DrawStartClick();
             QVERIFY2(QFileInfo::exists(QString(d.file) + ".BMP"), d.file);
-            QCOMPARE(QFileInfo::exists(QString(d.file) + ".csv"), d.names);
+            QVERIFY2(QFileInfo::exists(QString(d.file) + ".csv") == d.names, d.file);
         }
         QCOMPARE(opened, (QStringList{"PLAIN.BMP", "NAMED.BMP", "AGAIN.BMP"}));
         QCOMPARE(messages, QStringList{});

@@ -131,8 +131,9 @@ private slots:
         QCOMPARE(table->rowCount(), static_cast<int>(planner->Result().events.size()));
         int summitRow = -1;
         for (int row = 0; row < table->rowCount(); ++row) {
-            QCOMPARE(table->item(row, 2)->text(), QString("太陽"));
-            QCOMPARE(table->item(row, 3)->text(), QString("出"));
+            const QString what = QString("row %1").arg(row);
+            QVERIFY2(table->item(row, 2)->text() == QString("太陽"), qPrintable(what));
+            QVERIFY2(table->item(row, 3)->text() == QString("出"), qPrintable(what));
             if (table->item(row, 9)->text() == "◎") summitRow = row;
         }
         QVERIFY2(summitRow >= 0, "the sun rises on the cone's summit");

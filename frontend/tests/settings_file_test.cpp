@@ -345,7 +345,8 @@ private slots:
         const QList<QByteArray> originalLines = original.readAll().split('\n');
         QCOMPARE(writtenLines.size(), 48);
         for (int n = 1; n <= 44; ++n)
-            if (!IsGeometryLine(n)) QCOMPARE(writtenLines[n - 1], originalLines[n - 1]);
+            if (!IsGeometryLine(n))
+                QVERIFY2(writtenLines[n - 1] == originalLines[n - 1], qPrintable(QString("line %1").arg(n)));
 
         Engine otherEngine;
         form = NewForm(otherEngine);
@@ -354,7 +355,9 @@ private slots:
         QVERIFY(form->ReadSettings(Path("BACK.RXD"), false));
         const QStringList after = ToStrings(form->SettingsLines());
         for (int n = 1; n <= 44; ++n)
-            if (!IsGeometryLine(n)) QCOMPARE(after[n - 1], before[n - 1]);
+            if (!IsGeometryLine(n))
+                QVERIFY2(after[n - 1] == before[n - 1],
+                         qPrintable(QString("line %1: %2 instead of %3").arg(n).arg(after[n - 1], before[n - 1])));
         form.reset();
     }
 

@@ -355,8 +355,9 @@ private slots:
                               {99999, "システムのエラー 99999"}};
         for (const Case& c : cases) {
             const QString text = kestal::SystemErrorText(c.error);
-            QVERIFY2(text.contains(QString::fromUtf8(c.words)), qPrintable(text));
-            QVERIFY2(!text.contains(QRegularExpression("[A-Za-z]")), qPrintable(text));
+            const QString what = QString("error %1: %2").arg(c.error).arg(text);
+            QVERIFY2(text.contains(QString::fromUtf8(c.words)), qPrintable(what));
+            QVERIFY2(!text.contains(QRegularExpression("[A-Za-z]")), qPrintable(what));
         }
     }
 
@@ -372,7 +373,7 @@ private slots:
         for (int click = 0; click < 6; ++click) {
             QTest::mouseClick(Control<QLabel>(&about, "Version"), Qt::LeftButton);
             const QColor colour = about.palette().color(QPalette::Window);
-            QCOMPARE(panel->palette().color(QPalette::Window), colour);
+            QVERIFY2(panel->palette().color(QPalette::Window) == colour, qPrintable(QString("click %1").arg(click)));
             for (int channel : {colour.red(), colour.green(), colour.blue()})
                 QVERIFY2(channel >= 100 && channel <= 255, qPrintable(colour.name()));
             colours.insert(colour.rgb());

@@ -102,7 +102,8 @@ private slots:
         QCOMPARE(Enabled(1, 18), QList<int>{});
         const QStringList items{"終了(&X)", "動作状況(&D)", "ｼｽﾃﾑ情報(&)"};
         const QStringList names{"Exit1", "Diag1", "Info1"};
-        for (int i = 0; i < 3; ++i) QCOMPARE(trouble->findChild<QAction*>(names[i])->text(), items[i]);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(trouble->findChild<QAction*>(names[i])->text() == items[i], qPrintable(names[i]));
         QCOMPARE(Indicator(18)->text(), QString("NO DATA!"));
     }
 
@@ -112,7 +113,9 @@ private slots:
         QCOMPARE(trouble->MemoLine(10), QString("1kmメッシュ数値地図が現在のフォルダーに見つかりません。"));
         QCOMPARE(Enabled(13, 18), QList<int>{18});
         QVERIFY(!Indicator(18)->isChecked());
-        for (const int line : {9, 11, 12, 13}) QCOMPARE(trouble->MemoLine(line), QString());
+        for (const int line : {9, 11, 12, 13})
+            QVERIFY2(trouble->MemoLine(line).isEmpty(),
+                     qPrintable(QString("line %1: %2").arg(line).arg(trouble->MemoLine(line))));
     }
 
     void anEmptySettingsFileIsReportedAsInvalid() {
@@ -285,7 +288,10 @@ private slots:
         trouble->Diag1Click();
         QCOMPARE(Checked(1, 3), cpu);
         QCOMPARE(Enabled(1, 3), QList<int>{cpu});
-        for (int i = 0; i < 4; ++i) QCOMPARE(trouble->MemoLine(2 + i), lines[i]);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(
+                trouble->MemoLine(2 + i) == lines[i],
+                qPrintable(QString("line %1: %2 instead of %3").arg(2 + i).arg(trouble->MemoLine(2 + i), lines[i])));
         QCOMPARE(Checked(4, 6), (flags & kestal::kWf80x87) ? 6 : 4);
         QVERIFY(!Indicator(5)->isEnabled());
     }
@@ -329,7 +335,9 @@ private slots:
             "",
             "",
         };
-        for (int i = 0; i < TFormTrouble::kMemoLines; ++i) QCOMPARE(trouble->MemoLine(i), expected[i]);
+        for (int i = 0; i < TFormTrouble::kMemoLines; ++i)
+            QVERIFY2(trouble->MemoLine(i) == expected[i],
+                     qPrintable(QString("line %1: %2 instead of %3").arg(i).arg(trouble->MemoLine(i), expected[i])));
         // The indicators are lit in this mode too.
         QCOMPARE(Checked(13, 18), 15);
         QCOMPARE(Checked(7, 9), 9);
