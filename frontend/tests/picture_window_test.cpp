@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,8 @@ private slots:
         QVERIFY(!Control<QLabel>(window, "WarningLabel")->isVisibleTo(window));
 
         // A drawing that misses a mesh in its view (facing east, to 60 km) says so under its picture.
+        // The turn would draw live previews beside it; this test wants the drawings alone.
+        Control<QCheckBox>(window, "LiveCheck")->setChecked(false);
         QVERIFY(QFile::remove(QString::fromStdString(kestal::fixtures::MeshFileName(53, 39, ".SEM"))));
         DrawTheSummit("MISSING", "80", "60");
         QCOMPARE(window->DrawingCount(), 2);
