@@ -123,9 +123,8 @@ public:
     RunEdge(const Vertex& p, const Vertex& q) : p_(p), q_(q), xP_(p.x), yP_(p.y), xQ_(q.x), yQ_(q.y) {
         kind_ = xQ_ - xP_ > 0.001 ? Kind::Lower : xP_ - xQ_ > 0.001 ? Kind::Upper : Kind::NearVertical;
     }
-    // A column that passes no dot gets a high below every low: low - 1 would not be below a low
-    // of 2^53 or more (a huge aspect ratio puts the corners that far), which was then cast to a
-    // dot row.
+    // A column that passes no dot gets a high below every low: low - 1 is not below a low of 2^53
+    // or more (a huge aspect ratio puts the corners that far), and such a value fits no dot row.
     void Narrow(int x, double& low, double& high) const {
         if (kind_ == Kind::NearVertical) {
             if (!PassesEdge(p_, q_, x, 0)) high = -std::numeric_limits<double>::infinity();
@@ -212,8 +211,8 @@ TriangleBox BoxOf(const EngineSettings& settings, const Vertex& v0, const Vertex
         double rightLimit = PictureXOfAzimuth(settings, kHalfPi);
         // On the right no dot past x(+90 degrees): where the north pass's right sweep meets the
         // south pass, the north pass's quads of the rows south of the eye face away from it near
-        // the eye's parallel, so that past +90 degrees it sees only the farther ground and drew it
-        // over the near ground that the south pass, drawn before it, had drawn there.
+        // the eye's parallel, so that past +90 degrees it sees only the farther ground and would
+        // draw it over the near ground that the south pass, drawn before it, has drawn there.
         if (xmin < leftLimit - 1) xmin = NearestInt(leftLimit - 1);
         if (xmax > rightLimit) xmax = static_cast<int>(std::floor(rightLimit));
     }
