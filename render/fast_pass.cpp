@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <barrier>
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "render/quad_sweep.h"
@@ -19,13 +17,36 @@
 namespace kestal {
 namespace {
 
+// How long a thread waiting for the others spins before it sleeps.
+constexpr int kSpinMicroseconds = 200;
+
+// Waits until value is no longer old. The threads mostly come to a meeting within microseconds of
+// each other, so a waiting thread first spins for a short while; then it sleeps, so that a thread
+// that has lost its core to another program holds the others up without taking their cores.
+// Meanwhile it does what work(), which returns whether it did any, finds for it.
+template <typename T, typename Work> void AwaitChange(const std::atomic<T>& value, T old, Work work) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+    for (int turn = 1; value.load(std::memory_order_acquire) == old; ++turn) {
+        if (work()) {
+            until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+            continue;
+        }
+        if (turn % 32 == 0 && std::chrono::steady_clock::now() > until) {
+            value.wait(old, std::memory_order_acquire);
+            return;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
 // The fast path of one pass. The threads meet once per block of grid rows: between two meetings
 // one thread reads the rows of the block after next, the others sample the nodes of the next block
 // (shared out in pieces), and the bands of the picture, taken one at a time, each sweep the rows of
-// this block from far to near, writing only their own columns. A thread that runs out of tasks
-// before the last band is swept samples the pieces of the block after next listed so far, then
-// waits at the meeting, a barrier whose last thread to come makes ready the next step. The console
-// is served by the drawing's own thread only, after its own band, and a stop is looked for at the
+// this block from far to near, writing only their own columns. A thread that has come to the
+// meeting before the last band is swept samples pieces of the block after next, once it is read.
+// The console is served by this thread only, after its own band, and a stop is looked for at the
 // meetings: it is seen within a block.
 class FastPass {
 public:
@@ -76,16 +97,11 @@ public:
         const bool more = NextStep();
         omp_set_dynamic(0);
         if (more) {
-            // The threads meet at the end of each step; the last to come makes the next step ready
-            // while the others wait.
-            auto nextStep = [this]() noexcept { done_ = !NextStep(); };
-            std::optional<std::barrier<decltype(nextStep)>> meeting;
 #pragma omp parallel num_threads(threads_)
             {
-#pragma omp single
-                meeting.emplace(omp_get_num_threads(), nextStep);
                 const int me = omp_get_thread_num();
                 const bool console = me == 0;
+                const int team = omp_get_num_threads();
                 while (true) {
                     const int step = step_;
                     // Each thread first sweeps a band of its own, whose columns of the picture it
@@ -95,11 +111,13 @@ public:
                     for (int task = next_.fetch_add(1); task < tasks_; task = next_.fetch_add(1)) Do(task);
                     while (SamplePiece(step + 1)) {
                     }
-                    // The pieces of the block after next that its reading has listed so far: the
-                    // next step samples the rest.
-                    while (SamplePiece(step + 2)) {
+                    if (console) {
+                        WaitForTheOthers(team, step);
+                        done_ = !NextStep();
+                        EndMeeting();
+                    } else {
+                        Meet(team, step);
                     }
-                    meeting->arrive_and_wait();
                     if (done_) break;
                 }
             }
@@ -242,6 +260,24 @@ private:
         }
     }
 
+    // The meeting at the end of a step: see AwaitChange. A thread waiting there samples pieces of
+    // the block after next, which the next step needs only at its end.
+    void Meet(int team, int step) {
+        const unsigned meeting = meeting_.load(std::memory_order_acquire);
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team - 1) arrived_.notify_one();
+        AwaitChange(meeting_, meeting, [&] { return SamplePiece(step + 2); });
+    }
+    void WaitForTheOthers(int team, int step) {
+        for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team - 1;
+             arrived = arrived_.load(std::memory_order_acquire))
+            AwaitChange(arrived_, arrived, [&] { return SamplePiece(step + 2); });
+        arrived_.store(0, std::memory_order_relaxed);
+    }
+    void EndMeeting() {
+        meeting_.fetch_add(1, std::memory_order_acq_rel);
+        meeting_.notify_all();
+    }
+
     int RowAt(int k) const { return north_ ? firstRow_ - k : firstRow_ + k; }
     void SweepRow(SweepContext& context, int r, Corners& q) const {
         if (north_) SweepNorthRow(context, grid_, r, q);
@@ -313,6 +349,8 @@ private:
     int blocks_ = 0, step_ = 0, readBlock_ = -1, bands_ = 0, tasks_ = 0;
     bool done_ = false, stopped_ = false;
     std::atomic<int> next_{0};
+    std::atomic<int> arrived_{0};
+    std::atomic<unsigned> meeting_{0};
 };
 
 } // namespace
