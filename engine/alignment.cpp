@@ -13,6 +13,7 @@
 #include "core/depth_plane.h"
 #include "core/numbers.h"
 #include "engine/data_found.h"
+#include "engine/drawing.h"
 #include "engine/peak_marking.h"
 #include "engine/run_engine.h"
 #include "picture/picture_writer.h"
@@ -149,8 +150,9 @@ std::string WhyNoDrawing(const Engine& engine) {
     return "the terrain could not be drawn";
 }
 
-// The engine set up with the slots; false when the drawing would not go on.
-bool SetUpWith(Engine& engine, const std::vector<std::string>& slots) {
+// The drawing's engine set up with the slots; false when the drawing would not go on.
+bool SetUpWith(Drawing& drawing, const std::vector<std::string>& slots) {
+    Engine& engine = drawing.engine();
     // The data folder of the params stays: it serves where no slot names one.
     for (std::string& slot : engine.params.slot) slot.clear();
     for (std::size_t i = 0; i < slots.size() && i < static_cast<std::size_t>(kSlotCount); ++i)
@@ -159,7 +161,7 @@ bool SetUpWith(Engine& engine, const std::vector<std::string>& slots) {
     engine.peaks = PeakMarking{};
     engine.peaks.wanted = true; // the depth plane
     engine.render.passes.clear();
-    EngineSetUp(engine);
+    EngineSetUp(drawing);
     return engine.runGoesOn == 1 && engine.stopRequested == 0 && engine.view != nullptr;
 }
 
@@ -351,20 +353,23 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
         return false;
     }
     // The viewpoint as the slots place it, and the target's direction from it.
-    if (!SetUpWith(engine, slots)) {
-        problem = WhyNoDrawing(engine);
-        ReleaseEngineBuffers(engine);
-        return false;
-    }
-    outputName = engine.settings.outputName;
-    const Direction direction = DirectionOf(engine, target);
-    const ViewSpec& view = *engine.view;
-    observer.place.latitude = view.latitude + view.latitudeShift;
-    observer.place.longitude = view.longitude + view.longitudeShift;
-    observer.place.height = view.height + view.heightShift;
-    observer.viewHeight = view.height;
-    const double farthestDistance = view.farthestDistance;
-    ReleaseEngineBuffers(engine); // the view is gone from here on
+    Direction direction;
+    double farthestDistance = 0; // metres
+    {
+        Drawing placing(engine);
+        if (!SetUpWith(placing, slots)) {
+            problem = WhyNoDrawing(engine);
+            return false;
+        }
+        outputName = engine.settings.outputName;
+        direction = DirectionOf(engine, target);
+        const ViewSpec& view = *engine.view;
+        observer.place.latitude = view.latitude + view.latitudeShift;
+        observer.place.longitude = view.longitude + view.longitudeShift;
+        observer.place.height = view.height + view.heightShift;
+        observer.viewHeight = view.height;
+        farthestDistance = view.farthestDistance;
+    } // the view is gone from here on
     if (direction.distance > farthestDistance) {
         problem = "the target lies " + Fixed(direction.distance / 1000, 1) +
                   " km away, beyond the farthest distance (" + Fixed(farthestDistance / 1000, 1) +
@@ -398,16 +403,15 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
             const double half = (kTileHeight / 2.0 - 4) * dot;
             centre = wantsAbove ? bandTop + half : bandBottom - half;
         }
-        if (!SetUpWith(engine, TileSlots(slots, direction.azimuth, centre))) {
+        Drawing drawing(engine);
+        if (!SetUpWith(drawing, TileSlots(slots, direction.azimuth, centre))) {
             problem = WhyNoDrawing(engine);
-            ReleaseEngineBuffers(engine);
             return false;
         }
         DrawTerrain(engine);
         const EngineSettings& settings = engine.settings;
         if (engine.stopRequested != 0) {
             problem = "the drawing was stopped";
-            ReleaseEngineBuffers(engine);
             return false;
         }
         // Ground without data is drawn as sea: the skyline may then be lower than the land's.
@@ -421,7 +425,6 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
             const std::vector<PeakSight> sights = SightPeaks(engine, {target});
             if (sights.empty()) {
                 problem = "the target does not come into the skyline's picture";
-                ReleaseEngineBuffers(engine);
                 return false;
             }
             targetColumn = sights.front().x;
@@ -447,7 +450,6 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
             }
         }
         gridSpacing = engine.view->gridSpacing;
-        ReleaseEngineBuffers(engine);
     }
     skyline.elevation.assign(kTileWidth, kNaN);
     for (std::size_t c = 0; c < highest.size(); ++c)

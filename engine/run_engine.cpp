@@ -3,11 +3,11 @@
 #include <numbers>
 
 #include "core/angles.h"
-#include "core/depth_plane.h"
 #include "core/numbers.h"
 #include "core/version.h"
 #include "engine/data_found.h"
 #include "engine/data_source.h"
+#include "engine/drawing.h"
 #include "engine/engine_params.h"
 #include "engine/peak_marking.h"
 #include "engine/run_report.h"
@@ -40,21 +40,6 @@ void WriteBanner(EngineConsole& console) {
     console.EndLine();
 }
 
-void AllocatePictureRows(ImagePlanes& picture, int H) {
-    for (int y = 0; y <= kMaxHeight; ++y) {
-        const auto row = static_cast<std::size_t>(y);
-        if (y < H) {
-            picture.blue[row].assign(kPlaneRowBytes, 0);
-            picture.green[row].assign(kPlaneRowBytes, 0);
-            picture.red[row].assign(kPlaneRowBytes, 0);
-        } else {
-            picture.blue[row] = {};
-            picture.green[row] = {};
-            picture.red[row] = {};
-        }
-    }
-}
-
 } // namespace
 
 void InitViewSpec(ViewSpec& view) { view = ViewSpec{}; }
@@ -70,7 +55,8 @@ int HeightForMemory(EngineConsole& console, int H, long long budget) {
     return H;
 }
 
-void EngineSetUp(Engine& engine) {
+void EngineSetUp(Drawing& drawing) {
+    Engine& engine = drawing.engine();
     EngineConsole& console = *engine.console;
     EngineSettings& s = engine.settings;
     TerrainState& terrain = engine.terrain;
@@ -80,7 +66,7 @@ void EngineSetUp(Engine& engine) {
     WriteBanner(console);
 
     s.drawMode = DrawMode::Colour;
-    engine.view = std::make_unique<ViewSpec>();
+    drawing.AllocateView();
     ResetBlockFile(terrain.blockFile);
     InitViewSpec(*engine.view);
     engine.picture.outcome = PictureOutcome{};
@@ -112,9 +98,7 @@ void EngineSetUp(Engine& engine) {
         return;
     }
 
-    terrain.nearRow = std::make_unique<HeightRow>();
-    terrain.farRow = std::make_unique<HeightRow>();
-    for (auto& sample : engine.render.samples) sample = std::make_unique<TerrainSample>();
+    drawing.AllocateRows();
 
     const long long budget = engine.memoryBudget != 0 ? engine.memoryBudget : LargestAllocatableBlock();
     s.H = HeightForMemory(console, s.H, budget);
@@ -124,9 +108,7 @@ void EngineSetUp(Engine& engine) {
         engine.stopRequested = 1;
         AbortRun(engine);
     }
-    AllocatePictureRows(engine.picture, s.H);
-    if (engine.peaks.wanted || engine.keepSight) AllocateDepthPlane(engine.picture, s.H);
-    else ReleaseDepthPlane(engine.picture);
+    drawing.AllocatePicture(s.H, engine.peaks.wanted || engine.keepSight);
 
     if (GeodeticSetUp(engine)) {
         PrintRunReport(engine);
@@ -148,30 +130,32 @@ void RunEngine(Engine& engine) {
     engine.peaks.problem.clear();
     engine.render.passes.clear();
     engine.sight.reset();
-    EngineSetUp(engine);
-    if (engine.runGoesOn == 1) {
-        const bool terrain = engine.settings.sourceKind != SourceKind::NoTerrain;
-        if (terrain) {
-            PrepareNaturalGround(engine);
-            DrawTerrain(engine);
+    {
+        // The drawing's buffers go with it, however the run ends.
+        Drawing drawing(engine);
+        EngineSetUp(drawing);
+        if (engine.runGoesOn == 1) {
+            const bool terrain = engine.settings.sourceKind != SourceKind::NoTerrain;
+            if (terrain) {
+                PrepareNaturalGround(engine);
+                DrawTerrain(engine);
+            }
+            const bool swept = engine.stopRequested == 0;
+            if (terrain && swept) ShadeNaturalScene(engine);
+            if (engine.peaks.wanted && engine.stopRequested == 0) MarkPeaks(engine);
+            WritePicture(engine);
+            // Under the picture's progress: what the drawing did not find of its terrain.
+            if (terrain && swept) ReportDataFound(engine);
+            if (engine.keepSight && engine.picture.outcome.written && engine.view) {
+                auto sight = std::make_shared<DrawingSight>();
+                sight->view = *engine.view;
+                sight->settings = engine.settings;
+                sight->passes = engine.render.passes;
+                sight->depth = std::move(engine.picture.depth);
+                engine.sight = std::move(sight);
+            }
+            if (engine.peaks.wanted && engine.picture.outcome.written) WritePeakTable(engine);
         }
-        const bool swept = engine.stopRequested == 0;
-        if (terrain && swept) ShadeNaturalScene(engine);
-        if (engine.peaks.wanted && engine.stopRequested == 0) MarkPeaks(engine);
-        WritePicture(engine);
-        // Under the picture's progress: what the drawing did not find of its terrain.
-        if (terrain && swept) ReportDataFound(engine);
-        if (engine.keepSight && engine.picture.outcome.written && engine.view) {
-            auto sight = std::make_shared<DrawingSight>();
-            sight->view = *engine.view;
-            sight->settings = engine.settings;
-            sight->passes = engine.render.passes;
-            sight->depth = std::move(engine.picture.depth);
-            engine.sight = std::move(sight);
-        }
-        if (engine.peaks.wanted && engine.picture.outcome.written) WritePeakTable(engine);
-        ReleaseEngineBuffers(engine);
-        engine.natural = NaturalScene{};
     }
     engine.console->Close();
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/drawing.h"
 #include "engine/run_engine.h"
 #include "fuzz/fuzz_support.h"
 #include "picture/picture_writer.h"
@@ -35,14 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text.empty()) endSlot();
 
     engine.runGoesOn = 1;
-    EngineSetUp(engine);
+    Drawing drawing(engine);
+    EngineSetUp(drawing);
     if (engine.runGoesOn == 1 && engine.view) {
         // A small drawing: the near terrain only, into a picture of this folder.
         engine.view->farthestDistance = std::clamp(engine.view->farthestDistance, -5000.0, 5000.0);
         if (engine.settings.sourceKind != SourceKind::NoTerrain) DrawTerrain(engine);
         engine.settings.outputName = fuzz::WorkFolder() + "/FUZZ.BMP";
         WritePicture(engine);
-        ReleaseEngineBuffers(engine);
     }
     return 0;
 }

@@ -267,23 +267,4 @@ void WritePicture(Engine& engine) {
     outcome.written = outcome.createResult == kOpenOk && !file.writeFailed;
 }
 
-void ReleaseEngineBuffers(Engine& engine) {
-    TerrainState& terrain = engine.terrain;
-    terrain.nearColours = {};
-    terrain.farColours = {};
-    for (int y = kMaxHeight; y >= 0; --y) {
-        const auto row = static_cast<std::size_t>(y);
-        engine.picture.red[row] = {};
-        engine.picture.green[row] = {};
-        engine.picture.blue[row] = {};
-        engine.picture.depth[row] = {};
-    }
-    for (auto& sample : engine.render.samples) sample.reset();
-    terrain.nearRow.reset();
-    terrain.farRow.reset();
-    terrain.meshIndex = {};
-    CloseBlockFile(terrain.blockFile);
-    engine.view.reset();
-}
-
 } // namespace kestal

@@ -1,5 +1,5 @@
 #pragma once
-// The BMP writer and the release of the drawing's buffers.
+// The BMP writer.
 
 #include <cstdint>
 #include <string>
@@ -13,9 +13,6 @@ namespace kestal {
 // modes) when the file name ends in ".png"; returns at once when a stop is requested. The outcome
 // is left in engine.picture.outcome.
 void WritePicture(Engine& engine);
-// Frees the picture planes, the height and colour rows, the samples and the Kashmir index, closes
-// the block file and drops the view: what persists between drawings stays.
-void ReleaseEngineBuffers(Engine& engine);
 
 // The name WritePicture creates: the output name with ".BMP" appended when it has no ".", cut to
 // 63 CP932 bytes.

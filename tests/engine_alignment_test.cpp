@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/alignment.h"
+#include "platform/screen_console.h"
+#include "tests/drawing_buffers.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/temp_folder.h"
 #include "tests/independent_sky.h"
@@ -393,6 +395,65 @@ TEST(AlignmentSlots, TheSkylineAndTheMomentSetTheirOwnViewAndKeepTheRest) {
                                         "/#9792.289288000",
                                         "/PRECISE",
                                         "/DVIEW-20261024-1554"}));
+}
+
+// A console that asks for a stop at its first key check once the sweep has begun, as the stop
+// command does while the terrain is drawn.
+class StoppingConsole : public ScreenConsole {
+public:
+    explicit StoppingConsole(Engine& engine) : engine_(engine) {}
+    bool KeyPressed() override {
+        if (!engine_.render.passes.empty()) engine_.stopRequested = 1;
+        return ScreenConsole::KeyPressed();
+    }
+
+private:
+    Engine& engine_;
+};
+
+// The skyline's drawings leave none of their buffers behind, whether the skyline is drawn or not.
+TEST(AlignmentSkyline, LeavesNoBufferOfItsDrawings) {
+    fixtures::TempFolder work;
+    const ConeScene scene;
+    scene.Write(work.Path());
+    const fixtures::InFolder inFolder(work);
+    ASSERT_TRUE(inFolder.Entered());
+    PeakPlace target;
+    target.name = "cone";
+    target.latitude = scene.summitLatitude;
+    target.longitude = scene.summitLongitude;
+    target.height = scene.summitHeight;
+    struct Case {
+        const char* replaced; // an option of the scene's slots given anew, "" none
+        bool stop;
+        const char* problem; // a part of the problem told, "" none
+        const char* what;
+    };
+    const Case cases[] = {
+        {"", false, "", "the skyline drawn"},
+        {"/P10", false, "beyond the farthest distance", "the target beyond the farthest distance"},
+        {"/B10.0000", false, "outside the range of the data", "the viewpoint out of range"},
+        {"", true, "the drawing was stopped", "the drawing stopped in the sweep"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> slots = scene.Slots(work.Path());
+        if (*c.replaced != '\0') {
+            slots = WithoutOptions(slots, std::string(1, c.replaced[1]));
+            slots.emplace_back(c.replaced);
+        }
+        Engine engine;
+        StoppingConsole stopping(engine);
+        ScreenConsole console;
+        engine.console = c.stop ? &stopping : &console;
+        ClearMissingFiles(engine.missingFiles);
+        Skyline skyline;
+        AlignmentObserver observer;
+        std::string outputName, problem;
+        EXPECT_EQ(DrawSkyline(engine, slots, target, skyline, observer, outputName, problem), *c.problem == '\0')
+            << c.what << ": " << problem;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
+        EXPECT_EQ(test_support::Joined(test_support::DrawingBuffersLeft(engine)), "") << c.what;
+    }
 }
 
 // Usage errors of the command line: exit status 2, nothing written.

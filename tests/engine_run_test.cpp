@@ -14,6 +14,7 @@
 
 #include "engine/run_engine.h"
 #include "platform/screen_console.h"
+#include "tests/drawing_buffers.h"
 #include "tests/fixtures/format_writers.h"
 #include "tests/fixtures/temp_folder.h"
 #include "tests/render_scene.h"
@@ -380,6 +381,64 @@ TEST_F(EngineLeak, ADrawingAfterAnotherIsTheDrawingOfAFreshEngine) {
         const std::vector<std::uint8_t> after = Draw(used, c.second, "LEAK", &usedText);
         EXPECT_TRUE(after == alone) << c.second << " after " << c.first << " differs from a fresh engine's drawing";
         EXPECT_EQ(usedText, freshText) << c.second << " after " << c.first;
+    }
+}
+
+// A console that asks for a stop at its first key check, as the stop command does while a drawing runs.
+class StoppingConsole : public ScreenConsole {
+public:
+    explicit StoppingConsole(Engine& engine) : engine_(engine) {}
+    bool KeyPressed() override {
+        engine_.stopRequested = 1;
+        return ScreenConsole::KeyPressed();
+    }
+
+private:
+    Engine& engine_;
+};
+
+// However a drawing ends, none of its buffers outlives it; what the programs read afterwards stays.
+TEST_F(EngineLeak, NoBufferOfADrawingOutlivesItHoweverItEnds) {
+    struct Case {
+        const char* options;
+        long long budget;
+        bool stop;
+        NoPictureReason reason;
+        bool written;
+        const char* what;
+    };
+    constexpr long long kAmple = 1LL << 40;
+    // clang-format off
+    const Case cases[] = {
+        {"AUTO /P20 /X64 /Y32", kAmple, false, NoPictureReason::None, true, "the picture written"},
+        {"NATURAL /P20 /X64 /Y32 /+3812240800", kAmple, false, NoPictureReason::None, true, "the natural scene written"},
+        {"AUTO /P20 /X64 /Y32", kAmple, true, NoPictureReason::Stopped, false, "stopped"},
+        {"AUTO /*USGS /Rnothere.bil", kAmple, false, NoPictureReason::MissingUsgsFile, false, "a missing USGS file"},
+        {"AUTO /X0", kAmple, false, NoPictureReason::PictureSize, false, "a picture of no columns"},
+        {"AUTO", 4000, false, NoPictureReason::Memory, false, "no memory for a single row"},
+        {"AUTO /*GSI /B10.0000", kAmple, false, NoPictureReason::OutOfRange, false, "a viewpoint out of range"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Engine engine;
+        StoppingConsole stopping(engine);
+        ScreenConsole console;
+        engine.console = c.stop ? &stopping : &console;
+        engine.memoryBudget = c.budget;
+        engine.keepSight = true;
+        std::istringstream words(std::string(c.options) + " /DENDS");
+        std::string word;
+        for (std::size_t i = 1; words >> word; ++i) engine.params.slot[i] = word;
+        std::remove("ENDS.BMP");
+        RunEngine(engine);
+        EXPECT_EQ(engine.picture.outcome.reason, c.reason) << c.what;
+        EXPECT_EQ(engine.picture.outcome.written, c.written) << c.what;
+        EXPECT_EQ(test_support::Joined(test_support::DrawingBuffersLeft(engine)), "") << c.what;
+        // The sight of a written picture is the drawing's output, not one of its buffers.
+        EXPECT_EQ(engine.sight != nullptr, c.written) << c.what;
+        if (engine.sight) {
+            EXPECT_EQ(engine.sight->depth[0].size(), static_cast<std::size_t>(kPlaneRowBytes)) << c.what;
+        }
     }
 }
 

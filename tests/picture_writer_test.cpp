@@ -362,24 +362,5 @@ TEST(BlockOutput, ABadNameGivesANonZeroResult) {
     EXPECT_TRUE(file.writeFailed);
 }
 
-TEST(ReleaseEngineBuffers, FreesThePictureAndTheDrawingsBuffers) {
-    Engine engine;
-    engine.view = std::make_unique<ViewSpec>();
-    engine.terrain.nearRow = std::make_unique<HeightRow>();
-    engine.terrain.farRow = std::make_unique<HeightRow>();
-    engine.terrain.nearColours.assign(14403, 1);
-    engine.terrain.meshIndex.assign(kLatCodes, std::vector<std::uint16_t>(kLonCodes * 64, 0));
-    for (auto& sample : engine.render.samples) sample = std::make_unique<TerrainSample>();
-    for (int y = 0; y < 10; ++y) engine.picture.green[static_cast<std::size_t>(y)].assign(kPlaneRowBytes, 0);
-    ReleaseEngineBuffers(engine);
-    EXPECT_EQ(engine.view, nullptr);
-    EXPECT_EQ(engine.terrain.nearRow, nullptr);
-    EXPECT_EQ(engine.terrain.farRow, nullptr);
-    EXPECT_TRUE(engine.terrain.nearColours.empty());
-    EXPECT_TRUE(engine.terrain.meshIndex.empty());
-    EXPECT_EQ(engine.render.samples[3], nullptr);
-    EXPECT_TRUE(engine.picture.green[0].empty());
-}
-
 } // namespace
 } // namespace kestal
