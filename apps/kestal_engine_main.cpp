@@ -95,7 +95,7 @@ std::string NoPictureText(const kestal::Engine& engine) {
     // A picture without the terrain it needed is still written, and the reason goes to the error
     // output too, where a script sees it.
     RepeatOnErrorOutput(engine.found.warning);
-    const kestal::PictureOutcome& outcome = engine.picture.outcome;
+    const kestal::PictureOutcome& outcome = engine.outcome;
     if (!outcome.warning.empty()) std::cerr << kProgram << ": " << outcome.warning << "\n";
     const kestal::EngineSettings& settings = engine.settings;
     using kestal::NoPictureReason;
@@ -201,7 +201,7 @@ int PlanFromCommandLine(kestal::Engine& engine, kestal::CommandLineConsole& cons
         for (std::size_t i = 0; i < drawing.size(); ++i) engine.params.slot[i + 1] = drawing[i];
         kestal::RunEngine(engine);
         std::cout.flush();
-        if (!engine.picture.outcome.written) {
+        if (!engine.outcome.written) {
             std::cerr << kProgram << ": the picture " << name << " was not drawn: " << NoPictureText(engine) << "\n";
             status = 1;
         }
@@ -349,7 +349,7 @@ int main(int argc, char** argv) {
     // A picture without the terrain it needed is still written, and the reason goes to the error
     // output too, where a script sees it.
     RepeatOnErrorOutput(engine.found.warning);
-    const kestal::PictureOutcome& outcome = engine.picture.outcome;
+    const kestal::PictureOutcome& outcome = engine.outcome;
     if (!outcome.warning.empty()) std::cerr << kProgram << ": " << outcome.warning << "\n";
     if (outcome.written && !engine.peaks.problem.empty()) {
         std::cerr << kProgram << ": " << engine.peaks.problem << "\n";

@@ -138,7 +138,7 @@ void BM_Program(benchmark::State& state) {
     state.SetLabel(view.name);
     auto scene = SetUpProgram(view);
     for (auto _ : state) scene->form->DrawStartClick();
-    if (!scene->engine.picture.outcome.written) state.SkipWithError("no picture was written");
+    if (!scene->engine.outcome.written) state.SkipWithError("no picture was written");
 }
 
 void BM_Engine(benchmark::State& state) {
@@ -158,7 +158,7 @@ void BM_Engine(benchmark::State& state) {
         out.str({});
         RunEngine(engine);
     }
-    if (!engine.picture.outcome.written) state.SkipWithError("no picture was written");
+    if (!engine.outcome.written) state.SkipWithError("no picture was written");
 }
 
 // Aiming live: a click on the compass turns the view by 5 degrees; the time until the reduced

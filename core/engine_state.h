@@ -1,6 +1,8 @@
 #pragma once
 // The state of the engine: one Engine object holds everything a drawing reads and writes, grouped
-// by subsystem. Operations are free functions that take the Engine (or the parts they need).
+// by lifetime (what the caller gives, what is kept between drawings, the current drawing, what the
+// last drawing leaves) and within that by subsystem. Operations are free functions that take the
+// Engine or the records they read and write.
 
 #include <array>
 #include <atomic>
@@ -295,7 +297,6 @@ struct ImagePlanes {
     // Distance in metres of the ground drawn at each dot (infinity where none is), rows like the
     // colour planes. Kept only for drawings that look for peaks; otherwise every row is empty.
     std::array<std::vector<float>, kMaxHeight + 1> depth;
-    PictureOutcome outcome; // set again by every run
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -358,29 +359,46 @@ struct DrawingSight {
 
 // ---------------------------------------------------------------------------------------------
 struct Engine {
+    // What the caller gives a run, which the run reads and does not change (the caller's stop
+    // request aside). The records of the current drawing hold a few inputs too: how the terrain is
+    // drawn (render.path, threads, blockRows, checkSkips; terrain.sweepEveryRow).
+
     // The console, not owned. While a drawing runs the engine calls it from the drawing's own
     // thread only, while other threads write the picture planes: what the console does then (and
     // whatever it calls back) may touch its own state and stopRequested, nothing else of the engine.
     EngineConsole* console = nullptr;
     EngineParams params;
+    // Largest block the memory rule may use, bytes; 0 asks the platform.
+    long long memoryBudget = 0;
+    // Keep the depth plane and the geometry of each drawing in sight (the readout of a picture).
+    bool keepSight = false;
     // 1 idle or stop, 0 drawing: a stop is asked for by setting it to 1 from any thread.
     std::atomic<std::uint8_t> stopRequested{1};
-    std::uint8_t runGoesOn = 1; // 0 once a stage gave up (no data source, file not found): the run ends
+    // The peaks to look for; the results of the last drawing beside them (sights, the table).
+    PeakMarking peaks;
+
+    // Kept between drawings: the engine settings, which the options of each drawing set again but
+    // for the values meant to persist (sea-level height, day number, reference name, ...), and the
+    // list of missing files.
     EngineSettings settings;
+    MissingFiles missingFiles;
+
+    // The current drawing, from its set-up to its end: its buffers (the view, the height and
+    // colour rows, render.samples, the picture and depth planes, the natural scene's) are
+    // allocated through and freed by the run's Drawing (engine/drawing.h).
+    std::uint8_t runGoesOn = 1; // 0 once a stage gave up (no data source, file not found): the run ends
     std::unique_ptr<ViewSpec> view;
     TerrainState terrain;
     SkyTables sky;
     RenderState render;
     ImagePlanes picture;
-    PeakMarking peaks;
-    DataFound found;
     NaturalScene natural;
-    // Keep the depth plane and the geometry of each drawing in sight (the readout of a picture).
-    bool keepSight = false;
+
+    // What the last drawing leaves for the programs, set again by every run (with the passes it
+    // drew, render.passes, and the peaks it found, in peaks).
+    PictureOutcome outcome;
+    DataFound found;
     std::shared_ptr<const DrawingSight> sight; // the last drawing's, with keepSight; null otherwise
-    MissingFiles missingFiles;
-    // Largest block the memory rule may use, bytes; 0 asks the platform.
-    long long memoryBudget = 0;
 };
 
 } // namespace kestal

@@ -136,14 +136,14 @@ std::vector<std::string> WithoutOptions(const std::vector<std::string>& slots, c
 namespace {
 
 std::string WhyNoDrawing(const Engine& engine) {
-    switch (engine.picture.outcome.reason) {
+    switch (engine.outcome.reason) {
     case NoPictureReason::PictureSize: return "the picture size is out of range";
     case NoPictureReason::Memory: return "there is not enough memory for the skyline's picture";
     case NoPictureReason::OutOfRange: return "the viewpoint lies outside the range of the data";
     case NoPictureReason::MissingUsgsFile:
-        return "the USGS DCW file \"" + engine.picture.outcome.missingFile + "\" cannot be opened";
+        return "the USGS DCW file \"" + engine.outcome.missingFile + "\" cannot be opened";
     case NoPictureReason::MissingKashmirFile:
-        return "the Kashmir data file \"" + engine.picture.outcome.missingFile + "\" cannot be opened";
+        return "the Kashmir data file \"" + engine.outcome.missingFile + "\" cannot be opened";
     case NoPictureReason::Stopped: return "the drawing was stopped";
     case NoPictureReason::None: break;
     }

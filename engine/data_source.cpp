@@ -52,8 +52,8 @@ void ResolveDataSource(Engine& engine) {
             ScaleShadeDepth(engine, kUsgsStep);
         } else {
             if (engine.console != nullptr) engine.console->WriteLine("the USGS-DCW File does not exist.");
-            engine.picture.outcome.reason = NoPictureReason::MissingUsgsFile;
-            engine.picture.outcome.missingFile = DataFilePath(folder, settings.referenceName);
+            engine.outcome.reason = NoPictureReason::MissingUsgsFile;
+            engine.outcome.missingFile = DataFilePath(folder, settings.referenceName);
             AbortRun(engine);
         }
     }

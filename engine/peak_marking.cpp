@@ -108,7 +108,7 @@ std::string PeakTableText(const std::vector<PeakSight>& sights) {
 void WritePeakTable(Engine& engine) {
     PeakMarking& marking = engine.peaks;
     marking.tableWritten = false;
-    marking.tableFileName = PeakTableFileName(engine.picture.outcome.fileName);
+    marking.tableFileName = PeakTableFileName(engine.outcome.fileName);
     const std::string text = PeakTableText(marking.sights);
 
     // Written as the picture is: to a new file of its own beside the table, which takes the

@@ -69,7 +69,7 @@ void EngineSetUp(Drawing& drawing) {
     drawing.AllocateView();
     ResetBlockFile(terrain.blockFile);
     InitViewSpec(*engine.view);
-    engine.picture.outcome = PictureOutcome{};
+    engine.outcome = PictureOutcome{};
 
     s.outputName.clear();
     s.W = kStartWidth;
@@ -92,7 +92,7 @@ void EngineSetUp(Drawing& drawing) {
     // A picture has at least one dot each way; a width or height below that draws nothing.
     if (s.W < 1 || s.H < 1) {
         console.WriteLine("描画サイズの指定値が範囲を超えています");
-        engine.picture.outcome.reason = NoPictureReason::PictureSize;
+        engine.outcome.reason = NoPictureReason::PictureSize;
         engine.stopRequested = 1;
         AbortRun(engine);
         return;
@@ -104,7 +104,7 @@ void EngineSetUp(Drawing& drawing) {
     s.H = HeightForMemory(console, s.H, budget);
     if (s.H < 1) {
         console.WriteLine("メモリを増やしてください");
-        engine.picture.outcome.reason = NoPictureReason::Memory;
+        engine.outcome.reason = NoPictureReason::Memory;
         engine.stopRequested = 1;
         AbortRun(engine);
     }
@@ -146,7 +146,7 @@ void RunEngine(Engine& engine) {
             WritePicture(engine);
             // Under the picture's progress: what the drawing did not find of its terrain.
             if (terrain && swept) ReportDataFound(engine);
-            if (engine.keepSight && engine.picture.outcome.written && engine.view) {
+            if (engine.keepSight && engine.outcome.written && engine.view) {
                 auto sight = std::make_shared<DrawingSight>();
                 sight->view = *engine.view;
                 sight->settings = engine.settings;
@@ -154,7 +154,7 @@ void RunEngine(Engine& engine) {
                 sight->depth = std::move(engine.picture.depth);
                 engine.sight = std::move(sight);
             }
-            if (engine.peaks.wanted && engine.picture.outcome.written) WritePeakTable(engine);
+            if (engine.peaks.wanted && engine.outcome.written) WritePeakTable(engine);
         }
     }
     engine.console->Close();

@@ -163,11 +163,11 @@ void TFormPlanner::TableEventsDblClick(int row) {
     RunEngine(engine_);
     QApplication::restoreOverrideCursor();
     engine_.console = nullptr;
-    if (!engine_.picture.outcome.written) {
+    if (!engine_.outcome.written) {
         ui->LabelTarget->setText(QString("絵「%1」は描けませんでした。").arg(QString::fromStdString(name)));
         return;
     }
-    lastPicture_ = QString::fromStdString(engine_.picture.outcome.fileName);
+    lastPicture_ = QString::fromStdString(engine_.outcome.fileName);
     ui->LabelTarget->setText(QString("絵「%1」を描きました。").arg(lastPicture_));
     form_.OpenWithShell(lastPicture_);
 }

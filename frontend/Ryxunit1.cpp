@@ -940,12 +940,12 @@ void TForm1::startdraw(bool draw) {
     engineRunner_(engine_);
     engineRunning_ = false;
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    if (!engine_.picture.outcome.written && !exitRequested_) ShowWhyNoPicture();
+    if (!engine_.outcome.written && !exitRequested_) ShowWhyNoPicture();
     else if (!exitRequested_ && !stoppedByUser_ && (unattended_ || engine_.found.noTerrain)) ShowDataFound();
-    if (engine_.picture.outcome.written && !unattended_ && !exitRequested_) ShowPicture();
-    if (engine_.stopRequested == 0 && engine_.picture.outcome.written && ui->I5->isChecked())
-        OpenWithShell(QString::fromStdString(engine_.picture.outcome.fileName));
-    if (namePeaks && engine_.picture.outcome.written) ReportPeakNames();
+    if (engine_.outcome.written && !unattended_ && !exitRequested_) ShowPicture();
+    if (engine_.stopRequested == 0 && engine_.outcome.written && ui->I5->isChecked())
+        OpenWithShell(QString::fromStdString(engine_.outcome.fileName));
+    if (namePeaks && engine_.outcome.written) ReportPeakNames();
     engine_.stopRequested = 1;
     ui->SpeedButton6->setEnabled(false);
     setWindowTitle("Kestal");
@@ -956,7 +956,7 @@ void TForm1::startdraw(bool draw) {
 }
 
 void TForm1::ShowWhyNoPicture() {
-    const PictureOutcome& outcome = engine_.picture.outcome;
+    const PictureOutcome& outcome = engine_.outcome;
     QString reason;
     if (stoppedByUser_) {
         reason = "描画を中断しました。絵は保存されていません。";
@@ -1230,7 +1230,7 @@ std::vector<PeakSight> TForm1::VisiblePeaks(const DrawingSight& sight) const {
 
 void TForm1::ShowPicture() {
     ShownDrawing drawing;
-    drawing.file = QFileInfo(QString::fromStdString(engine_.picture.outcome.fileName)).absoluteFilePath();
+    drawing.file = QFileInfo(QString::fromStdString(engine_.outcome.fileName)).absoluteFilePath();
     if (!drawing.image.load(drawing.file)) return;
     drawing.sight = engine_.sight;
     if (drawing.sight) drawing.peaks = VisiblePeaks(*drawing.sight);

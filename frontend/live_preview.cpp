@@ -114,10 +114,10 @@ bool LivePreview::Draw(EngineParams params, bool reduced, quint64 serial) {
     engine_.peaks = PeakMarking{};
     RunEngine(engine_);
     engine_.console = nullptr;
-    if (stop_ || !engine_.picture.outcome.written) return false;
+    if (stop_ || !engine_.outcome.written) return false;
     QImage image;
-    if (!image.load(QString::fromStdString(engine_.picture.outcome.fileName))) return false;
-    QFile::remove(QString::fromStdString(engine_.picture.outcome.fileName));
+    if (!image.load(QString::fromStdString(engine_.outcome.fileName))) return false;
+    QFile::remove(QString::fromStdString(engine_.outcome.fileName));
     std::shared_ptr<const DrawingSight> sight = engine_.sight;
     QMetaObject::invokeMethod(
         this, [this, image, sight, reduced, serial] { emit drawn(image, sight, reduced, serial); },

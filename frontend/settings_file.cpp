@@ -476,7 +476,7 @@ bool TForm1::ReadSettings(const QString& fileName, bool applyGeometry) {
         Button1Click();
         orderingFile_.clear();
         unattended_ = wasUnattended;
-        EndProgram(engine_.picture.outcome.written && !peakNamesFailed_ ? 0 : 1);
+        EndProgram(engine_.outcome.written && !peakNamesFailed_ ? 0 : 1);
         return true;
     }
     unattended_ = wasUnattended;

@@ -221,8 +221,7 @@ std::string PictureFileName(const std::string& outputName) {
 
 void WritePicture(Engine& engine) {
     if (engine.stopRequested != 0) {
-        if (engine.picture.outcome.reason == NoPictureReason::None)
-            engine.picture.outcome.reason = NoPictureReason::Stopped;
+        if (engine.outcome.reason == NoPictureReason::None) engine.outcome.reason = NoPictureReason::Stopped;
         return;
     }
     BlockFile& file = engine.terrain.blockFile;
@@ -233,7 +232,7 @@ void WritePicture(Engine& engine) {
     if (outputName.empty()) outputName = CutToCp932Bytes(engine.console->ReadLine(), 63);
     const std::string fileName = PictureFileName(outputName);
 
-    PictureOutcome& outcome = engine.picture.outcome;
+    PictureOutcome& outcome = engine.outcome;
     // A warning of the set-up still stands for the picture now written.
     std::string warning = std::move(outcome.warning);
     outcome = PictureOutcome{};

@@ -11,7 +11,7 @@ namespace kestal {
 // Writes ImagePlanes as a BMP file in the layout of the drawing mode (1-bit line drawing, 8-bit
 // grey, 24-bit colour), or as a PNG file of the same picture (8-bit grey, or colour in the colour
 // modes) when the file name ends in ".png"; returns at once when a stop is requested. The outcome
-// is left in engine.picture.outcome.
+// is left in engine.outcome.
 void WritePicture(Engine& engine);
 
 // The name WritePicture creates: the output name with ".BMP" appended when it has no ".", cut to

@@ -102,7 +102,7 @@ void CheckViewpointRange(Engine& engine, double latitudeDegrees, double longitud
     }
     if (inside) return;
     if (engine.console != nullptr) engine.console->WriteLine("経緯度の指定値が範囲を超えています");
-    engine.picture.outcome.reason = NoPictureReason::OutOfRange;
+    engine.outcome.reason = NoPictureReason::OutOfRange;
     engine.stopRequested = 1;
 }
 
@@ -114,7 +114,7 @@ void WarnOfAnEyeBelowTheGround(Engine& engine) {
                   "the eye (%.1f m above sea level) is %.1f m below the ground at the viewpoint (%.1f m above "
                   "sea level): the picture shows the inside of the ground",
                   eye, ground - eye, ground);
-    engine.picture.outcome.warning = text;
+    engine.outcome.warning = text;
     if (engine.console == nullptr) return;
     std::snprintf(text, sizeof text, "視点が地面より %.1f m 下にあります（視点の標高 %.1f m、地面 %.1f m）",
                   ground - eye, eye, ground);
@@ -228,8 +228,8 @@ bool GeodeticSetUp(Engine& engine) {
         if (source == SourceKind::Kashmir &&
             OpenKashmirData(terrain.blockFile, engine.missingFiles,
                             DataFilePath(settings.dataFolder, settings.referenceName)) != 0) {
-            engine.picture.outcome.reason = NoPictureReason::MissingKashmirFile;
-            engine.picture.outcome.missingFile = DataFilePath(settings.dataFolder, settings.referenceName);
+            engine.outcome.reason = NoPictureReason::MissingKashmirFile;
+            engine.outcome.missingFile = DataFilePath(settings.dataFolder, settings.referenceName);
             engine.runGoesOn = 0;
             return false;
         }

@@ -97,7 +97,7 @@ TEST(DataFound, SaysWhatADrawingDidNotFind) {
             engine.params.slot[9] = "/R" + c.dataFolder + "/";
         }
         RunEngine(engine);
-        EXPECT_TRUE(engine.picture.outcome.written) << c.what << ": the picture is still written";
+        EXPECT_TRUE(engine.outcome.written) << c.what << ": the picture is still written";
         EXPECT_EQ(engine.found.noTerrain, c.noTerrain) << c.what;
         EXPECT_EQ(engine.found.missing, c.missing) << c.what;
         EXPECT_EQ(engine.found.warning.empty(), c.missing.empty() && !c.noTerrain) << c.what;

@@ -59,7 +59,7 @@ protected:
         for (std::size_t i = 0; i < slots.size(); ++i) engine_.params.slot[i + 1] = slots[i];
         engine_.memoryBudget = 1LL << 40;
         RunEngine(engine_);
-        return ReadFile(folder_.Path() + "/" + engine_.picture.outcome.fileName);
+        return ReadFile(folder_.Path() + "/" + engine_.outcome.fileName);
     }
 
     // The console line that begins with the given text, or an empty text.

@@ -79,7 +79,7 @@ TEST_F(EngineRun, ADefaultRunWritesTheBannerAndA640By160Picture) {
     EXPECT_EQ(HeaderField(file, 18), 640);
     EXPECT_EQ(HeaderField(file, 22), 160);
     EXPECT_EQ(HeaderField(file, 28), 24);
-    EXPECT_TRUE(engine_.picture.outcome.written);
+    EXPECT_TRUE(engine_.outcome.written);
     EXPECT_EQ(engine_.runGoesOn, 1);
     EXPECT_EQ(engine_.view, nullptr) << "the buffers are released after the write";
     EXPECT_TRUE(engine_.picture.blue[0].empty());
@@ -159,8 +159,8 @@ TEST_F(EngineRun, APictureOfNoRowsOrColumnsIsRefusedAndWritesNothing) {
         EXPECT_TRUE(Shows(c.line)) << what;
         EXPECT_FALSE(Shows("メモリ－が足りません") && c.reason == NoPictureReason::PictureSize) << what;
         EXPECT_FALSE(std::ifstream(Path("ZERO.BMP")).good()) << what;
-        EXPECT_FALSE(engine_.picture.outcome.written) << what;
-        EXPECT_EQ(engine_.picture.outcome.reason, c.reason) << what;
+        EXPECT_FALSE(engine_.outcome.written) << what;
+        EXPECT_EQ(engine_.outcome.reason, c.reason) << what;
         EXPECT_EQ(engine_.stopRequested, 1) << what;
     }
 }
@@ -181,14 +181,14 @@ TEST_F(EngineRun, AViewpointOutOfRangeSweepsNothing) {
     fixtures::WriteDcwFile(Path("JN_DEM.BIL"), 5, [](double, double) { return 500.0; });
     Run({"DCW", "/*USGS", "/RJN_DEM.BIL", "/B35.1000", "/L138400", "/X64", "/Y32", "/P35"});
     EXPECT_TRUE(Shows("経緯度の指定値が範囲を超えています"));
-    EXPECT_FALSE(engine_.picture.outcome.written);
+    EXPECT_FALSE(engine_.outcome.written);
     EXPECT_TRUE(engine_.render.passes.empty()) << "no pass was swept";
 }
 
 TEST_F(EngineRun, ASceneNameWithAFolderDrawsIntoThatFolder) {
     folder_.SubFolder("sub");
     Run({"sub/view", "/X8", "/Y2"});
-    EXPECT_TRUE(engine_.picture.outcome.written);
+    EXPECT_TRUE(engine_.outcome.written);
     EXPECT_EQ(ReadFile(Path("sub/VIEW.BMP")).size(), 54u + 24u * 2);
 }
 
@@ -211,7 +211,7 @@ TEST_F(EngineRun, OddCharactersInNamesAreOnlyNames) {
     for (const Case& c : cases) {
         std::filesystem::remove(Path(c.file));
         Run(c.slots);
-        EXPECT_TRUE(engine_.picture.outcome.written) << c.file;
+        EXPECT_TRUE(engine_.outcome.written) << c.file;
         EXPECT_EQ(ReadFile(Path(c.file)).size(), 54u + 24u * 2) << c.file;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("PWNED")));
@@ -239,7 +239,7 @@ TEST_F(EngineRun, WildOptionValuesDrawOrStopWithoutOverflow) {
     };
     for (const Case& c : cases) {
         Run(c.slots);
-        EXPECT_EQ(engine_.picture.outcome.written, c.picture) << c.slots[1];
+        EXPECT_EQ(engine_.outcome.written, c.picture) << c.slots[1];
     }
 }
 
@@ -431,8 +431,8 @@ TEST_F(EngineLeak, NoBufferOfADrawingOutlivesItHoweverItEnds) {
         for (std::size_t i = 1; words >> word; ++i) engine.params.slot[i] = word;
         std::remove("ENDS.BMP");
         RunEngine(engine);
-        EXPECT_EQ(engine.picture.outcome.reason, c.reason) << c.what;
-        EXPECT_EQ(engine.picture.outcome.written, c.written) << c.what;
+        EXPECT_EQ(engine.outcome.reason, c.reason) << c.what;
+        EXPECT_EQ(engine.outcome.written, c.written) << c.what;
         EXPECT_EQ(test_support::Joined(test_support::DrawingBuffersLeft(engine)), "") << c.what;
         // The sight of a written picture is the drawing's output, not one of its buffers.
         EXPECT_EQ(engine.sight != nullptr, c.written) << c.what;

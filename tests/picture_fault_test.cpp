@@ -41,7 +41,7 @@ int DrawSky(const std::string& name, int width) {
     const std::vector<std::string> slots = {"TUNNEL", "/D" + name, "/X" + std::to_string(width), "/Y100"};
     for (std::size_t i = 0; i < slots.size(); ++i) engine.params.slot[i + 1] = slots[i];
     RunEngine(engine);
-    return engine.picture.outcome.written ? 0 : 1;
+    return engine.outcome.written ? 0 : 1;
 }
 
 constexpr const char* kEarlier = "the earlier picture";

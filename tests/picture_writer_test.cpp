@@ -204,8 +204,8 @@ TEST_F(PictureWriting, AStopRequestWritesNothing) {
     engine_.stopRequested = 1;
     Write(DrawMode::Colour, 4, 3, Gradient, "KEEP.BMP");
     EXPECT_EQ(ReadFile(path), Bytes({'o', 'l', 'd'}));
-    EXPECT_FALSE(engine_.picture.outcome.written);
-    EXPECT_TRUE(engine_.picture.outcome.fileName.empty());
+    EXPECT_FALSE(engine_.outcome.written);
+    EXPECT_TRUE(engine_.outcome.fileName.empty());
     Write(DrawMode::Colour, 4, 3, Gradient, "NEW.BMP");
     EXPECT_FALSE(std::ifstream(Path("NEW.BMP")).good());
 }
@@ -223,18 +223,18 @@ TEST_F(PictureWriting, AnEmptyOutputNameIsReadFromTheConsole) {
             (*p)[0].assign(kPlaneRowBytes, 0);
         WritePicture(engine_);
     }
-    EXPECT_EQ(engine_.picture.outcome.fileName, "TYPED.BMP");
+    EXPECT_EQ(engine_.outcome.fileName, "TYPED.BMP");
     EXPECT_EQ(ReadFile(Path("TYPED.BMP")).size(), 54u + 8);
 }
 
 TEST_F(PictureWriting, APictureThatCannotBeCreatedIsReportedInTheOutcome) {
     Write(DrawMode::Colour, 4, 3, Gradient, "none/P.BMP");
-    EXPECT_FALSE(engine_.picture.outcome.written);
-    EXPECT_NE(engine_.picture.outcome.createResult, 0);
-    EXPECT_NE(engine_.picture.outcome.systemError, 0);
+    EXPECT_FALSE(engine_.outcome.written);
+    EXPECT_NE(engine_.outcome.createResult, 0);
+    EXPECT_NE(engine_.outcome.systemError, 0);
     Write(DrawMode::Colour, 4, 3, Gradient, "P.BMP");
-    EXPECT_TRUE(engine_.picture.outcome.written);
-    EXPECT_EQ(engine_.picture.outcome.createResult, 0);
+    EXPECT_TRUE(engine_.outcome.written);
+    EXPECT_EQ(engine_.outcome.createResult, 0);
 }
 
 // The colour (red, green, blue) of dot (x, y), y counted from the bottom, of a BMP file as the
@@ -277,8 +277,8 @@ TEST_F(PictureWriting, APngNameWritesTheSamePictureAsPng) {
         SCOPED_TRACE(c.what);
         const Bytes bmp = Write(c.mode, W, H, plane, "P.BMP");
         const Bytes file = Write(c.mode, W, H, plane, c.name);
-        ASSERT_TRUE(engine_.picture.outcome.written);
-        EXPECT_EQ(engine_.picture.outcome.fileName, Path(c.name)) << "the name as given";
+        ASSERT_TRUE(engine_.outcome.written);
+        EXPECT_EQ(engine_.outcome.fileName, Path(c.name)) << "the name as given";
         ASSERT_GT(file.size(), 8u);
         EXPECT_EQ(std::string(file.begin() + 1, file.begin() + 4), "PNG");
         png_image image{};
@@ -299,8 +299,8 @@ TEST_F(PictureWriting, APngNameWritesTheSamePictureAsPng) {
         EXPECT_EQ(differing, 0) << "dots of the PNG unlike the BMP's (the PNG's top row is the BMP's last)";
     }
     Write(DrawMode::Colour, W, H, plane, "none/P.png");
-    EXPECT_FALSE(engine_.picture.outcome.written) << "a PNG that cannot be created is reported";
-    EXPECT_NE(engine_.picture.outcome.createResult, 0);
+    EXPECT_FALSE(engine_.outcome.written) << "a PNG that cannot be created is reported";
+    EXPECT_NE(engine_.outcome.createResult, 0);
 }
 
 struct NameCase {

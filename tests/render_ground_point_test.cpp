@@ -31,7 +31,7 @@ std::shared_ptr<const DrawingSight> DrawScene(const std::string& folder, bool wg
     for (std::size_t i = 0; i < std::size(slots); ++i) engine.params.slot[i + 1] = slots[i];
     engine.params.dataFolder = folder;
     RunEngine(engine);
-    EXPECT_TRUE(engine.picture.outcome.written);
+    EXPECT_TRUE(engine.outcome.written);
     return engine.sight;
 }
 

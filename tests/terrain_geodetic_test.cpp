@@ -361,7 +361,7 @@ TEST(GeodeticSetUp, AnEyeBelowTheGroundIsReported) {
         rig.engine.settings.seaLevelHeight = c.seaLevelHeight;
         EXPECT_TRUE(GeodeticSetUp(rig.engine)) << c.what;
         WarnOfAnEyeBelowTheGround(rig.engine);
-        const std::string& warning = rig.engine.picture.outcome.warning;
+        const std::string& warning = rig.engine.outcome.warning;
         const std::string& line = rig.console.Line(1);
         if (c.below) {
             EXPECT_NE(warning.find("100.0 m above sea level"), std::string::npos) << warning;

@@ -532,8 +532,8 @@ private slots:
             if (ending == "stop") QTest::mouseClick(Tool("SpeedButton6"), Qt::LeftButton);
             if (ending == "gave up") e.stopRequested = 1;
             // The outside viewer is asked only for a picture that was written.
-            e.picture.outcome.written = ending == "complete";
-            e.picture.outcome.fileName = "FUJI.BMP";
+            e.outcome.written = ending == "complete";
+            e.outcome.fileName = "FUJI.BMP";
         };
         form->setWindowTitle("drawing");
         Item("I2")->trigger();

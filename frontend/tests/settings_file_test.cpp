@@ -537,7 +537,7 @@ private slots:
         form->SetEngineRunner([&](Engine& e) {
             ++runs;
             sent = e.params;
-            e.picture.outcome.written = written;
+            e.outcome.written = written;
         });
         QStringList file = FullFile();
         file[41] = "ON";

@@ -267,7 +267,7 @@ private slots:
         alone.params = engine.params;
         alone.params.slot[4] = "/DALONE";
         kestal::RunEngine(alone);
-        QVERIFY(alone.picture.outcome.written);
+        QVERIFY(alone.outcome.written);
         QFile drawn("HILLS.BMP"), reference("ALONE.BMP");
         QVERIFY(drawn.open(QIODevice::ReadOnly));
         QVERIFY(reference.open(QIODevice::ReadOnly));
