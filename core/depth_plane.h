@@ -21,13 +21,17 @@ inline void KeepDepth(ImagePlanes& picture, int row, int column, double metres) 
         depthRow[static_cast<std::size_t>(column)] = static_cast<float>(metres);
 }
 
+// The rows of a depth plane, row 0 at the bottom, as ImagePlanes::depth holds them.
+using DepthRows = std::array<std::vector<float>, kMaxHeight + 1>;
+
 // Distance of the ground drawn at dot (row, column); kNoGround where none is or outside the picture.
-inline float DepthAt(const ImagePlanes& picture, int row, int column) {
+inline float DepthAt(const DepthRows& depth, int row, int column) {
     if (row < 0 || row > kMaxHeight || column < 0) return kNoGround;
-    const std::vector<float>& depthRow = picture.depth[static_cast<std::size_t>(row)];
+    const std::vector<float>& depthRow = depth[static_cast<std::size_t>(row)];
     if (static_cast<std::size_t>(column) >= depthRow.size()) return kNoGround;
     return depthRow[static_cast<std::size_t>(column)];
 }
+inline float DepthAt(const ImagePlanes& picture, int row, int column) { return DepthAt(picture.depth, row, column); }
 
 // Gives rows 0..H-1 a depth plane with no ground anywhere, and no rows above.
 inline void AllocateDepthPlane(ImagePlanes& picture, int H) {

@@ -415,14 +415,14 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
             return false;
         }
         // Ground without data is drawn as sea: the skyline may then be lower than the land's.
-        ReportDataFound(engine);
+        ReportDataFound(engine.console, engine.settings, *engine.view, engine.terrain, engine.found);
         if (skyline.dataWarning.empty()) skyline.dataWarning = engine.found.warning;
         const auto elevationOfRow = [&settings](double row) {
             return (row + settings.Yoff - settings.H / 2.0) / settings.Vs;
         };
         if (tile == 0) {
             // The columns' azimuths, from the target's own place in the picture.
-            const std::vector<PeakSight> sights = SightPeaks(engine, {target});
+            const std::vector<PeakSight> sights = SightPeaks(DrawnViewOf(engine), {target});
             if (sights.empty()) {
                 problem = "the target does not come into the skyline's picture";
                 return false;

@@ -129,16 +129,12 @@ std::vector<std::string> MissingDataFiles(const std::unordered_set<std::string>&
     return names;
 }
 
-void ReportDataFound(Engine& engine) {
-    const TerrainState& terrain = engine.terrain;
-    DataFound& found = engine.found;
-    const SourceKind source = engine.settings.sourceKind;
-    found.folder = FolderForUser(engine.settings.dataFolder);
+void ReportDataFound(EngineConsole* console, const EngineSettings& settings, const ViewSpec& view,
+                     const TerrainState& terrain, DataFound& found) {
+    const SourceKind source = settings.sourceKind;
+    found.folder = FolderForUser(settings.dataFolder);
     found.missing = MissingDataFiles(terrain.absentFiles, terrain.usedFiles);
-    if (engine.view) {
-        const ViewSpec& view = *engine.view;
-        std::erase_if(found.missing, [&view](const std::string& name) { return !MeshInView(MeshOf(name), view); });
-    }
+    std::erase_if(found.missing, [&view](const std::string& name) { return !MeshInView(MeshOf(name), view); });
     found.noTerrain = source == SourceKind::Kashmir ? KashmirIndexEmpty(terrain) : terrain.usedFiles.empty();
     if (!found.noTerrain && found.missing.empty() && terrain.refusedFiles.empty()) return;
 
@@ -172,7 +168,7 @@ void ReportDataFound(Engine& engine) {
     // Files that are there but could not be used, each with why (not cut to the console's width).
     for (const auto& [path, line] : terrain.refusedFiles) lines.push_back("  " + line);
     for (const std::string& line : lines) {
-        if (engine.console != nullptr) engine.console->WriteLine(line);
+        if (console != nullptr) console->WriteLine(line);
         found.warning += line + "\n";
     }
 }

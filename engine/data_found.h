@@ -7,9 +7,10 @@
 
 namespace kestal {
 
-// After the sweep: fills engine.found from the files the drawing opened and those it looked for
-// in vain, and writes the warning on the console when there is one.
-void ReportDataFound(Engine& engine);
+// After the sweep: fills found from the files the drawing opened and those it looked for in vain
+// (those of meshes in the view only), and writes the warning on the console when there is one.
+void ReportDataFound(EngineConsole* console, const EngineSettings& settings, const ViewSpec& view,
+                     const TerrainState& terrain, DataFound& found);
 
 // The file names of missing for the user: one per mesh (the 250 m file of a GSI mesh stands for
 // its 1 km files), none for a mesh of which a file was used, colour pictures left out, sorted.

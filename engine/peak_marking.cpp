@@ -70,19 +70,17 @@ bool ReadPeakPlaces(const std::string& fileNames, std::vector<PeakPlace>& places
     return true;
 }
 
-void MarkPeaks(Engine& engine) {
-    PeakMarking& marking = engine.peaks;
-    marking.sights = SightPeaks(engine, marking.peaks);
+void MarkPeaks(EngineConsole& console, const DrawnView& drawn, ImagePlanes& picture, PeakMarking& marking) {
+    marking.sights = SightPeaks(drawn, marking.peaks);
     if (!marking.labels) return;
     std::string problem;
-    const std::unique_ptr<LabelFont> font =
-        LabelFont::Open(FindLabelFont(), LabelPixelSize(engine.settings.H), problem);
+    const std::unique_ptr<LabelFont> font = LabelFont::Open(FindLabelFont(), LabelPixelSize(drawn.settings.H), problem);
     if (!font) {
         marking.problem = "peak labels: " + problem;
-        engine.console->WriteLine(marking.problem);
+        console.WriteLine(marking.problem);
         return;
     }
-    DrawPeakLabels(engine, marking.sights, *font);
+    DrawPeakLabels(drawn.settings, picture, marking.sights, *font);
 }
 
 std::string PeakTableFileName(const std::string& pictureFileName) {
@@ -105,10 +103,9 @@ std::string PeakTableText(const std::vector<PeakSight>& sights) {
     return text;
 }
 
-void WritePeakTable(Engine& engine) {
-    PeakMarking& marking = engine.peaks;
+void WritePeakTable(EngineConsole& console, const std::string& pictureFileName, PeakMarking& marking) {
     marking.tableWritten = false;
-    marking.tableFileName = PeakTableFileName(engine.outcome.fileName);
+    marking.tableFileName = PeakTableFileName(pictureFileName);
     const std::string text = PeakTableText(marking.sights);
 
     // Written as the picture is: to a new file of its own beside the table, which takes the
@@ -134,7 +131,7 @@ void WritePeakTable(Engine& engine) {
     if (!written) {
         marking.problem =
             "the peak table \"" + marking.tableFileName + "\" could not be written: " + std::strerror(error);
-        engine.console->WriteLine(marking.problem);
+        console.WriteLine(marking.problem);
         return;
     }
     marking.tableWritten = true;

@@ -111,8 +111,8 @@ void EngineSetUp(Drawing& drawing) {
     drawing.AllocatePicture(s.H, engine.peaks.wanted || engine.keepSight);
 
     if (GeodeticSetUp(engine)) {
-        PrintRunReport(engine);
-        WarnOfAnEyeBelowTheGround(engine);
+        PrintRunReport(console, *engine.view, s, terrain.groundHeight);
+        WarnOfAnEyeBelowTheGround(&console, *engine.view, terrain.groundHeight, engine.outcome);
     }
     SetUpSky(engine);
     for (auto& column : terrain.meshFileStatus) column.fill(0);
@@ -142,10 +142,14 @@ void RunEngine(Engine& engine) {
             }
             const bool swept = engine.stopRequested == 0;
             if (terrain && swept) ShadeNaturalScene(engine);
-            if (engine.peaks.wanted && engine.stopRequested == 0) MarkPeaks(engine);
-            WritePicture(engine);
+            if (engine.peaks.wanted && engine.stopRequested == 0)
+                MarkPeaks(*engine.console, DrawnViewOf(engine), engine.picture, engine.peaks);
+            // The data files are closed before the picture file is made.
+            CloseBlockFile(engine.terrain.blockFile);
+            WritePicture(*engine.console, engine.stopRequested, engine.settings, engine.picture, engine.outcome);
             // Under the picture's progress: what the drawing did not find of its terrain.
-            if (terrain && swept) ReportDataFound(engine);
+            if (terrain && swept)
+                ReportDataFound(engine.console, engine.settings, *engine.view, engine.terrain, engine.found);
             if (engine.keepSight && engine.outcome.written && engine.view) {
                 auto sight = std::make_shared<DrawingSight>();
                 sight->view = *engine.view;
@@ -154,7 +158,8 @@ void RunEngine(Engine& engine) {
                 sight->depth = std::move(engine.picture.depth);
                 engine.sight = std::move(sight);
             }
-            if (engine.peaks.wanted && engine.outcome.written) WritePeakTable(engine);
+            if (engine.peaks.wanted && engine.outcome.written)
+                WritePeakTable(*engine.console, engine.outcome.fileName, engine.peaks);
         }
     }
     engine.console->Close();

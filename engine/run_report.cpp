@@ -22,15 +22,11 @@ void WriteDegreesMinutesSeconds(EngineConsole& console, double degrees) {
 
 } // namespace
 
-void PrintRunReport(Engine& engine) {
-    if (engine.console == nullptr || !engine.view) return;
-    EngineConsole& console = *engine.console;
-    const ViewSpec& view = *engine.view;
-    const EngineSettings& settings = engine.settings;
+void PrintRunReport(EngineConsole& console, const ViewSpec& view, const EngineSettings& settings, double groundHeight) {
     const double height = view.height;
 
     console.Write("視点の位置.高さ :");
-    console.WriteReal(height - engine.terrain.groundHeight, 7, 1);
+    console.WriteReal(height - groundHeight, 7, 1);
     console.Write(" m    ");
     console.Write("（標高表示）    :");
     console.WriteReal(height, 7, 1);

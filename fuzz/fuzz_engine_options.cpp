@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine.view->farthestDistance = std::clamp(engine.view->farthestDistance, -5000.0, 5000.0);
         if (engine.settings.sourceKind != SourceKind::NoTerrain) DrawTerrain(engine);
         engine.settings.outputName = fuzz::WorkFolder() + "/FUZZ.BMP";
-        WritePicture(engine);
+        WritePicture(console, engine.stopRequested, engine.settings, engine.picture, engine.outcome);
     }
     return 0;
 }

@@ -135,11 +135,9 @@ std::uint8_t Blend(std::uint8_t value, int target, int coverage) {
 }
 
 // Paints dot (x, y) (top-left origin) toward white (light) or black in the planes the mode shows.
-void PaintDot(Engine& engine, int x, int y, bool light, int coverage) {
-    const EngineSettings& settings = engine.settings;
+void PaintDot(const EngineSettings& settings, ImagePlanes& picture, int x, int y, bool light, int coverage) {
     if (coverage <= 0 || x < 0 || x >= settings.W || y < 0 || y >= settings.H) return;
     const auto row = static_cast<std::size_t>(settings.H - 1 - y), column = static_cast<std::size_t>(x);
-    ImagePlanes& picture = engine.picture;
     switch (settings.drawMode) {
     case DrawMode::LineDrawing:
         // Two colours only: a plane byte of 0 is a white dot.
@@ -165,10 +163,9 @@ void PaintDot(Engine& engine, int x, int y, bool light, int coverage) {
 // as a faint line over the label.
 constexpr double kSketchStep = 255.0 / 3.5; // a step of all three planes that the sketch shows black
 
-void SketchColumn(Engine& engine, int x, int bottom, int top, const std::function<int(int y)>& coverage) {
-    const EngineSettings& settings = engine.settings;
+void SketchColumn(const EngineSettings& settings, ImagePlanes& picture, int x, int bottom, int top,
+                  const std::function<int(int y)>& coverage) {
     if (x < 0 || x >= settings.W) return;
-    ImagePlanes& picture = engine.picture;
     auto planeRow = [&](int y) { return static_cast<std::size_t>(settings.H - 1 - y); };
     const auto column = static_cast<std::size_t>(x);
     int previous =
@@ -183,18 +180,20 @@ void SketchColumn(Engine& engine, int x, int bottom, int top, const std::functio
     }
 }
 
-void SketchLabel(Engine& engine, const LabelBox& box, const TextMask& mask, const LabelRequest& request) {
-    SketchColumn(engine, request.summitX, request.summitY - 1, box.Bottom(), [](int) { return 255; });
+void SketchLabel(const EngineSettings& settings, ImagePlanes& picture, const LabelBox& box, const TextMask& mask,
+                 const LabelRequest& request) {
+    SketchColumn(settings, picture, request.summitX, request.summitY - 1, box.Bottom(), [](int) { return 255; });
     for (int x = box.left; x < box.Right(); ++x) {
-        SketchColumn(engine, x, box.Bottom(), box.top,
+        SketchColumn(settings, picture, x, box.Bottom(), box.top,
                      [&](int y) { return mask.At(x - box.left - kOutline, y - box.top - kOutline); });
     }
 }
 
 } // namespace
 
-int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const LabelFont& font) {
-    const int W = engine.settings.W, H = engine.settings.H;
+int DrawPeakLabels(const EngineSettings& settings, ImagePlanes& picture, const std::vector<PeakSight>& sights,
+                   const LabelFont& font) {
+    const int W = settings.W, H = settings.H;
     std::vector<const PeakSight*> visible;
     for (const PeakSight& sight : sights)
         if (sight.visible) visible.push_back(&sight);
@@ -205,7 +204,7 @@ int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const L
     std::vector<int> skylineTop(static_cast<std::size_t>(W), H);
     for (int column = 0; column < W; ++column) {
         for (int row = H - 1; row >= 0; --row) {
-            if (DepthAt(engine.picture, row, column) != kNoGround) {
+            if (DepthAt(picture, row, column) != kNoGround) {
                 skylineTop[static_cast<std::size_t>(column)] = H - 1 - row;
                 break;
             }
@@ -232,15 +231,15 @@ int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const L
         const LabelBox& box = placements[i].box;
         const TextMask& mask = placements[i].flat ? flatMasks[i] : masks[i];
         const LabelRequest& request = requests[i];
-        if (engine.settings.drawMode == DrawMode::Sketch) {
-            SketchLabel(engine, box, mask, request);
+        if (settings.drawMode == DrawMode::Sketch) {
+            SketchLabel(settings, picture, box, mask, request);
             continue;
         }
         // The leader line, with a dark dot on each side.
         for (int y = box.Bottom(); y < request.summitY - 1; ++y) {
-            PaintDot(engine, request.summitX - 1, y, false, 160);
-            PaintDot(engine, request.summitX + 1, y, false, 160);
-            PaintDot(engine, request.summitX, y, true, 255);
+            PaintDot(settings, picture, request.summitX - 1, y, false, 160);
+            PaintDot(settings, picture, request.summitX + 1, y, false, 160);
+            PaintDot(settings, picture, request.summitX, y, true, 255);
         }
         // The outline: the text's coverage spread by a dot in every direction, then the text.
         for (int y = 0; y < box.height; ++y) {
@@ -249,12 +248,12 @@ int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const L
                 for (int dy = -kOutline; dy <= kOutline; ++dy)
                     for (int dx = -kOutline; dx <= kOutline; ++dx)
                         spread = std::max(spread, int(mask.At(x - kOutline + dx, y - kOutline + dy)));
-                PaintDot(engine, box.left + x, box.top + y, false, spread);
+                PaintDot(settings, picture, box.left + x, box.top + y, false, spread);
             }
         }
         for (int y = 0; y < mask.height; ++y)
             for (int x = 0; x < mask.width; ++x)
-                PaintDot(engine, box.left + kOutline + x, box.top + kOutline + y, true, mask.At(x, y));
+                PaintDot(settings, picture, box.left + kOutline + x, box.top + kOutline + y, true, mask.At(x, y));
     }
     return named;
 }

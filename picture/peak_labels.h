@@ -47,7 +47,9 @@ LabelLines PeakLabelLines(const PeakPlace& peak);
 int LabelPixelSize(int H);
 
 // Names the visible peaks of sights in the picture, nearer and higher ones (those that rise higher
-// in the view) first; reads the depth plane for the skyline. Returns how many were named.
-int DrawPeakLabels(Engine& engine, const std::vector<PeakSight>& sights, const LabelFont& font);
+// in the view) first, in the planes the drawing mode shows; reads the depth plane for the skyline.
+// Returns how many were named.
+int DrawPeakLabels(const EngineSettings& settings, ImagePlanes& picture, const std::vector<PeakSight>& sights,
+                   const LabelFont& font);
 
 } // namespace kestal

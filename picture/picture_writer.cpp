@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -71,9 +72,8 @@ void PutPadding(BlockFile& file, int from, int rowBytes) {
 }
 
 // The row counter: "  1/160" at the start of line 14, overwriting itself.
-void ShowRowCounter(Engine& engine, int r, int H) {
-    EngineConsole& console = *engine.console;
-    if (engine.stopRequested == 0 && console.KeyPressed()) console.ReadKey();
+void ShowRowCounter(EngineConsole& console, const std::atomic<std::uint8_t>& stopRequested, int r, int H) {
+    if (stopRequested == 0 && console.KeyPressed()) console.ReadKey();
     console.GoTo(1, 14);
     console.WriteInt(r + 1, 3);
     console.Write("/");
@@ -81,9 +81,7 @@ void ShowRowCounter(Engine& engine, int r, int H) {
     console.Write("\r");
 }
 
-void PutRow(Engine& engine, Layout layout, int r, int W, int rowBytes) {
-    BlockFile& file = engine.terrain.blockFile;
-    const ImagePlanes& p = engine.picture;
+void PutRow(BlockFile& file, const ImagePlanes& p, Layout layout, int r, int W, int rowBytes) {
     switch (layout) {
     case Layout::OneBit: {
         // Plane byte 0 is a drawn line: bit 1, palette entry 1 (white).
@@ -163,14 +161,14 @@ void PngRow(const ImagePlanes& p, Layout layout, int r, int W, std::uint8_t* out
 
 // The picture as a PNG file into the block file's open temporary file: 8-bit grey, or 8-bit
 // colour in the colour modes, top row first.
-void WritePng(Engine& engine, Layout layout, int W, int H) {
-    BlockFile& file = engine.terrain.blockFile;
+void WritePng(EngineConsole& console, const std::atomic<std::uint8_t>& stopRequested, const ImagePlanes& picture,
+              BlockFile& file, Layout layout, int W, int H) {
     const int channels = layout == Layout::TrueColour ? 3 : 1;
     const auto stride = static_cast<std::size_t>(channels) * static_cast<std::size_t>(W);
     std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(H));
     for (int r = 0; r < H; ++r) {
-        ShowRowCounter(engine, r, H);
-        PngRow(engine.picture, layout, r, W, pixels.data() + stride * static_cast<std::size_t>(H - 1 - r));
+        ShowRowCounter(console, stopRequested, r, H);
+        PngRow(picture, layout, r, W, pixels.data() + stride * static_cast<std::size_t>(H - 1 - r));
     }
     if (file.file == nullptr) return;
     png_image image{};
@@ -219,48 +217,45 @@ std::string PictureFileName(const std::string& outputName) {
     return CutToCp932Bytes(name, 63);
 }
 
-void WritePicture(Engine& engine) {
-    if (engine.stopRequested != 0) {
-        if (engine.outcome.reason == NoPictureReason::None) engine.outcome.reason = NoPictureReason::Stopped;
+void WritePicture(EngineConsole& console, const std::atomic<std::uint8_t>& stopRequested,
+                  const EngineSettings& settings, const ImagePlanes& picture, PictureOutcome& outcome) {
+    if (stopRequested != 0) {
+        if (outcome.reason == NoPictureReason::None) outcome.reason = NoPictureReason::Stopped;
         return;
     }
-    BlockFile& file = engine.terrain.blockFile;
-    const SourceKind source = engine.settings.sourceKind;
-    if (source == SourceKind::Usgs || source == SourceKind::Kashmir) CloseBlockFile(file);
-
-    std::string outputName = engine.settings.outputName;
-    if (outputName.empty()) outputName = CutToCp932Bytes(engine.console->ReadLine(), 63);
+    std::string outputName = settings.outputName;
+    if (outputName.empty()) outputName = CutToCp932Bytes(console.ReadLine(), 63);
     const std::string fileName = PictureFileName(outputName);
 
-    PictureOutcome& outcome = engine.outcome;
     // A warning of the set-up still stands for the picture now written.
     std::string warning = std::move(outcome.warning);
     outcome = PictureOutcome{};
     outcome.warning = std::move(warning);
     outcome.fileName = fileName;
+    BlockFile file;
     outcome.createResult = CreateBlockFile(file, fileName);
 
-    const int W = engine.settings.W;
-    const int H = engine.settings.H;
-    const Layout layout = LayoutOf(engine.settings.drawMode);
+    const int W = settings.W;
+    const int H = settings.H;
+    const Layout layout = LayoutOf(settings.drawMode);
     if (IsPngName(fileName)) {
-        WritePng(engine, layout, W, H);
+        WritePng(console, stopRequested, picture, file, layout, W, H);
         FinishBlockFile(file);
-        engine.console->EndLine();
+        console.EndLine();
         outcome.systemError = file.systemError;
         outcome.written = outcome.createResult == kOpenOk && !file.writeFailed;
         return;
     }
-    const int rowBytes = PictureRowBytes(engine.settings.drawMode, W);
-    const int headerBytes = PictureHeaderBytes(engine.settings.drawMode);
+    const int rowBytes = PictureRowBytes(settings.drawMode, W);
+    const int headerBytes = PictureHeaderBytes(settings.drawMode);
     const long long fileSize = headerBytes + static_cast<long long>(rowBytes) * (H > 0 ? H : 0);
     for (std::uint8_t b : HeaderOf(layout, W, H, static_cast<std::uint32_t>(fileSize))) PutByte(file, b);
     for (int r = 0; r < H; ++r) {
-        ShowRowCounter(engine, r, H);
-        PutRow(engine, layout, r, W, rowBytes);
+        ShowRowCounter(console, stopRequested, r, H);
+        PutRow(file, picture, layout, r, W, rowBytes);
     }
     FinishBlockFile(file);
-    engine.console->EndLine();
+    console.EndLine();
 
     outcome.systemError = file.systemError;
     outcome.written = outcome.createResult == kOpenOk && !file.writeFailed;

@@ -1,6 +1,7 @@
 #pragma once
 // The BMP writer.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -8,11 +9,13 @@
 
 namespace kestal {
 
-// Writes ImagePlanes as a BMP file in the layout of the drawing mode (1-bit line drawing, 8-bit
-// grey, 24-bit colour), or as a PNG file of the same picture (8-bit grey, or colour in the colour
-// modes) when the file name ends in ".png"; returns at once when a stop is requested. The outcome
-// is left in engine.outcome.
-void WritePicture(Engine& engine);
+// Writes the picture planes as a BMP file in the layout of the drawing mode (1-bit line drawing,
+// 8-bit grey, 24-bit colour), or as a PNG file of the same picture (8-bit grey, or colour in the
+// colour modes) when the file name ends in ".png", under settings.outputName (read from the console
+// when empty), counting the rows on the console; returns at once when a stop is requested. The
+// outcome is left in outcome.
+void WritePicture(EngineConsole& console, const std::atomic<std::uint8_t>& stopRequested,
+                  const EngineSettings& settings, const ImagePlanes& picture, PictureOutcome& outcome);
 
 // The name WritePicture creates: the output name with ".BMP" appended when it has no ".", cut to
 // 63 CP932 bytes.

@@ -60,9 +60,9 @@ struct PeakGround {
 // is seen by its rim. Nearer ground drawn at the summit's dot or just above it hides it; sky
 // there, or ground far beyond the summit, tells nothing (a summit beyond the data, or one the
 // data draw well below its listed height).
-PeakGround FindPeakGround(const Engine& engine, double column, double row, double distance, double elevation) {
-    const EngineSettings& settings = engine.settings;
-    const ViewSpec& view = *engine.view;
+PeakGround FindPeakGround(const DrawnView& drawn, double column, double row, double distance, double elevation) {
+    const EngineSettings& settings = drawn.settings;
+    const ViewSpec& view = drawn.view;
     const double across = std::max(PeakDepthTolerance(view), kPeakGroundAcross);
     const double height = std::max({kPeakGroundHeight, view.gridSpacing / 2, 1.5 * distance / settings.Vs});
     // The window that can hold such ground: as wide as the distance across seen from the eye, as
@@ -78,7 +78,7 @@ PeakGround FindPeakGround(const Engine& engine, double column, double row, doubl
     double best = 0;
     for (int c = std::max(0, dotColumn - aside); c <= std::min(settings.W - 1, dotColumn + aside); ++c) {
         for (int r = std::max(0, dotRow - upDown); r <= std::min(settings.H - 1, dotRow + upDown); ++r) {
-            const double depth = DepthAt(engine.picture, r, c);
+            const double depth = DepthAt(drawn.depth, r, c);
             if (depth == kNoGround) continue;
             const double dotElevation = (r + settings.Yoff - settings.H / 2.0) / settings.Vs;
             const double azimuthOffset = (c - column) / settings.Hs;
@@ -124,11 +124,10 @@ TerrainSample PeakSample(const ViewSpec& view, const EngineSettings& settings, c
     return sample;
 }
 
-std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPlace>& peaks) {
+std::vector<PeakSight> SightPeaks(const DrawnView& drawn, const std::vector<PeakPlace>& peaks) {
     std::vector<PeakSight> sights;
-    if (!engine.view) return sights;
-    const EngineSettings& settings = engine.settings;
-    const ViewSpec& view = *engine.view;
+    const EngineSettings& settings = drawn.settings;
+    const ViewSpec& view = drawn.view;
 
     for (const PeakPlace& peak : peaks) {
         if (!std::isfinite(peak.latitude) || !std::isfinite(peak.longitude) || !std::isfinite(peak.height)) continue;
@@ -137,7 +136,7 @@ std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPl
         // The half of the view a peak lies in is drawn by the passes of that half: north of the
         // viewpoint's latitude the north passes, south of it the south passes.
         const std::uint8_t half = sample.latitude >= view.latitude ? 0 : 1;
-        for (const PassFrame& pass : engine.render.passes) {
+        for (const PassFrame& pass : drawn.passes) {
             if (pass.passFlag != half) continue;
             ViewSpec frame = view;
             frame.passFlag = pass.passFlag;
@@ -160,7 +159,7 @@ std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPl
             sight.elevation = DegreesOf(seen.elevation);
             sight.x = column;
             sight.y = (settings.H - 1) - row;
-            const PeakGround ground = FindPeakGround(engine, column, row, seen.distance, seen.elevation);
+            const PeakGround ground = FindPeakGround(drawn, column, row, seen.distance, seen.elevation);
             sight.visible = ground.seen;
             sight.known = ground.seen || ground.hidden;
             sight.labelX = ground.seen ? ground.column : column;
@@ -173,18 +172,8 @@ std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPl
     return sights;
 }
 
-} // namespace kestal
-
-namespace kestal {
-
 std::vector<PeakSight> SightPeaks(const DrawingSight& sight, const std::vector<PeakPlace>& peaks) {
-    // The drawing as the sighting reads it: its settings, view, passes and depth plane.
-    Engine drawing;
-    drawing.settings = sight.settings;
-    drawing.view = std::make_unique<ViewSpec>(sight.view);
-    drawing.render.passes = sight.passes;
-    drawing.picture.depth = sight.depth;
-    return SightPeaks(drawing, peaks);
+    return SightPeaks(DrawnView{sight.settings, sight.view, sight.passes, sight.depth}, peaks);
 }
 
 } // namespace kestal

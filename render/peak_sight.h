@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/depth_plane.h"
 #include "core/engine_state.h"
 
 namespace kestal {
@@ -18,9 +19,20 @@ double PeakDepthTolerance(const ViewSpec& view);
 // yet worked out).
 TerrainSample PeakSample(const ViewSpec& view, const EngineSettings& settings, const PeakPlace& peak);
 
-// Every peak that lies inside the picture and within the farthest distance, sorted by x. Runs
-// after DrawTerrain, whose passes and depth plane it reads.
-std::vector<PeakSight> SightPeaks(const Engine& engine, const std::vector<PeakPlace>& peaks);
+// What the sighting reads of a drawing: its settings, view, passes and depth plane.
+struct DrawnView {
+    const EngineSettings& settings;
+    const ViewSpec& view;
+    const std::vector<PassFrame>& passes;
+    const DepthRows& depth;
+};
+// The drawing in the engine, once DrawTerrain has drawn it (the view is there).
+inline DrawnView DrawnViewOf(const Engine& engine) {
+    return {engine.settings, *engine.view, engine.render.passes, engine.picture.depth};
+}
+
+// Every peak that lies inside the picture and within the farthest distance, sorted by x.
+std::vector<PeakSight> SightPeaks(const DrawnView& drawn, const std::vector<PeakPlace>& peaks);
 // The same for a finished drawing kept in sight.
 std::vector<PeakSight> SightPeaks(const DrawingSight& sight, const std::vector<PeakPlace>& peaks);
 

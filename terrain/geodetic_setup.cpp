@@ -106,19 +106,20 @@ void CheckViewpointRange(Engine& engine, double latitudeDegrees, double longitud
     engine.stopRequested = 1;
 }
 
-void WarnOfAnEyeBelowTheGround(Engine& engine) {
-    const double eye = engine.view->height, ground = engine.terrain.groundHeight;
+void WarnOfAnEyeBelowTheGround(EngineConsole* console, const ViewSpec& view, double groundHeight,
+                               PictureOutcome& outcome) {
+    const double eye = view.height, ground = groundHeight;
     if (!(eye < ground)) return;
     char text[200];
     std::snprintf(text, sizeof text,
                   "the eye (%.1f m above sea level) is %.1f m below the ground at the viewpoint (%.1f m above "
                   "sea level): the picture shows the inside of the ground",
                   eye, ground - eye, ground);
-    engine.outcome.warning = text;
-    if (engine.console == nullptr) return;
+    outcome.warning = text;
+    if (console == nullptr) return;
     std::snprintf(text, sizeof text, "視点が地面より %.1f m 下にあります（視点の標高 %.1f m、地面 %.1f m）",
                   ground - eye, eye, ground);
-    engine.console->WriteLine(text);
+    console->WriteLine(text);
 }
 
 void SetViewpointFrame(ViewSpec& view) {

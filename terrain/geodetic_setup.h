@@ -19,7 +19,8 @@ void SetViewpointFrame(ViewSpec& view);
 // After the eye is placed: an eye below the ground sees only the ground's inside. The picture is
 // still drawn, but a console line and the outcome's warning (for standard error) say where the eye
 // and the ground stand.
-void WarnOfAnEyeBelowTheGround(Engine& engine);
+void WarnOfAnEyeBelowTheGround(EngineConsole* console, const ViewSpec& view, double groundHeight,
+                               PictureOutcome& outcome);
 // A DD.MMSS number (degrees, then two digits each of minutes and seconds) in decimal degrees.
 double DegreesFromSexagesimal(double x);
 

@@ -23,7 +23,7 @@ struct ReportRig {
         engine.view->longitude = 138.0 * std::numbers::pi / 180;
     }
     std::string Print(int line) {
-        PrintRunReport(engine);
+        PrintRunReport(console, *engine.view, engine.settings, engine.terrain.groundHeight);
         return console.Line(line);
     }
 };
@@ -83,7 +83,7 @@ TEST(PrintRunReport, LabelsHaveTheirWidthsInCp932) {
     // The number after each label starts at the same column on every line; the labels of line 6
     // end in "±" two bytes later.
     ReportRig rig;
-    PrintRunReport(rig.engine);
+    rig.Print(1);
     struct Case {
         int line;
         std::size_t labelBytes;

@@ -167,7 +167,8 @@ TEST(PeakLabels, TheLabelIsSetAboveTheSkylineAndNothingElseChanges) {
     for (DrawMode mode : {DrawMode::Colour, DrawMode::Monochrome, DrawMode::LineDrawing, DrawMode::Sketch}) {
         SCOPED_TRACE(static_cast<int>(mode));
         LabelledPicture before(mode), after(mode);
-        EXPECT_EQ(DrawPeakLabels(after.engine, {hidden, seen}, *font), 1) << "only the visible peak is named";
+        EXPECT_EQ(DrawPeakLabels(after.engine.settings, after.engine.picture, {hidden, seen}, *font), 1)
+            << "only the visible peak is named";
         const int W = LabelledPicture::kW, H = LabelledPicture::kH;
         int changed = 0, light = 0, dark = 0, lowestChanged = H;
         int leftmost = W, rightmost = -1;

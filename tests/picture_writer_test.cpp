@@ -63,7 +63,7 @@ protected:
                 rows.red[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = plane(2, y, x);
             }
         }
-        WritePicture(engine_);
+        WritePicture(console_, engine_.stopRequested, engine_.settings, engine_.picture, engine_.outcome);
         return ReadFile(Path(name));
     }
 
@@ -221,7 +221,7 @@ TEST_F(PictureWriting, AnEmptyOutputNameIsReadFromTheConsole) {
         engine_.settings.outputName.clear();
         for (auto* p : {&engine_.picture.blue, &engine_.picture.green, &engine_.picture.red})
             (*p)[0].assign(kPlaneRowBytes, 0);
-        WritePicture(engine_);
+        WritePicture(console_, engine_.stopRequested, engine_.settings, engine_.picture, engine_.outcome);
     }
     EXPECT_EQ(engine_.outcome.fileName, "TYPED.BMP");
     EXPECT_EQ(ReadFile(Path("TYPED.BMP")).size(), 54u + 8);

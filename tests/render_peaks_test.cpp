@@ -51,7 +51,8 @@ TEST(PeakSight, ListsThePeaksInThePictureAndTellsWhichAreSeen) {
         SetUpScene(engine, options, folder.Path());
         AllocateDepthPlane(engine.picture, options.H);
         DrawTerrain(engine);
-        const std::vector<PeakSight> sights = SightPeaks(engine, {scene.hidden, scene.beyond, scene.inView});
+        const std::vector<PeakSight> sights =
+            SightPeaks(DrawnViewOf(engine), {scene.hidden, scene.beyond, scene.inView});
 
         ASSERT_EQ(sights.size(), 2u) << "the peak beyond the farthest distance is left out";
         EXPECT_EQ(sights[0].peak.name, scene.hidden.name) << "sorted by x";
@@ -115,7 +116,7 @@ TEST(PeakSight, APeakOnEitherSideOfTheViewpointLiesAtItsAzimuth) {
         AllocateDepthPlane(engine.picture, options.H);
         DrawTerrain(engine);
         const PeakPlace peak = summitOf(c);
-        const std::vector<PeakSight> sights = SightPeaks(engine, {peak});
+        const std::vector<PeakSight> sights = SightPeaks(DrawnViewOf(engine), {peak});
         ASSERT_EQ(sights.size(), 1u);
         const independent::Sight sight = independent::SightOf(
             {options.latitude + 12.0 / 3600, options.longitude - 12.0 / 3600, options.eyeHeight + 100},
@@ -142,9 +143,9 @@ TEST(PeakSight, APeakListOnWgs84KeepsItsHeightsAboveSeaLevel) {
     DrawTerrain(engine);
     const PeakPlace tokyo{"丘", NodeLatitude(options.latitude + 0.1), NodeLongitude(options.longitude), 900};
     const PeakPlace wgs84{"丘", tokyo.latitude + 12.0 / 3600, tokyo.longitude - 12.0 / 3600, tokyo.height};
-    const std::vector<PeakSight> onTokyo = SightPeaks(engine, {tokyo});
+    const std::vector<PeakSight> onTokyo = SightPeaks(DrawnViewOf(engine), {tokyo});
     engine.settings.wgs84Viewpoint = true;
-    const std::vector<PeakSight> onWgs84 = SightPeaks(engine, {wgs84});
+    const std::vector<PeakSight> onWgs84 = SightPeaks(DrawnViewOf(engine), {wgs84});
     ASSERT_EQ(onTokyo.size(), 1u);
     ASSERT_EQ(onWgs84.size(), 1u);
     EXPECT_NEAR(onWgs84[0].elevation, onTokyo[0].elevation, 1e-6);
@@ -189,7 +190,7 @@ TEST(PeakSight, TellsWhatTheDrawnGroundShowsOfEachPeak) {
     DrawTerrain(engine);
     std::vector<PeakPlace> peaks;
     for (const Case& c : cases) peaks.push_back(c.peak);
-    const std::vector<PeakSight> sights = SightPeaks(engine, peaks);
+    const std::vector<PeakSight> sights = SightPeaks(DrawnViewOf(engine), peaks);
     for (const Case& c : cases) {
         const PeakSight* sight = Find(sights, c.peak.name);
         ASSERT_NE(sight, nullptr) << c.what;
@@ -223,7 +224,7 @@ TEST(PeakSight, AMassifIsSeenByItsOwnRim) {
     SetUpScene(engine, options, folder.Path());
     AllocateDepthPlane(engine.picture, options.H);
     DrawTerrain(engine);
-    const std::vector<PeakSight> sights = SightPeaks(engine, {summit});
+    const std::vector<PeakSight> sights = SightPeaks(DrawnViewOf(engine), {summit});
     ASSERT_EQ(sights.size(), 1u);
     const PeakSight& sight = sights[0];
     // The near rim stands in front of the listed point: the ground at its dot is nearer than it.

@@ -244,7 +244,8 @@ TEST(GeodeticSetUp, TheEyeStandsAboveTheGroundOfEverySource) {
         c.write(rig);
         rig.engine.view->height = 2.0f; // /C2
         ASSERT_TRUE(GeodeticSetUp(rig.engine)) << c.what;
-        PrintRunReport(rig.engine); // the report shows the eye as the set-up placed it
+        PrintRunReport(*rig.engine.console, *rig.engine.view, rig.engine.settings,
+                       rig.engine.terrain.groundHeight); // the report shows the eye as the set-up placed it
         // Whole feet: 700 m is stored as 2297 feet.
         const double ground = c.source == SourceKind::Usgs ? 2297 * 0.3048 : 700.0;
         EXPECT_NEAR(rig.engine.terrain.groundHeight, ground, 1e-3) << c.what;
@@ -360,7 +361,8 @@ TEST(GeodeticSetUp, AnEyeBelowTheGroundIsReported) {
         rig.engine.view->height = c.optionHeight;
         rig.engine.settings.seaLevelHeight = c.seaLevelHeight;
         EXPECT_TRUE(GeodeticSetUp(rig.engine)) << c.what;
-        WarnOfAnEyeBelowTheGround(rig.engine);
+        WarnOfAnEyeBelowTheGround(rig.engine.console, *rig.engine.view, rig.engine.terrain.groundHeight,
+                                  rig.engine.outcome);
         const std::string& warning = rig.engine.outcome.warning;
         const std::string& line = rig.console.Line(1);
         if (c.below) {
