@@ -9,12 +9,12 @@
 #include "core/height_columns.h"
 #include "core/numbers.h"
 #include "engine/data_source.h"
+#include "engine/drawing.h"
 #include "engine/engine_params.h"
 #include "formats/kashmir_mesh.h"
 #include "platform/screen_console.h"
 #include "render/view_geometry.h"
 #include "terrain/geodetic_setup.h"
-#include "terrain/gsi_mesh.h"
 #include "terrain/row_assembly.h"
 
 namespace kestal {
@@ -48,13 +48,13 @@ TerrainMap MapTerrain(const EngineParams& params, int size, double radius) {
     engine.render.path = RenderPath::Straightforward;
     engine.stopRequested = 0;
     engine.runGoesOn = 1;
-    engine.view = std::make_unique<ViewSpec>();
+    Drawing drawing(engine);
+    drawing.AllocateView();
     ClearKashmirIndex(engine.terrain.meshIndex);
     ParseEngineParams(engine);
     ResolveDataSource(engine);
     TerrainState& terrain = engine.terrain;
-    terrain.nearRow = std::make_unique<HeightRow>();
-    terrain.farRow = std::make_unique<HeightRow>();
+    drawing.AllocateRows();
     if (engine.runGoesOn == 0 || engine.settings.sourceKind == SourceKind::NoTerrain) {
         map.problem = engine.settings.sourceKind == SourceKind::NoTerrain ? "地形のない場面です" : console.Line(1);
         return map;
@@ -101,8 +101,6 @@ TerrainMap MapTerrain(const EngineParams& params, int size, double radius) {
             if (height != noData && height != kNoData) map.heights[dot] = height;
         }
     }
-    ForgetKeptFiles(terrain);
-    CloseBlockFile(terrain.blockFile);
     return map;
 }
 

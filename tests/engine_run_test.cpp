@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/drawing.h"
 #include "engine/run_engine.h"
 #include "platform/screen_console.h"
 #include "tests/drawing_buffers.h"
@@ -382,6 +383,47 @@ TEST_F(EngineLeak, ADrawingAfterAnotherIsTheDrawingOfAFreshEngine) {
         EXPECT_TRUE(after == alone) << c.second << " after " << c.first << " differs from a fresh engine's drawing";
         EXPECT_EQ(usedText, freshText) << c.second << " after " << c.first;
     }
+}
+
+// The Drawing on its own: what it allocates, what the stages add, all freed when it goes; what
+// persists between drawings and what the drawing leaves for the programs stay.
+TEST(Drawing, FreesTheDrawingsBuffersAndKeepsWhatPersistsAndTheResults) {
+    Engine engine;
+    engine.settings.seaLevelHeight = 120;
+    engine.settings.referenceName = "REF";
+    engine.settings.dayNumber = 9000.5;
+    engine.missingFiles.entries[0] = "5339.SEM";
+    engine.missingFiles.count = 1;
+    {
+        Drawing drawing(engine);
+        drawing.AllocateView();
+        drawing.AllocateRows();
+        drawing.AllocatePicture(10, true);
+        engine.terrain.nearColours.assign(14403, 1);
+        engine.terrain.meshIndex.assign(kLatCodes, std::vector<std::uint16_t>(kLonCodes * 64, 0));
+        engine.natural.active = true;
+        engine.natural.heights.assign(16, 100.0f);
+        engine.outcome.written = true;
+        engine.found.noTerrain = true;
+        engine.render.passes.push_back(PassFrame{});
+        engine.peaks.sights.push_back(PeakSight{});
+        engine.sight = std::make_shared<DrawingSight>();
+        EXPECT_EQ(test_support::Joined(test_support::DrawingBuffersLeft(engine)),
+                  "the view, the height rows, the colour rows, the Kashmir index, the corner samples, the picture "
+                  "planes, the depth plane, the natural scene");
+        EXPECT_EQ(engine.picture.green[9].size(), static_cast<std::size_t>(kPlaneRowBytes));
+        EXPECT_TRUE(engine.picture.green[10].empty()) << "no rows above the picture's height";
+    }
+    EXPECT_EQ(test_support::Joined(test_support::DrawingBuffersLeft(engine)), "");
+    EXPECT_EQ(engine.settings.seaLevelHeight, 120);
+    EXPECT_EQ(engine.settings.referenceName, "REF");
+    EXPECT_EQ(engine.settings.dayNumber, 9000.5);
+    EXPECT_EQ(engine.missingFiles.count, 1);
+    EXPECT_TRUE(engine.outcome.written);
+    EXPECT_TRUE(engine.found.noTerrain);
+    EXPECT_EQ(engine.render.passes.size(), 1u);
+    EXPECT_EQ(engine.peaks.sights.size(), 1u);
+    EXPECT_NE(engine.sight, nullptr);
 }
 
 // A console that asks for a stop at its first key check, as the stop command does while a drawing runs.
