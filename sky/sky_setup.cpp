@@ -100,35 +100,45 @@ SkyConditions WorkOutSky(const EngineSettings& settings, const ViewSpec& view) {
     return sky;
 }
 
-void FillLineDrawing(Engine& engine) {
-    const int width = engine.settings.W;
-    for (int y = 0; y < engine.settings.H; ++y) {
-        if (!RowAllocated(engine.picture, y, width)) continue;
-        std::fill_n(engine.picture.blue[y].begin(), width, std::uint8_t{255});
+// What the sky set-up paints and fills: the picture rows and the sky tables, for the drawing's
+// settings (a timed plain sky sets the drawing mode) and view, serving the console between rows.
+struct SkyPainting {
+    EngineConsole* console;
+    EngineSettings& settings;
+    const ViewSpec& view;
+    SkyTables& tables;
+    ImagePlanes& picture;
+};
+
+void FillLineDrawing(SkyPainting& painting) {
+    const int width = painting.settings.W;
+    for (int y = 0; y < painting.settings.H; ++y) {
+        if (!RowAllocated(painting.picture, y, width)) continue;
+        std::fill_n(painting.picture.blue[y].begin(), width, std::uint8_t{255});
     }
 }
 
-void FillBlack(Engine& engine) {
-    const int width = engine.settings.W;
-    for (int y = 0; y < engine.settings.H; ++y) {
-        if (!RowAllocated(engine.picture, y, width)) continue;
-        std::fill_n(engine.picture.blue[y].begin(), width, std::uint8_t{0});
-        std::fill_n(engine.picture.green[y].begin(), width, std::uint8_t{0});
-        std::fill_n(engine.picture.red[y].begin(), width, std::uint8_t{0});
+void FillBlack(SkyPainting& painting) {
+    const int width = painting.settings.W;
+    for (int y = 0; y < painting.settings.H; ++y) {
+        if (!RowAllocated(painting.picture, y, width)) continue;
+        std::fill_n(painting.picture.blue[y].begin(), width, std::uint8_t{0});
+        std::fill_n(painting.picture.green[y].begin(), width, std::uint8_t{0});
+        std::fill_n(painting.picture.red[y].begin(), width, std::uint8_t{0});
     }
 }
 
 // Monochrome and infrared: one grey per row in the green plane, from the blue or the red channel.
-void FillGreyRows(Engine& engine, double turbidity, const std::array<double, 3>& coefficients) {
-    const EngineSettings& settings = engine.settings;
-    const ViewSpec& view = *engine.view;
+void FillGreyRows(SkyPainting& painting, double turbidity, const std::array<double, 3>& coefficients) {
+    const EngineSettings& settings = painting.settings;
+    const ViewSpec& view = painting.view;
     const bool infrared = settings.drawMode == DrawMode::Infrared;
     const double k = infrared ? coefficients[kRed] : coefficients[kBlue];
     const double plainFactor = infrared ? -16 : -88;
     const Atmosphere air{view.semiMajorAxis, view.height};
     const int rows = std::min(settings.H, kMaxHeight);
     for (int y = 0; y < rows; ++y) {
-        ServeConsole(engine.console);
+        ServeConsole(painting.console);
         int value = 0;
         if (turbidity < 0.999) {
             if (turbidity > -0.001) turbidity = -4;
@@ -136,14 +146,14 @@ void FillGreyRows(Engine& engine, double turbidity, const std::array<double, 3>&
         } else {
             const std::array<double, 1> channel{k};
             const std::array<double, 3> sums = DaySkyIntegral(air, RowZenithAngle(settings, view, y), 10, 0.75, channel,
-                                                              std::span<float>(&engine.sky.sunLight[kGreen], 1));
+                                                              std::span<float>(&painting.tables.sunLight[kGreen], 1));
             value = NearestInt(255 * sums[0]);
         }
         if (value < 0) value = 8;
         if (value > 230) value = 230;
-        engine.sky.green[y] = static_cast<std::uint8_t>(value);
-        if (RowAllocated(engine.picture, y, settings.W)) {
-            std::fill_n(engine.picture.green[y].begin(), settings.W, static_cast<std::uint8_t>(value));
+        painting.tables.green[y] = static_cast<std::uint8_t>(value);
+        if (RowAllocated(painting.picture, y, settings.W)) {
+            std::fill_n(painting.picture.green[y].begin(), settings.W, static_cast<std::uint8_t>(value));
         }
     }
 }
@@ -171,10 +181,10 @@ bool NightRow(const SkyConditions& sky, bool timed, std::array<float, 3>& sunLig
 }
 
 // The sky of a plain row (turbidity below 0.999): a flat colour, or the night's.
-Rgb PlainRow(Engine& engine, double& turbidity, const SkyConditions& sky) {
-    EngineSettings& settings = engine.settings;
+Rgb PlainRow(SkyPainting& painting, double& turbidity, const SkyConditions& sky) {
+    EngineSettings& settings = painting.settings;
     if (turbidity == 0) turbidity = -4;
-    if (Rgb night{}; NightRow(sky, settings.sunOption != 0, engine.sky.sunLight, night)) return night;
+    if (Rgb night{}; NightRow(sky, settings.sunOption != 0, painting.tables.sunLight, night)) return night;
     if (settings.sunOption != 0) settings.drawMode = sky.state == SkyState::Day ? DrawMode::Colour : DrawMode::Dawn;
     if (settings.drawMode == DrawMode::Dawn) {
         return {NearestInt(-104 * turbidity), NearestInt(-48 * turbidity), NearestInt(-16 * turbidity)};
@@ -183,12 +193,12 @@ Rgb PlainRow(Engine& engine, double& turbidity, const SkyConditions& sky) {
 }
 
 // The sky of a row in clear or hazy air, by the hour.
-Rgb ScatteredRow(Engine& engine, const SkyConditions& sky, const std::array<double, 3>& coefficients,
+Rgb ScatteredRow(SkyPainting& painting, const SkyConditions& sky, const std::array<double, 3>& coefficients,
                  double zenithAngle) {
-    const EngineSettings& settings = engine.settings;
-    const ViewSpec& view = *engine.view;
+    const EngineSettings& settings = painting.settings;
+    const ViewSpec& view = painting.view;
     const Atmosphere air{view.semiMajorAxis, view.height};
-    std::array<float, 3>& sunLight = engine.sky.sunLight;
+    std::array<float, 3>& sunLight = painting.tables.sunLight;
     const bool timed = settings.sunOption != 0;
 
     if (Rgb night{}; NightRow(sky, timed, sunLight, night)) return night;
@@ -223,61 +233,61 @@ Rgb ScatteredRow(Engine& engine, const SkyConditions& sky, const std::array<doub
 }
 
 // The row's dots brighten toward the sun's bearing, the more the lower the line of sight.
-void FillBrightenedRow(Engine& engine, const SkyConditions& sky, double centreBearing, double zenithAngle, int y,
+void FillBrightenedRow(SkyPainting& painting, const SkyConditions& sky, double centreBearing, double zenithAngle, int y,
                        Rgb colour) {
-    const EngineSettings& settings = engine.settings;
+    const EngineSettings& settings = painting.settings;
     const double slope = DawnSlope(zenithAngle);
     const double sunHeightFactor = 1 - std::sin(12.5 * sky.sun.altitude);
     const double sunSpread = std::cos(12.5 * sky.sun.altitude);
     for (int x = 0; x < settings.W; ++x) {
-        ServeConsole(engine.console);
+        ServeConsole(painting.console);
         const double d = sky.sun.azimuth - centreBearing - (x - settings.W / 2.0) / settings.Hs;
         const double q = sunSpread * std::cos(d);
         const double f = 1 + sunHeightFactor * (1 - slope) * q * q * q / 2;
-        engine.picture.blue[y][x] = ByteOf(NearestInt(colour.blue * f));
-        engine.picture.red[y][x] = ByteOf(NearestInt(colour.red * f));
-        engine.picture.green[y][x] = ByteOf(NearestInt(colour.green * f));
+        painting.picture.blue[y][x] = ByteOf(NearestInt(colour.blue * f));
+        painting.picture.red[y][x] = ByteOf(NearestInt(colour.red * f));
+        painting.picture.green[y][x] = ByteOf(NearestInt(colour.green * f));
     }
 }
 
 // Colour, dawn and sketch: three values per row.
-void FillColourRows(Engine& engine, double& turbidity, const SkyConditions& sky,
+void FillColourRows(SkyPainting& painting, double& turbidity, const SkyConditions& sky,
                     const std::array<double, 3>& coefficients) {
-    const ViewSpec& view = *engine.view;
+    const ViewSpec& view = painting.view;
     const double centreBearing = CentreBearing(view);
-    const int rows = std::min(engine.settings.H, kMaxHeight);
+    const int rows = std::min(painting.settings.H, kMaxHeight);
     for (int y = 0; y < rows; ++y) {
-        ServeConsole(engine.console);
-        const double zenithAngle = RowZenithAngle(engine.settings, view, y);
-        Rgb colour =
-            turbidity < 0.999 ? PlainRow(engine, turbidity, sky) : ScatteredRow(engine, sky, coefficients, zenithAngle);
+        ServeConsole(painting.console);
+        const double zenithAngle = RowZenithAngle(painting.settings, view, y);
+        Rgb colour = turbidity < 0.999 ? PlainRow(painting, turbidity, sky)
+                                       : ScatteredRow(painting, sky, coefficients, zenithAngle);
         colour.red = std::clamp(colour.red, 8, 230);
         colour.green = std::clamp(colour.green, 8, 230);
         colour.blue = std::clamp(colour.blue, 8, 230);
-        engine.sky.red[y] = static_cast<std::uint8_t>(colour.red);
-        engine.sky.green[y] = static_cast<std::uint8_t>(colour.green);
-        engine.sky.blue[y] = static_cast<std::uint8_t>(colour.blue);
+        painting.tables.red[y] = static_cast<std::uint8_t>(colour.red);
+        painting.tables.green[y] = static_cast<std::uint8_t>(colour.green);
+        painting.tables.blue[y] = static_cast<std::uint8_t>(colour.blue);
 
-        const EngineSettings& settings = engine.settings;
-        if (!RowAllocated(engine.picture, y, settings.W)) continue;
+        const EngineSettings& settings = painting.settings;
+        if (!RowAllocated(painting.picture, y, settings.W)) continue;
         const bool towardSun =
             settings.drawMode == DrawMode::Dawn ||
             (settings.sunOption != 0 && (sky.state == SkyState::Twilight || sky.state == SkyState::LowSun));
         if (turbidity >= 0.999 && towardSun) {
-            FillBrightenedRow(engine, sky, centreBearing, zenithAngle, y, colour);
+            FillBrightenedRow(painting, sky, centreBearing, zenithAngle, y, colour);
         } else {
-            std::fill_n(engine.picture.blue[y].begin(), settings.W, static_cast<std::uint8_t>(colour.blue));
-            std::fill_n(engine.picture.green[y].begin(), settings.W, static_cast<std::uint8_t>(colour.green));
-            std::fill_n(engine.picture.red[y].begin(), settings.W, static_cast<std::uint8_t>(colour.red));
+            std::fill_n(painting.picture.blue[y].begin(), settings.W, static_cast<std::uint8_t>(colour.blue));
+            std::fill_n(painting.picture.green[y].begin(), settings.W, static_cast<std::uint8_t>(colour.green));
+            std::fill_n(painting.picture.red[y].begin(), settings.W, static_cast<std::uint8_t>(colour.red));
         }
     }
 }
 
 // The light on the terrain once the rows are painted.
-void SetSunLight(Engine& engine, double turbidity, const SkyConditions& sky,
+void SetSunLight(SkyPainting& painting, double turbidity, const SkyConditions& sky,
                  const std::array<double, 3>& coefficients) {
-    const EngineSettings& settings = engine.settings;
-    std::array<float, 3>& sunLight = engine.sky.sunLight;
+    const EngineSettings& settings = painting.settings;
+    std::array<float, 3>& sunLight = painting.tables.sunLight;
     if (turbidity < 0.999) sunLight = {1.0f, 1.0f, 1.0f};
     if (settings.sunOption != 0 && sky.state == SkyState::DarkNight) {
         sunLight = {0.0f, 0.0f, 0.0f};
@@ -285,7 +295,7 @@ void SetSunLight(Engine& engine, double turbidity, const SkyConditions& sky,
     }
     // At night, twilight and low sun the rows have set the light (or left their transmissions).
     if (settings.sunOption != 0 && sky.state != SkyState::Day) return;
-    const double eyeHeight = engine.view->height;
+    const double eyeHeight = painting.view.height;
     switch (settings.drawMode) {
     case DrawMode::Dawn:
         for (int c = 0; c < 3; ++c) sunLight[c] = DawnTransmission(coefficients[c], eyeHeight);
@@ -318,17 +328,18 @@ void SetUpSky(Engine& engine) {
                                              0.004 * (turbidity - 1) + 0.02};
     engine.sky.sunLight = {1.0f, 1.0f, 1.0f};
 
+    SkyPainting painting{engine.console, settings, view, engine.sky, engine.picture};
     if (settings.drawMode == DrawMode::LineDrawing) {
-        FillLineDrawing(engine);
+        FillLineDrawing(painting);
     } else if (settings.sourceKind == SourceKind::NoTerrain) {
-        FillBlack(engine);
+        FillBlack(painting);
     } else if (settings.drawMode == DrawMode::Monochrome || settings.drawMode == DrawMode::Infrared) {
-        FillGreyRows(engine, turbidity, coefficients);
+        FillGreyRows(painting, turbidity, coefficients);
     } else {
-        FillColourRows(engine, turbidity, sky, coefficients);
+        FillColourRows(painting, turbidity, sky, coefficients);
     }
 
-    SetSunLight(engine, turbidity, sky, coefficients);
+    SetSunLight(painting, turbidity, sky, coefficients);
     if (natural) {
         settings.drawMode = DrawMode::Colour;
         SetUpNaturalSky(engine, sky.sun.azimuth, sky.sun.altitude, CentreBearing(view), view.centreElevation * kDegree);
