@@ -351,8 +351,8 @@ int main(int argc, char** argv) {
     RepeatOnErrorOutput(engine.found.warning);
     const kestal::PictureOutcome& outcome = engine.outcome;
     if (!outcome.warning.empty()) std::cerr << kProgram << ": " << outcome.warning << "\n";
-    if (outcome.written && !engine.peaks.problem.empty()) {
-        std::cerr << kProgram << ": " << engine.peaks.problem << "\n";
+    if (outcome.written && !engine.peaksFound.problem.empty()) {
+        std::cerr << kProgram << ": " << engine.peaksFound.problem << "\n";
         return 1;
     }
     if (outcome.written) return 0;

@@ -326,11 +326,15 @@ struct PeakSight {
     double labelX = 0, labelY = 0; // the dot of the peak's own ground a label points at, as x and y
 };
 
+// The peaks a drawing looks for.
 struct PeakMarking {
     bool wanted = false;          // look for the peaks: keep the depth plane, write the peak table
     bool labels = false;          // name the visible peaks in the picture
     std::vector<PeakPlace> peaks; // the peak list
-    // Results of the last drawing.
+};
+
+// What the last drawing found of them.
+struct PeaksFound {
     std::vector<PeakSight> sights; // every peak inside the picture and the farthest distance, by x
     std::string tableFileName;     // the peak table written beside the picture, empty when none
     bool tableWritten = false;
@@ -374,8 +378,7 @@ struct Engine {
     bool keepSight = false;
     // 1 idle or stop, 0 drawing: a stop is asked for by setting it to 1 from any thread.
     std::atomic<std::uint8_t> stopRequested{1};
-    // The peaks to look for; the results of the last drawing beside them (sights, the table).
-    PeakMarking peaks;
+    PeakMarking peaks; // the peaks to look for
 
     // Kept between drawings: the engine settings, which the options of each drawing set again but
     // for the values meant to persist (sea-level height, day number, reference name, ...), and the
@@ -395,9 +398,10 @@ struct Engine {
     NaturalScene natural;
 
     // What the last drawing leaves for the programs, set again by every run (with the passes it
-    // drew, render.passes, and the peaks it found, in peaks).
+    // drew, render.passes).
     PictureOutcome outcome;
     DataFound found;
+    PeaksFound peaksFound;
     std::shared_ptr<const DrawingSight> sight; // the last drawing's, with keepSight; null otherwise
 };
 

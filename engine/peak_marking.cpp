@@ -70,17 +70,18 @@ bool ReadPeakPlaces(const std::string& fileNames, std::vector<PeakPlace>& places
     return true;
 }
 
-void MarkPeaks(EngineConsole& console, const DrawnView& drawn, ImagePlanes& picture, PeakMarking& marking) {
-    marking.sights = SightPeaks(drawn, marking.peaks);
+void MarkPeaks(EngineConsole& console, const DrawnView& drawn, ImagePlanes& picture, const PeakMarking& marking,
+               PeaksFound& found) {
+    found.sights = SightPeaks(drawn, marking.peaks);
     if (!marking.labels) return;
     std::string problem;
     const std::unique_ptr<LabelFont> font = LabelFont::Open(FindLabelFont(), LabelPixelSize(drawn.settings.H), problem);
     if (!font) {
-        marking.problem = "peak labels: " + problem;
-        console.WriteLine(marking.problem);
+        found.problem = "peak labels: " + problem;
+        console.WriteLine(found.problem);
         return;
     }
-    DrawPeakLabels(drawn.settings, picture, marking.sights, *font);
+    DrawPeakLabels(drawn.settings, picture, found.sights, *font);
 }
 
 std::string PeakTableFileName(const std::string& pictureFileName) {
@@ -103,17 +104,17 @@ std::string PeakTableText(const std::vector<PeakSight>& sights) {
     return text;
 }
 
-void WritePeakTable(EngineConsole& console, const std::string& pictureFileName, PeakMarking& marking) {
-    marking.tableWritten = false;
-    marking.tableFileName = PeakTableFileName(pictureFileName);
-    const std::string text = PeakTableText(marking.sights);
+void WritePeakTable(EngineConsole& console, const std::string& pictureFileName, PeaksFound& found) {
+    found.tableWritten = false;
+    found.tableFileName = PeakTableFileName(pictureFileName);
+    const std::string text = PeakTableText(found.sights);
 
     // Written as the picture is: to a new file of its own beside the table, which takes the
     // table's name only when complete and is removed on failure and by an ending signal.
     std::FILE* file = nullptr;
     std::string temporary;
     int error = 0;
-    bool written = CreateTemporaryBeside(marking.tableFileName, file, temporary, error) == kOpenOk;
+    bool written = CreateTemporaryBeside(found.tableFileName, file, temporary, error) == kOpenOk;
     if (written && std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
         written = false;
         error = errno;
@@ -123,18 +124,17 @@ void WritePeakTable(EngineConsole& console, const std::string& pictureFileName, 
         error = errno;
     }
     if (written) {
-        error = CommitTemporary(temporary, marking.tableFileName);
+        error = CommitTemporary(temporary, found.tableFileName);
         written = error == 0;
     } else {
         DiscardTemporary(temporary);
     }
     if (!written) {
-        marking.problem =
-            "the peak table \"" + marking.tableFileName + "\" could not be written: " + std::strerror(error);
-        console.WriteLine(marking.problem);
+        found.problem = "the peak table \"" + found.tableFileName + "\" could not be written: " + std::strerror(error);
+        console.WriteLine(found.problem);
         return;
     }
-    marking.tableWritten = true;
+    found.tableWritten = true;
 }
 
 } // namespace kestal

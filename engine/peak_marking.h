@@ -21,10 +21,11 @@ std::vector<PeakPlace> PeakPlacesOf(const PeakList& list);
 // that cannot be opened is a failure, with the reason in problem.
 bool ReadPeakPlaces(const std::string& fileNames, std::vector<PeakPlace>& places, std::string& problem);
 
-// After the terrain is drawn: finds the peaks of marking.peaks in the drawing and, when labels are
-// wanted, names the visible ones in the picture. A missing label font is reported on the console
-// and in marking.problem; the picture is then drawn without labels.
-void MarkPeaks(EngineConsole& console, const DrawnView& drawn, ImagePlanes& picture, PeakMarking& marking);
+// After the terrain is drawn: finds the peaks of marking.peaks in the drawing (into found.sights)
+// and, when labels are wanted, names the visible ones in the picture. A missing label font is
+// reported on the console and in found.problem; the picture is then drawn without labels.
+void MarkPeaks(EngineConsole& console, const DrawnView& drawn, ImagePlanes& picture, const PeakMarking& marking,
+               PeaksFound& found);
 
 // The table's name: the picture's file name with its extension (if any) replaced by ".csv".
 std::string PeakTableFileName(const std::string& pictureFileName);
@@ -32,9 +33,9 @@ std::string PeakTableFileName(const std::string& pictureFileName);
 // The table as UTF-8 CSV text: a header line, then one line per peak in the order given.
 std::string PeakTableText(const std::vector<PeakSight>& sights);
 
-// After the picture is written under pictureFileName: writes the table of marking.sights beside
-// it (to a temporary name, renamed when complete). Sets marking.tableFileName and tableWritten, or
-// the problem, which the console is told too.
-void WritePeakTable(EngineConsole& console, const std::string& pictureFileName, PeakMarking& marking);
+// After the picture is written under pictureFileName: writes the table of found.sights beside it
+// (to a temporary name, renamed when complete). Sets found.tableFileName and tableWritten, or the
+// problem, which the console is told too.
+void WritePeakTable(EngineConsole& console, const std::string& pictureFileName, PeaksFound& found);
 
 } // namespace kestal

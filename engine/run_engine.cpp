@@ -124,10 +124,7 @@ void RunEngine(Engine& engine) {
     if (engine.console == nullptr) engine.console = &unseen;
 
     engine.runGoesOn = 1;
-    engine.peaks.sights.clear();
-    engine.peaks.tableFileName.clear();
-    engine.peaks.tableWritten = false;
-    engine.peaks.problem.clear();
+    engine.peaksFound = PeaksFound{};
     engine.render.passes.clear();
     engine.sight.reset();
     {
@@ -143,7 +140,7 @@ void RunEngine(Engine& engine) {
             const bool swept = engine.stopRequested == 0;
             if (terrain && swept) ShadeNaturalScene(engine);
             if (engine.peaks.wanted && engine.stopRequested == 0)
-                MarkPeaks(*engine.console, DrawnViewOf(engine), engine.picture, engine.peaks);
+                MarkPeaks(*engine.console, DrawnViewOf(engine), engine.picture, engine.peaks, engine.peaksFound);
             // The data files are closed before the picture file is made.
             CloseBlockFile(engine.terrain.blockFile);
             WritePicture(*engine.console, engine.stopRequested, engine.settings, engine.picture, engine.outcome);
@@ -159,7 +156,7 @@ void RunEngine(Engine& engine) {
                 engine.sight = std::move(sight);
             }
             if (engine.peaks.wanted && engine.outcome.written)
-                WritePeakTable(*engine.console, engine.outcome.fileName, engine.peaks);
+                WritePeakTable(*engine.console, engine.outcome.fileName, engine.peaksFound);
         }
     }
     engine.console->Close();

@@ -1033,8 +1033,8 @@ void TForm1::ReportPeakNames() {
     QString problem;
     if (engine_.peaks.peaks.empty())
         problem = "みねかごデータに緯度・経度・標高のそろった山がないため、山名は表示されませんでした。";
-    else if (!engine_.peaks.problem.empty())
-        problem = QString("山名を表示できませんでした。\n(%1)").arg(QString::fromStdString(engine_.peaks.problem));
+    else if (!engine_.peaksFound.problem.empty())
+        problem = QString("山名を表示できませんでした。\n(%1)").arg(QString::fromStdString(engine_.peaksFound.problem));
     if (problem.isEmpty()) return;
     peakNamesFailed_ = true;
     ReportProblem(problem);

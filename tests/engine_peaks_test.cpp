@@ -118,7 +118,7 @@ Drawing DrawThreeSummits(const fixtures::TempFolder& folder, const peak_test::Th
     Drawing drawing;
     drawing.picture = ReadFile("PEAKS.BMP");
     drawing.table = ReadFile("PEAKS.csv");
-    drawing.tableWritten = engine.peaks.tableWritten;
+    drawing.tableWritten = engine.peaksFound.tableWritten;
     for (int line = 1; line <= 25; ++line) drawing.console += console.Line(line) + "\n";
     std::filesystem::remove("PEAKS.BMP");
     std::filesystem::remove("PEAKS.csv");
@@ -374,7 +374,7 @@ TEST(PeakMarking, MtFujiIsSeenFromTheSouthAndAPointBehindItsConeIsNot) {
             RunEngine(engine);
             pictures[labelled] = ReadFile("FUJI.BMP");
             table = ReadFile("FUJI.csv");
-            ASSERT_TRUE(engine.peaks.problem.empty()) << engine.peaks.problem;
+            ASSERT_TRUE(engine.peaksFound.problem.empty()) << engine.peaksFound.problem;
         }
         const auto rows = CsvRows(table);
         ASSERT_EQ(rows.size(), 3u) << table;

@@ -406,7 +406,7 @@ TEST(Drawing, FreesTheDrawingsBuffersAndKeepsWhatPersistsAndTheResults) {
         engine.outcome.written = true;
         engine.found.noTerrain = true;
         engine.render.passes.push_back(PassFrame{});
-        engine.peaks.sights.push_back(PeakSight{});
+        engine.peaksFound.sights.push_back(PeakSight{});
         engine.sight = std::make_shared<DrawingSight>();
         EXPECT_EQ(test_support::Joined(test_support::DrawingBuffersLeft(engine)),
                   "the view, the height rows, the colour rows, the Kashmir index, the corner samples, the picture "
@@ -422,7 +422,7 @@ TEST(Drawing, FreesTheDrawingsBuffersAndKeepsWhatPersistsAndTheResults) {
     EXPECT_TRUE(engine.outcome.written);
     EXPECT_TRUE(engine.found.noTerrain);
     EXPECT_EQ(engine.render.passes.size(), 1u);
-    EXPECT_EQ(engine.peaks.sights.size(), 1u);
+    EXPECT_EQ(engine.peaksFound.sights.size(), 1u);
     EXPECT_NE(engine.sight, nullptr);
 }
 
