@@ -42,10 +42,13 @@ template <typename T, typename Work> void AwaitChange(const std::atomic<T>& valu
 }
 
 // The fast path of one pass. The threads meet once per block of grid rows: between two meetings
-// one thread reads the rows of the block after next, the others sample the nodes of the next block
-// (shared out in pieces), and the bands of the picture, taken one at a time, each sweep the rows of
-// this block from far to near, writing only their own columns. A thread that has come to the
-// meeting before the last band is swept samples pieces of the block after next, once it is read.
+// the rows of the block after next are read, the nodes of the next block are sampled (shared out
+// in pieces), and the bands of the picture, taken one at a time, each sweep the rows of this block
+// from far to near, writing only their own columns. One thread looks up the files of the rows to
+// read, and whatever changes what the drawing knows of its files happens there; the records of
+// the 50 m files kept open are then read by any thread, each file's in turn (see BlockReading). A
+// thread that has come to the meeting before the last band is swept reads such records and
+// samples pieces of the block after next, once it is read.
 // The console is served by this thread only, after its own band, and a stop is looked for at the
 // meetings: it is seen within a block.
 class FastPass {
@@ -93,7 +96,6 @@ public:
         blocks_ = (count_ + block_ - 1) / block_;
         ReadBlock(0);
         step_ = -2;
-        ListPieces(0);
         const bool more = NextStep();
         omp_set_dynamic(0);
         if (more) {
@@ -102,6 +104,8 @@ public:
                 const int me = omp_get_thread_num();
                 const bool console = me == 0;
                 const int team = omp_get_num_threads();
+#pragma omp single
+                team_ = team;
                 while (true) {
                     const int step = step_;
                     // Each thread first sweeps a band of its own, whose columns of the picture it
@@ -109,7 +113,7 @@ public:
                     if (me < bands_) Do(me);
                     if (console) ServeConsole(step);
                     for (int task = next_.fetch_add(1); task < tasks_; task = next_.fetch_add(1)) Do(task);
-                    while (SamplePiece(step + 1)) {
+                    while (ReadPart(step + 2) || SamplePiece(step + 1)) {
                     }
                     if (console) {
                         WaitForTheOthers(team, step);
@@ -141,6 +145,22 @@ private:
         std::atomic<int> taken{0};
     };
     PieceList& PiecesOf(int b) { return pieceLists_[static_cast<std::size_t>(b % 2)]; }
+
+    // The reading of a block by the threads. The thread that looks up the rows' files lists the
+    // records of the kept 50 m files, in groups of one file each (its records in the order of the
+    // rows); the threads take the groups one by one, and once every record is read, the rows one
+    // by one to complete (CompleteRow); the thread that completes the last lists the block's
+    // pieces.
+    struct BlockReading {
+        std::vector<ListedRecord> records;
+        std::vector<std::vector<std::size_t>> groups;
+        std::vector<const KeptDataFile*> files; // of each group
+        std::vector<std::uint8_t> raise;        // of each row: its heights are raised to the sea level
+        int groupCount = 0, rowCount = 0;
+        std::atomic<bool> ready{false}, rowsReady{false};
+        std::atomic<int> groupsTaken{0}, groupsLeft{0}, rowsTaken{0}, rowsLeft{0};
+    };
+    BlockReading& ReadingOf(int b) { return readings_[static_cast<std::size_t>(b % 2)]; }
 
     // Lists the pieces of block b, just read, and lets the threads take them.
     void ListPieces(int b) {
@@ -188,8 +208,10 @@ private:
             return false;
         }
         // The pieces of this block were all sampled in the step before: their list is the one of
-        // the block after next, not yet read.
+        // the block after next, not yet read; likewise the records of the block before the next.
         PiecesOf(t + 2).ready.store(false, std::memory_order_relaxed);
+        ReadingOf(t + 2).ready.store(false, std::memory_order_relaxed);
+        ReadingOf(t + 2).rowsReady.store(false, std::memory_order_relaxed);
         readBlock_ = t + 2 < blocks_ ? t + 2 : -1;
         if (t >= 1) BalanceBands();
         bands_ = t >= 0 ? static_cast<int>(contexts_.size()) : 0;
@@ -199,14 +221,12 @@ private:
     }
 
     // The bands to sweep come first, the longest tasks, then the reading of the block after next;
-    // after them the pieces of the next block to sample, small, keep the threads busy until the
-    // last band is swept. A band already taken in this step is passed over.
+    // after them its records and the pieces of the next block to sample, small, keep the threads
+    // busy until the last band is swept. A band already taken in this step is passed over.
     void Do(int task) {
         if (task == bands_) {
-            if (readBlock_ >= 0) {
-                ReadBlock(readBlock_);
-                ListPieces(readBlock_);
-            }
+            if (readBlock_ >= 0) ReadBlock(readBlock_);
+            else ArriveRead();
             return;
         }
         if (sweptIn_[static_cast<std::size_t>(task)].exchange(step_, std::memory_order_acq_rel) == step_) return;
@@ -260,17 +280,23 @@ private:
         }
     }
 
-    // The meeting at the end of a step: see AwaitChange. A thread waiting there samples pieces of
-    // the block after next, which the next step needs only at its end.
+    // The meeting at the end of a step: see AwaitChange. It ends when the threads but the
+    // drawing's own have come, and the block read in the step is whole (which counts as one more
+    // arrival). A thread waiting there reads the block's records and samples pieces of the block
+    // after next, which the next step needs only at its end.
     void Meet(int team, int step) {
         const unsigned meeting = meeting_.load(std::memory_order_acquire);
-        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team - 1) arrived_.notify_one();
-        AwaitChange(meeting_, meeting, [&] { return SamplePiece(step + 2); });
+        Arrive(team);
+        AwaitChange(meeting_, meeting, [&] { return ReadPart(step + 2) || SamplePiece(step + 2); });
     }
+    void Arrive(int team) {
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team) arrived_.notify_one();
+    }
+    void ArriveRead() { Arrive(team_); }
     void WaitForTheOthers(int team, int step) {
-        for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team - 1;
+        for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team;
              arrived = arrived_.load(std::memory_order_acquire))
-            AwaitChange(arrived_, arrived, [&] { return SamplePiece(step + 2); });
+            AwaitChange(arrived_, arrived, [&] { return ReadPart(step + 2) || SamplePiece(step + 2); });
         arrived_.store(0, std::memory_order_relaxed);
     }
     void EndMeeting() {
@@ -285,21 +311,93 @@ private:
     }
     int BlockEnd(int b) const { return std::min((b + 1) * block_, count_); }
 
+    // Looks up the files of block b's rows and reads them but for the records of the kept 50 m
+    // files, which it lists for the threads (see BlockReading), then reads parts of the block while
+    // any are left. Block 0 is read so before the threads start, the others by a step's task.
     void ReadBlock(int b) {
-        for (int k = b * block_; k < BlockEnd(b); ++k) ReadRow(k);
+        LookUpBlock(b);
+        while (ReadPart(b)) {
+        }
+    }
+    void LookUpBlock(int b) {
+        BlockReading& reading = ReadingOf(b);
+        reading.records.clear();
+        reading.rowCount = BlockEnd(b) - b * block_;
+        reading.raise.assign(static_cast<std::size_t>(reading.rowCount), 0);
+        for (int k = b * block_; k < BlockEnd(b); ++k)
+            reading.raise[static_cast<std::size_t>(k - b * block_)] = LookUpRow(k, reading.records) ? 1 : 0;
+        reading.files.clear();
+        for (std::vector<std::size_t>& group : reading.groups) group.clear();
+        for (std::size_t i = 0; i < reading.records.size(); ++i) {
+            const KeptDataFile* file = reading.records[i].file.get();
+            const auto g = static_cast<std::size_t>(std::find(reading.files.begin(), reading.files.end(), file) -
+                                                    reading.files.begin());
+            if (g == reading.files.size()) reading.files.push_back(file);
+            if (g == reading.groups.size()) reading.groups.emplace_back();
+            reading.groups[g].push_back(i);
+        }
+        reading.groupCount = static_cast<int>(reading.files.size());
+        reading.groupsTaken.store(0, std::memory_order_relaxed);
+        reading.groupsLeft.store(reading.groupCount, std::memory_order_relaxed);
+        reading.rowsTaken.store(0, std::memory_order_relaxed);
+        reading.rowsLeft.store(reading.rowCount, std::memory_order_relaxed);
+        reading.rowsReady.store(reading.groupCount == 0, std::memory_order_relaxed);
+        reading.ready.store(true, std::memory_order_release);
+    }
+    // Reads one part of block b when one is left: the records of one file, or once they are all
+    // read, one row to complete; false when none is (or the block's files are not yet looked up,
+    // or its records not yet read). The thread that completes the last row lists the block's pieces
+    // and ends the block's reading.
+    bool ReadPart(int b) {
+        if (b < 0 || b >= blocks_) return false;
+        BlockReading& reading = ReadingOf(b);
+        if (!reading.ready.load(std::memory_order_acquire)) return false;
+        if (reading.groupsTaken.load(std::memory_order_relaxed) < reading.groupCount) {
+            const int g = reading.groupsTaken.fetch_add(1, std::memory_order_acq_rel);
+            if (g < reading.groupCount) {
+                for (const std::size_t i : reading.groups[static_cast<std::size_t>(g)])
+                    ReadListedRecord(reading.records[i]);
+                if (reading.groupsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                    reading.rowsReady.store(true, std::memory_order_release);
+                return true;
+            }
+        }
+        if (!reading.rowsReady.load(std::memory_order_acquire)) return false;
+        if (reading.rowsTaken.load(std::memory_order_relaxed) >= reading.rowCount) return false;
+        const int i = reading.rowsTaken.fetch_add(1, std::memory_order_acq_rel);
+        if (i >= reading.rowCount) return false;
+        CompleteRow(b * block_ + i, reading.raise[static_cast<std::size_t>(i)] != 0);
+        if (reading.rowsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            ListPieces(b);
+            // Block 0 is read before the first step.
+            if (b > 0) ArriveRead();
+        }
+        return true;
     }
 
-    // Reads the row at place k, keeps its part of the near ground, and chooses its columns to sample.
-    void ReadRow(int k) {
-        const TerrainState& terrain = engine_.terrain;
+    // Reads the row at place k but for the records it lists in listed; true when its heights are
+    // still to be raised to the sea level.
+    bool LookUpRow(int k, std::vector<ListedRecord>& listed) {
         const bool colours = UsesColourRows(engine_);
         HeldRows::Row& row = rows_.Read(k);
         const int r = RowAt(k);
         lastRead_ = k;
         // A colour row keeps the colours of the columns of meshes outside the data's codes as they
-        // were: each row starts from the row two before it, whose buffer it takes over.
+        // were: each row starts from the row two before it, whose buffer it takes over. The colours
+        // are read with the look-ups, on one thread, row after row.
         if (colours) row.colours = k >= 2 ? rows_.Read(k - 2).colours : startColours_[static_cast<std::size_t>(k)];
-        AssembleRow(engine_, r, *row.heights, colours ? &row.colours : nullptr);
+        return AssembleRowListing(engine_, r, *row.heights, colours ? &row.colours : nullptr, listed);
+    }
+
+    // The row at place k, whose records are read, is raised to the sea level when raise is set,
+    // keeps its part of the near ground and has its columns to sample chosen. Rows apart may be
+    // completed on different threads at once.
+    void CompleteRow(int k, bool raise) {
+        const TerrainState& terrain = engine_.terrain;
+        const bool colours = UsesColourRows(engine_);
+        HeldRows::Row& row = rows_.Read(k);
+        const int r = RowAt(k);
+        if (raise) RaiseRowToSeaLevel(engine_, *row.heights);
         KeepRow(ground_, *row.heights, row.colours, r, colours);
         int firstColumn = -2, lastColumn = pass_.columns + 1;
         if (north_ && r < terrain.viewRow && grid_ != Grid::Seconds30) {
@@ -309,12 +407,14 @@ private:
         // A quad beyond the farthest distance is still sampled when the sweep lands on it after a
         // skip; nodes a few skip steps beyond are worth sampling with the rest.
         rows_.ChooseColumns(engine_, k, r, firstColumn, lastColumn, 3 * pass_.skipStep);
-        if (engine_.render.checkSkips) engine_.render.misplacedSkips += rows_.MisplacedSkips(engine_, k);
+        if (engine_.render.checkSkips)
+            misplacedSkips_.fetch_add(rows_.MisplacedSkips(engine_, k), std::memory_order_relaxed);
     }
 
     // The terrain's near and far rows become the last two rows read, as after the straightforward pass.
     void Finish() {
         TerrainState& terrain = engine_.terrain;
+        engine_.render.misplacedSkips += misplacedSkips_.load(std::memory_order_relaxed);
         const int last = std::min(lastRead_, count_ - 1);
         const bool colours = UsesColourRows(engine_);
         if (last >= 0) {
@@ -344,11 +444,13 @@ private:
     // The last step in which each band was taken.
     std::vector<std::atomic<int>> sweptIn_;
     std::array<PieceList, 2> pieceLists_;
+    std::array<BlockReading, 2> readings_;
     std::array<std::vector<std::uint8_t>, 2> startColours_;
     // The steps: step_ sweeps its block of rows, samples the next and reads the block after next.
-    int blocks_ = 0, step_ = 0, readBlock_ = -1, bands_ = 0, tasks_ = 0;
+    int blocks_ = 0, step_ = 0, readBlock_ = -1, bands_ = 0, tasks_ = 0, team_ = 1;
     bool done_ = false, stopped_ = false;
     std::atomic<int> next_{0};
+    std::atomic<int> misplacedSkips_{0};
     std::atomic<int> arrived_{0};
     std::atomic<unsigned> meeting_{0};
 };

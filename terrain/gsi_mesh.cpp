@@ -282,6 +282,18 @@ void ReadGsiRow(Engine& engine, int r, int a, int c, int L, HeightRow& row) {
 
 namespace {
 
+// The record of row u of a 50 m height file, into columns first..first+199 of row.
+void ReadMemRecord(KeptDataFile& data, int u, int first, HeightRow& row) {
+    BlockFile& file = data.file;
+    const int record = data.records[static_cast<std::size_t>(kMemRows - 1 - u)];
+    if (record == -1 ||
+        !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kMemRecordBytes) * record, 5 * kMemRows)) {
+        FillNoData(row, first, kMemRows);
+    } else {
+        ReadFieldsIntoRow(file, row, first, kMemRows);
+    }
+}
+
 // Files kept open at most: a row of the widest grid reads 120 height files and as many pictures.
 constexpr std::size_t kMostKeptFiles = 64;
 
@@ -356,8 +368,10 @@ void ForgetKeptFiles(TerrainState& terrain) {
     for (TerrainState::MemRowFiles& files : terrain.memRowFiles) files = {};
 }
 
+void ReadListedRecord(const ListedRecord& record) { ReadMemRecord(*record.file, record.u, record.first, *record.row); }
+
 void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& folder, HeightRow& row,
-                std::vector<std::uint8_t>* colourRow) {
+                std::vector<std::uint8_t>* colourRow, std::vector<ListedRecord>* listed) {
     const int base = (c - L) * 1600;
     if (c < kLonCodeFirst || c > kLonCodeLast || a < kLatCodeFirst || a > kLatCodeLast) {
         FillOpenSea(row, base, 1600);
@@ -388,16 +402,14 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
             if (at < colourRow->size()) (*colourRow)[at] = 240;
     };
 
-    // The record of row u of a height file, into columns b..b+199.
-    auto readHeights = [&](KeptDataFile& data, int b) {
-        BlockFile& file = data.file;
-        const int record = data.records[static_cast<std::size_t>(kMemRows - 1 - u)];
-        if (record == -1 ||
-            !SeekRecord(file, kMeshHeaderBytes + static_cast<std::int64_t>(kMemRecordBytes) * record, 5 * kMemRows)) {
-            FillNoData(row, b, kMemRows);
-        } else {
-            ReadFieldsIntoRow(file, row, b, kMemRows);
+    // The record of row u of a height file, into columns b..b+199: read now, or listed when the
+    // file is kept.
+    auto readHeights = [&](const std::shared_ptr<KeptDataFile>& kept, KeptDataFile& data, int b) {
+        if (listed != nullptr && kept != nullptr) {
+            listed->push_back({kept, &row, u, b});
+            return;
         }
+        ReadMemRecord(data, u, b, row);
     };
 
     // The files this mesh row read for the grid row before, while they are all kept.
@@ -417,7 +429,7 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
                 const int b = base + 200 * static_cast<int>(C);
                 if (still[C]) {
                     still[C]->lastRow = r;
-                    readHeights(*still[C], b);
+                    readHeights(still[C], *still[C], b);
                 } else {
                     FillNoData(row, b, kMemRows);
                 }
@@ -451,7 +463,7 @@ void ReadMemRow(Engine& engine, int r, int a, int c, int L, const std::string& f
         if (heights->Open()) {
             found[static_cast<std::size_t>(C)] = heights->Kept();
             if (!found[static_cast<std::size_t>(C)]) allKept = false;
-            readHeights(heights->Data(), b);
+            readHeights(found[static_cast<std::size_t>(C)], heights->Data(), b);
         } else {
             FillNoData(row, b, kMemRows);
         }

@@ -6,7 +6,6 @@
 #include "formats/kashmir_mesh.h"
 #include "formats/usgs_dcw.h"
 #include "platform/block_file.h"
-#include "terrain/gsi_mesh.h"
 
 namespace kestal {
 
@@ -40,9 +39,11 @@ void RaiseToSeaLevel(float seaLevel, int columns, HeightRow& row) {
     }
 }
 
-} // namespace
-
-void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t>* colourRow) {
+// Fills the row as AssembleRow does and, when listed is given, lists the kept 50 m records instead of
+// reading them. True when the row's heights are to be raised to the sea level: at once without
+// listed, else by the caller once the records are read.
+bool AssembleRowInto(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t>* colourRow,
+                     std::vector<ListedRecord>* listed) {
     const TerrainState& terrain = engine.terrain;
     const int columns = ColumnCount(terrain);
     const float seaLevel = engine.settings.seaLevel;
@@ -67,22 +68,38 @@ void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t
         const int a = (r + 80000) / 1600 + 1;
         const int lastCode = std::min(terrain.E, terrain.L + kMaxGridColumns / 1600 - 1);
         for (int c = terrain.L; c <= lastCode; ++c)
-            ReadMemRow(engine, r, a, c, terrain.L, engine.settings.dataFolder, row, colourRow);
+            ReadMemRow(engine, r, a, c, terrain.L, engine.settings.dataFolder, row, colourRow, listed);
         CloseDataFilesNotRead(engine.terrain, r);
         break;
     }
     case SourceKind::Usgs:
         if (r < 0 || r > terrain.T - 1) {
             FillAll(row, columns, NoDataHeight(seaLevel));
-            return;
+            return false;
         }
         ReadDcwRow(engine.terrain.blockFile, terrain.T, terrain.dcwRowBytes, r, columns,
                    engine.settings.sceneKind == SceneKind::Mars || engine.settings.sceneKind == SceneKind::Canyon, row);
         break;
     case SourceKind::NoTerrain:
-    default: FillAll(row, columns, seaLevel); return;
+    default: FillAll(row, columns, seaLevel); return false;
     }
-    RaiseToSeaLevel(seaLevel, columns, row);
+    if (listed == nullptr) RaiseToSeaLevel(seaLevel, columns, row);
+    return true;
+}
+
+} // namespace
+
+void AssembleRow(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t>* colourRow) {
+    AssembleRowInto(engine, r, row, colourRow, nullptr);
+}
+
+bool AssembleRowListing(Engine& engine, int r, HeightRow& row, std::vector<std::uint8_t>* colourRow,
+                        std::vector<ListedRecord>& listed) {
+    return AssembleRowInto(engine, r, row, colourRow, &listed);
+}
+
+void RaiseRowToSeaLevel(const Engine& engine, HeightRow& row) {
+    RaiseToSeaLevel(engine.settings.seaLevel, ColumnCount(engine.terrain), row);
 }
 
 } // namespace kestal

@@ -272,6 +272,48 @@ TEST(FastRenderer, DrawsTheLandsatPictureByteForByte) {
     }
 }
 
+// The 50 m fixture terrain reaching one mesh row further north, with two files of the mesh row
+// north of the eye's (first read some blocks into a pass facing north) missing and cut short.
+const std::string& Terrain50WithFaults() {
+    return render_test::FolderWrittenOnce("fast-50-faults", [](const std::string& path) {
+        render_test::WriteMemTerrain(path, 35.84, 36.06, 138.42, 138.58, Landscape);
+        std::filesystem::remove(path + "/533874.MEM");
+        std::filesystem::resize_file(path + "/533873.MEM", 30000);
+    });
+}
+
+// The rows are read on several threads: the look-ups on one, the records of the files kept open
+// on any. Whatever the threads and blocks, the picture is the straightforward one, and what the
+// drawing's report and warnings are made of (the files missing, used and refused with their
+// lines, and the list of missing files) is what one thread found.
+TEST(FastRenderer, RowsReadOnManyThreadsFindTheSameFiles) {
+    const std::string& folder = Terrain50WithFaults();
+    for (const ViewCase& view : {kViews[13], kViews[16]}) {
+        SceneOptions options = OptionsOf(view);
+        options.farthest = 12000;
+        const auto oracle = Draw(options, folder, {RenderPath::Straightforward, 1});
+        ASSERT_GT(TerrainDots(*oracle, options), options.W * 4) << view.what << ": the view shows no terrain";
+        const auto alone = Draw(options, folder, {RenderPath::Fast, 1});
+        const TerrainState& found = alone->terrain;
+        ASSERT_EQ(found.absentFiles.count(folder + "/533874.MEM"), 1U) << view.what;
+        ASSERT_EQ(found.refusedFiles.count(folder + "/533873.MEM"), 1U) << view.what;
+        ASSERT_GE(found.usedFiles.size(), 5U) << view.what;
+        for (const Drawing how :
+             {Drawing{RenderPath::Fast, 2}, Drawing{RenderPath::Fast, 8}, Drawing{RenderPath::Fast, 16},
+              Drawing{RenderPath::Fast, 8, 1}, Drawing{RenderPath::Fast, 5, 3}, Drawing{RenderPath::Fast, 15, 13}}) {
+            const auto fast = Draw(options, folder, how);
+            const std::string what = std::string(view.what) + ", " + std::to_string(how.threads) +
+                                     " threads, blocks of " + std::to_string(how.blockRows) + " rows";
+            EXPECT_EQ(FirstDifference(*oracle, *fast, options.W, options.H), "") << what;
+            EXPECT_EQ(fast->terrain.absentFiles, found.absentFiles) << what;
+            EXPECT_EQ(fast->terrain.usedFiles, found.usedFiles) << what;
+            EXPECT_EQ(fast->terrain.refusedFiles, found.refusedFiles) << what;
+            EXPECT_EQ(fast->missingFiles.count, alone->missingFiles.count) << what;
+            EXPECT_EQ(fast->missingFiles.entries, alone->missingFiles.entries) << what;
+        }
+    }
+}
+
 // Mt Fuji from the south on the real 50 m and 250 m data, 1280 x 650 dots, when they are there.
 TEST(FastRenderer, DrawsTheRealTerrainByteForByte) {
     const std::filesystem::path real = std::filesystem::path(KESTAL_SOURCE_DIR) / ".." / "shared" / "realdem";
