@@ -369,8 +369,9 @@ void BM_FillQuad(benchmark::State& state) {
     };
     TerrainSample FL = corner(600.3, 300.2 + size, 900), FR = corner(600.3 + size, 300.6 + size, 950);
     TerrainSample NL = corner(600.1, 300.4, 800), NR = corner(600.2 + size, 300.1, 870);
+    BandCanvas canvas = WholePictureCanvas(engine);
     for (auto _ : state) {
-        FillQuad(engine, 50, FL, FR, NL, NR);
+        FillQuad(engine, canvas, 50, FL, FR, NL, NR);
         benchmark::DoNotOptimize(engine.picture.green[300][600]);
     }
     state.SetItemsProcessed(state.iterations());

@@ -261,9 +261,10 @@ struct RenderState {
     int threads = 0;   // threads of the fast path; 0: KESTAL_THREADS, else every core
     int blockRows = 0; // grid rows the fast path's threads take between two meetings; 0: a few per thread
     // A self-check for tests: the fast path samples whole the nodes it gives only their distance,
-    // and counts in misplacedSkips those that lie within the picture's columns and their margins.
+    // and counts in misplacedSkips those that lie within the picture's columns and their margins
+    // (the rows are read on any of the pass's threads, so the count is an atomic).
     bool checkSkips = false;
-    int misplacedSkips = 0;
+    std::atomic<int> misplacedSkips{0};
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/band_canvas.h"
 #include "render/quad_sweep.h"
 #include "render/row_samples.h"
 #include "terrain/row_assembly.h"
@@ -76,11 +77,9 @@ public:
         // their columns took in the block before allows (see BalanceBands).
         const int bands = std::clamp(threads_ - (threads_ + 4) / 8, 1, W);
         for (int k = 0; k < bands; ++k) {
-            contexts_.push_back(std::make_unique<SweepContext>(engine, pass, &rows_));
-            SweepContext& context = *contexts_.back();
-            context.band = &context.ownBand;
-            context.ownBand = {k * W / bands, (k + 1) * W / bands - 1,
-                               backgroundRows_.empty() ? nullptr : backgroundRows_.data()};
+            const BandCanvas canvas = PictureCanvas(engine, k * W / bands, (k + 1) * W / bands - 1,
+                                                    backgroundRows_.empty() ? nullptr : backgroundRows_.data());
+            contexts_.push_back(std::make_unique<SweepContext>(engine, canvas, pass, &rows_));
         }
         sweptIn_ = std::vector<std::atomic<int>>(static_cast<std::size_t>(bands));
         for (std::atomic<int>& step : sweptIn_) step.store(-1, std::memory_order_relaxed);
@@ -234,8 +233,7 @@ private:
         const auto start = std::chrono::steady_clock::now();
         for (int k = std::max(step_ * block_, 1); k < BlockEnd(step_); ++k) {
             context.nearIndex = k;
-            context.ownBand.farHeights = rows_.Read(k - 1).heights.get();
-            context.ownBand.nearHeights = rows_.Read(k).heights.get();
+            context.heights = {rows_.Read(k - 1).heights.get(), rows_.Read(k).heights.get()};
             Corners q{&context.spare[0], &context.spare[1], &context.spare[2], &context.spare[3]};
             SweepRow(context, RowAt(k), q);
         }
@@ -254,9 +252,9 @@ private:
         if (bands <= 1) return;
         double total = 0;
         for (int b = 0; b < bands; ++b) {
-            const ColumnBand& band = contexts_[static_cast<std::size_t>(b)]->ownBand;
-            const double perColumn = bandTimes_[static_cast<std::size_t>(b)] / (band.last - band.first + 1);
-            for (int x = band.first; x <= band.last; ++x) {
+            const BandCanvas& band = contexts_[static_cast<std::size_t>(b)]->canvas;
+            const double perColumn = bandTimes_[static_cast<std::size_t>(b)] / (band.Last() - band.First() + 1);
+            for (int x = band.First(); x <= band.Last(); ++x) {
                 double& cost = columnCosts_[static_cast<std::size_t>(x)];
                 cost = 0.5 * cost + 0.5 * perColumn;
                 total += cost;
@@ -268,14 +266,14 @@ private:
         double sum = 0;
         int x = 0;
         for (int b = 0; b < bands; ++b) {
-            ColumnBand& band = contexts_[static_cast<std::size_t>(b)]->ownBand;
-            band.first = x;
+            BandCanvas& band = contexts_[static_cast<std::size_t>(b)]->canvas;
+            const int first = x;
             const double goal = total * (b + 1) / bands;
             const int lastAllowed = W - (bands - b);
             sum += columnCosts_[static_cast<std::size_t>(x)];
             while (x < lastAllowed && sum + 0.5 * columnCosts_[static_cast<std::size_t>(x + 1)] < goal)
                 sum += columnCosts_[static_cast<std::size_t>(++x)];
-            band.last = b == bands - 1 ? W - 1 : x;
+            band.SetColumns(first, b == bands - 1 ? W - 1 : x);
             ++x;
         }
     }

@@ -352,15 +352,6 @@ std::array<float, 3> GroundAlbedo(double height, double slope, double facesNorth
     return colour;
 }
 
-void KeepGroundPlace(NaturalScene& natural, int row, int column, float gridRow, float gridColumn, float edgeTop) {
-    if (row < 0 || row >= natural.height || column < 0 || column >= natural.width) return;
-    const std::size_t dot =
-        static_cast<std::size_t>(row) * static_cast<std::size_t>(natural.width) + static_cast<std::size_t>(column);
-    natural.gridRow[dot] = gridRow;
-    natural.gridColumn[dot] = gridColumn;
-    natural.edgeTop[dot] = edgeTop;
-}
-
 void PrepareNaturalGround(Engine& engine) {
     NaturalScene& natural = engine.natural;
     if (!natural.active || !engine.view) return;

@@ -1,6 +1,7 @@
 #pragma once
 // The natural scene: the landscape as a photograph of it looks. The sweep draws the terrain as
-// for every scene and keeps, for every dot it writes, the grid place of its ground; afterwards
+// for every scene and keeps, for every dot it writes, the grid place of its ground (BandCanvas
+// ::KeepGroundPlace); afterwards
 // each ground dot is coloured from its place: the ground cover of its height, slope, aspect and
 // season, water on flat connected patches, the sun's light with the shadows the terrain casts,
 // the sky's light, and the air between it and the eye. Skyline and ridge edges are blended by
@@ -11,13 +12,6 @@
 #include "core/engine_state.h"
 
 namespace kestal {
-
-// Whether the drawing is of the natural scene (its sky set up) and keeps the ground's places.
-inline bool KeepsGroundPlaces(const Engine& engine) { return !engine.natural.gridRow.empty(); }
-
-// The ground drawn at dot (row, column) lies at the grid place (gridRow, gridColumn); edgeTop is
-// the upper edge, in dot rows, of the triangle (or curtain) that drew it in this column.
-void KeepGroundPlace(NaturalScene& natural, int row, int column, float gridRow, float gridColumn, float edgeTop);
 
 // Before the sweep: reads the ground of the view into the natural scene's height grid, finds its
 // water and the shadows of the hour, and gives the picture its planes of ground places and its

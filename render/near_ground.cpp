@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "core/height_columns.h"
-#include "render/column_band.h"
+#include "render/band_canvas.h"
 #include "render/surface_fill.h"
 #include "render/view_geometry.h"
 
@@ -52,7 +52,7 @@ namespace {
 
 class NearGroundSurface {
 public:
-    NearGroundSurface(Engine& engine, const NearGround& ground) : engine_(engine), ground_(ground) {
+    NearGroundSurface(const Engine& engine, const NearGround& ground) : engine_(engine), ground_(ground) {
         const TerrainState& terrain = engine.terrain;
         GridPositionOf(engine, engine.view->latitude, engine.view->longitude, eyeRow_, eyeColumn_);
         rowLow_ = terrain.viewRow - kNearSteps;
@@ -157,11 +157,91 @@ private:
         return std::max(share(row, eyeRow_, rowLow_, rowHigh_), share(column, eyeColumn_, columnLow_, columnHigh_));
     }
 
-    Engine& engine_;
+    const Engine& engine_;
     const NearGround& ground_;
     double eyeRow_ = 0, eyeColumn_ = 0, lift_ = 0;
     int rowLow_ = 0, rowHigh_ = 0, columnLow_ = 0, columnHigh_ = 0;
 };
+
+// The pieces of a pass's half of the near ground: their lines from far to near, their columns,
+// the samples of every line at every column, and where the eye lies among them.
+struct NearPieces {
+    const std::vector<double>& lines;
+    const std::vector<double>& columns;
+    const std::vector<std::vector<TerrainSample>>& samples;
+    std::size_t eyeIndex;
+    double eyeRow;
+    bool north;
+};
+
+// Paints the pieces into one band of the picture: all of them, in the same order in every band.
+void PaintNearPieces(const Engine& engine, BandCanvas& canvas, const NearGroundSurface& surface,
+                     const NearPieces& pieces) {
+    const std::vector<double>& lines = pieces.lines;
+    const std::vector<double>& columns = pieces.columns;
+    const std::vector<std::vector<TerrainSample>>& lineSamples = pieces.samples;
+    const std::size_t eyeIndex = pieces.eyeIndex;
+    const double eyeRow = pieces.eyeRow;
+    const bool north = pieces.north;
+    const double farthest = engine.view->farthestDistance;
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const double farRow = lines[k - 1], nearRow = lines[k];
+        const std::vector<TerrainSample>& farLine = lineSamples[k - 1];
+        const std::vector<TerrainSample>& nearLine = lineSamples[k];
+        if (surface.Held(std::min(farRow, nearRow))) {
+            // The piece between columns j and j + 1; the eye's own point is left out (nothing seen
+            // from the eye lies straight below it within the picture).
+            const bool overSeam = north ? nearRow < eyeRow : nearRow > eyeRow;
+            const bool eyeOnFarEdge = farRow == eyeRow;
+            auto paint = [&](std::size_t j) {
+                const bool touchesEye = (nearRow == eyeRow || eyeOnFarEdge) && (j == eyeIndex || j + 1 == eyeIndex);
+                if (touchesEye && overSeam) return;
+                const double west = columns[j], east = columns[j + 1];
+                // Nothing is drawn where the data hold no height, as the sweep draws nothing there.
+                if (!surface.CellHasData(std::min(farRow, nearRow), west)) return;
+                // Pieces beyond the farthest distance are left out, as the sweep leaves out its quads.
+                if (nearLine[j].distance >= farthest && nearLine[j + 1].distance >= farthest) return;
+                // North pass: left is west and far is north; south pass: left is east, far is south.
+                const TerrainSample& FL = north ? farLine[j] : farLine[j + 1];
+                const TerrainSample& FR = north ? farLine[j + 1] : farLine[j];
+                const TerrainSample& NL = north ? nearLine[j] : nearLine[j + 1];
+                const TerrainSample& NR = north ? nearLine[j + 1] : nearLine[j];
+                const double left = north ? west : east, right = north ? east : west;
+                // Over the seam only the pieces seen sideways are drawn; those behind the eye
+                // belong to the other pass.
+                if (overSeam) {
+                    for (const TerrainSample* corner : {&FL, &FR, &NL, &NR})
+                        if (std::abs(std::abs(corner->azimuth) - std::numbers::pi / 2) >= std::numbers::pi / 4) return;
+                }
+                CornerSlopes slopes{surface.Slope(farRow, left), surface.Slope(farRow, right),
+                                    surface.Slope(nearRow, left), surface.Slope(nearRow, right)};
+                if (!touchesEye) {
+                    PaintQuad(engine, canvas, FL, FR, NL, NR, slopes, true);
+                    return;
+                }
+                // A piece with the eye's own foot as a corner has no shape in the picture: the
+                // ground below its two outer edges is painted down to the picture's bottom instead.
+                auto dropBelow = [&](const TerrainSample& A, const TerrainSample& B, double slopeA, double slopeB) {
+                    TerrainSample lowA = A, lowB = B;
+                    lowA.elevation = lowB.elevation = -std::numbers::pi;
+                    PaintQuad(engine, canvas, A, B, lowA, lowB, {slopeA, slopeB, slopeA, slopeB}, true);
+                };
+                dropBelow(FL, FR, slopes.FL, slopes.FR);
+                if (&NL == &nearLine[eyeIndex]) dropBelow(FR, NR, slopes.FR, slopes.NR);
+                else dropBelow(NL, FL, slopes.NL, slopes.FL);
+            };
+            // The picture's left part first (west in the north pass, east in the south pass),
+            // each from its outer end toward the eye's meridian.
+            if (north) {
+                for (std::size_t j = 0; j < eyeIndex; ++j) paint(j);
+                for (std::size_t j = columns.size() - 1; j > eyeIndex; --j) paint(j - 1);
+            } else {
+                for (std::size_t j = columns.size() - 1; j > eyeIndex; --j) paint(j - 1);
+                for (std::size_t j = 0; j < eyeIndex; ++j) paint(j);
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -216,7 +296,6 @@ void DrawNearGround(Engine& engine, const NearGround& ground, bool north, int th
         eyeColumn > surface.ColumnHigh())
         return;
     const double finest = kFinestPiece / engine.view->gridSpacing;
-    const double farthest = engine.view->farthestDistance;
     std::vector<double> rows = PiecesAlong(eyeRow, surface.RowLow(), surface.RowHigh(), finest);
     const std::vector<double> columns = PiecesAlong(eyeColumn, surface.ColumnLow(), surface.ColumnHigh(), finest);
     // Piece rows from the far edge of the half toward the eye, and on for a grid step beyond the
@@ -238,71 +317,14 @@ void DrawNearGround(Engine& engine, const NearGround& ground, bool north, int th
             surface.Sample(lines[static_cast<std::size_t>(k)], columns[j], lineSamples[static_cast<std::size_t>(k)][j]);
     const std::size_t eyeIndex =
         static_cast<std::size_t>(std::find(columns.begin(), columns.end(), eyeColumn) - columns.begin());
+    const NearPieces pieces{lines, columns, lineSamples, eyeIndex, eyeRow, north};
     const int W = std::max(engine.settings.W, 1);
     const int bands = std::clamp(threads, 1, W);
+    std::vector<BandCanvas> canvases;
+    for (int b = 0; b < bands; ++b) canvases.push_back(PictureCanvas(engine, b * W / bands, (b + 1) * W / bands - 1));
+    const Engine& drawing = engine;
 #pragma omp parallel for num_threads(threads) schedule(dynamic)
-    for (int b = 0; b < bands; ++b) {
-        const ColumnBand ownBand{b * W / bands, (b + 1) * W / bands - 1};
-        const ColumnBand* band = bands == 1 ? nullptr : &ownBand;
-        for (std::size_t k = 1; k < lines.size(); ++k) {
-            const double farRow = lines[k - 1], nearRow = lines[k];
-            const std::vector<TerrainSample>& farLine = lineSamples[k - 1];
-            const std::vector<TerrainSample>& nearLine = lineSamples[k];
-            if (surface.Held(std::min(farRow, nearRow))) {
-                // The piece between columns j and j + 1; the eye's own point is left out (nothing seen
-                // from the eye lies straight below it within the picture).
-                const bool overSeam = north ? nearRow < eyeRow : nearRow > eyeRow;
-                const bool eyeOnFarEdge = farRow == eyeRow;
-                auto paint = [&](std::size_t j) {
-                    const bool touchesEye = (nearRow == eyeRow || eyeOnFarEdge) && (j == eyeIndex || j + 1 == eyeIndex);
-                    if (touchesEye && overSeam) return;
-                    const double west = columns[j], east = columns[j + 1];
-                    // Nothing is drawn where the data hold no height, as the sweep draws nothing there.
-                    if (!surface.CellHasData(std::min(farRow, nearRow), west)) return;
-                    // Pieces beyond the farthest distance are left out, as the sweep leaves out its quads.
-                    if (nearLine[j].distance >= farthest && nearLine[j + 1].distance >= farthest) return;
-                    // North pass: left is west and far is north; south pass: left is east, far is south.
-                    const TerrainSample& FL = north ? farLine[j] : farLine[j + 1];
-                    const TerrainSample& FR = north ? farLine[j + 1] : farLine[j];
-                    const TerrainSample& NL = north ? nearLine[j] : nearLine[j + 1];
-                    const TerrainSample& NR = north ? nearLine[j + 1] : nearLine[j];
-                    const double left = north ? west : east, right = north ? east : west;
-                    // Over the seam only the pieces seen sideways are drawn; those behind the eye
-                    // belong to the other pass.
-                    if (overSeam) {
-                        for (const TerrainSample* corner : {&FL, &FR, &NL, &NR})
-                            if (std::abs(std::abs(corner->azimuth) - std::numbers::pi / 2) >= std::numbers::pi / 4)
-                                return;
-                    }
-                    CornerSlopes slopes{surface.Slope(farRow, left), surface.Slope(farRow, right),
-                                        surface.Slope(nearRow, left), surface.Slope(nearRow, right)};
-                    if (!touchesEye) {
-                        PaintQuad(engine, FL, FR, NL, NR, slopes, true, band);
-                        return;
-                    }
-                    // A piece with the eye's own foot as a corner has no shape in the picture: the
-                    // ground below its two outer edges is painted down to the picture's bottom instead.
-                    auto dropBelow = [&](const TerrainSample& A, const TerrainSample& B, double slopeA, double slopeB) {
-                        TerrainSample lowA = A, lowB = B;
-                        lowA.elevation = lowB.elevation = -std::numbers::pi;
-                        PaintQuad(engine, A, B, lowA, lowB, {slopeA, slopeB, slopeA, slopeB}, true, band);
-                    };
-                    dropBelow(FL, FR, slopes.FL, slopes.FR);
-                    if (&NL == &nearLine[eyeIndex]) dropBelow(FR, NR, slopes.FR, slopes.NR);
-                    else dropBelow(NL, FL, slopes.NL, slopes.FL);
-                };
-                // The picture's left part first (west in the north pass, east in the south pass),
-                // each from its outer end toward the eye's meridian.
-                if (north) {
-                    for (std::size_t j = 0; j < eyeIndex; ++j) paint(j);
-                    for (std::size_t j = columns.size() - 1; j > eyeIndex; --j) paint(j - 1);
-                } else {
-                    for (std::size_t j = columns.size() - 1; j > eyeIndex; --j) paint(j - 1);
-                    for (std::size_t j = 0; j < eyeIndex; ++j) paint(j);
-                }
-            }
-        }
-    }
+    for (int b = 0; b < bands; ++b) PaintNearPieces(drawing, canvases[static_cast<std::size_t>(b)], surface, pieces);
 }
 
 } // namespace kestal

@@ -20,13 +20,16 @@ namespace {
 enum class Sweep { NorthLeft, NorthRight, SouthEast, SouthWest };
 
 // Samples grid node (r, c) with its height from the far or the near row; for LANDSAT also its colour.
-void MakeSample(Engine& engine, const PassConstants& pass, int r, int c, bool onFarRow, TerrainSample& sample) {
+void MakeSample(const SweepContext& context, int r, int c, bool onFarRow, TerrainSample& sample) {
+    const Engine& engine = context.engine;
+    const PassConstants& pass = context.pass;
     const TerrainState& terrain = engine.terrain;
     const HeightRow& heights = onFarRow ? *terrain.farRow : *terrain.nearRow;
     // A viewpoint at the very edge of a grid sends the sweeps one or two columns past it; those
     // nodes take the height of the edge column rather than reading outside the row.
     int readColumn = std::clamp(c, 0, std::max(pass.columns - 1, 0));
-    SampleTerrain(engine, r, c, heights[static_cast<std::size_t>(readColumn + 1)], sample);
+    if (context.console != nullptr && context.console->KeyPressed()) context.console->ReadKey();
+    SampleNode(engine, r, c, heights[static_cast<std::size_t>(readColumn + 1)], sample);
     if (UsesColourRows(engine)) {
         const std::vector<std::uint8_t>& colours = onFarRow ? terrain.farColours : terrain.nearColours;
         auto base = static_cast<std::size_t>(3 * readColumn);
@@ -44,8 +47,8 @@ constexpr int kNone = std::numeric_limits<int>::min() / 2;
 void PrepareRun(SweepContext& context) {
     const HeldRows& rows = *context.rows;
     const EngineSettings& settings = context.engine.settings;
-    context.bandLeft = settings.Xoff + context.band->first - 3;
-    context.bandRight = settings.Xoff + context.band->last + 3;
+    context.bandLeft = settings.Xoff + context.canvas.First() - 3;
+    context.bandRight = settings.Xoff + context.canvas.Last() + 3;
     int nearFirst = 0, nearLast = -1, farFirst = 0, farLast = -1;
     rows.Sampled(context.nearIndex, nearFirst, nearLast);
     rows.Sampled(context.nearIndex - 1, farFirst, farLast);
@@ -114,7 +117,7 @@ int NextQuadDown(const SweepContext& context, int j) {
 // The corner sample of node (r, c), replacing the corner record replaced of q.
 TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, TerrainSample* replaced, const Corners& q) {
     if (context.rows == nullptr) {
-        MakeSample(context.engine, context.pass, r, c, onFarRow, *replaced);
+        MakeSample(context, r, c, onFarRow, *replaced);
         return replaced;
     }
     const int index = onFarRow ? context.nearIndex - 1 : context.nearIndex;
@@ -167,8 +170,12 @@ int Skip(const PassConstants& pass, const TerrainSample& innerNear, bool& wide) 
     return columns;
 }
 
-void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int r, const TerrainSample& FL,
-              const TerrainSample& FR, const TerrainSample& NL, const TerrainSample& NR, const ColumnBand* band) {
+void Dispatch(SweepContext& context, Sweep sweep, int c, int r, const TerrainSample& FL, const TerrainSample& FR,
+              const TerrainSample& NL, const TerrainSample& NR) {
+    const Engine& engine = context.engine;
+    const PassConstants& pass = context.pass;
+    BandCanvas& canvas = context.canvas;
+    const QuadRows rows = context.heights;
     const TerrainState& terrain = engine.terrain;
     const int viewCol = terrain.viewCol, viewRow = terrain.viewRow;
     const bool north = sweep == Sweep::NorthLeft || sweep == Sweep::NorthRight;
@@ -193,27 +200,27 @@ void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int
 
     // A band's sweep passes over a quad that lies wholly beside the band: every dot that its fill,
     // its curtains or its edges write lies within a column of its corners' columns.
-    if (band != nullptr) {
+    if (context.rows != nullptr) {
         const EngineSettings& settings = engine.settings;
         const double xFL = PictureX(settings, FL), xFR = PictureX(settings, FR);
         const double xNL = PictureX(settings, NL), xNR = PictureX(settings, NR);
-        if (std::max({xFL, xFR, xNL, xNR}) < settings.Xoff + band->first - 3) return;
-        if (std::min({xFL, xFR, xNL, xNR}) > settings.Xoff + band->last + 3) return;
+        if (std::max({xFL, xFR, xNL, xNR}) < settings.Xoff + canvas.First() - 3) return;
+        if (std::min({xFL, xFR, xNL, xNR}) > settings.Xoff + canvas.Last() + 3) return;
     }
 
     if (engine.settings.drawMode == DrawMode::LineDrawing) {
         const bool cut = CutAtTheSeam(engine, c);
         if (sweep == Sweep::NorthLeft || sweep == Sweep::SouthEast) {
-            DrawLine(engine, NL, FL, cut, band);
-            DrawLine(engine, FL, FR, cut, band);
+            DrawLine(engine, canvas, NL, FL, cut);
+            DrawLine(engine, canvas, FL, FR, cut);
         } else {
-            DrawLine(engine, NR, FR, cut, band);
-            DrawLine(engine, FR, FL, cut, band);
+            DrawLine(engine, canvas, NR, FR, cut);
+            DrawLine(engine, canvas, FR, FL, cut);
         }
         bool nearEdge = NL.distance < pass.nearEdgeDistance || NR.distance < pass.nearEdgeDistance;
         double viewLatitude = engine.view->latitude;
         bool beyondViewpoint = north ? NL.latitude > viewLatitude : NL.latitude < viewLatitude;
-        if (nearEdge && beyondViewpoint) DrawLine(engine, NL, NR, cut, band);
+        if (nearEdge && beyondViewpoint) DrawLine(engine, canvas, NL, NR, cut);
         return;
     }
 
@@ -223,12 +230,12 @@ void Dispatch(Engine& engine, Sweep sweep, const PassConstants& pass, int c, int
 
     if (nearQuad && std::abs(c - viewCol) + std::abs(r - viewRow) <= 4) {
         bool rightEdge = sweep == Sweep::NorthLeft || sweep == Sweep::SouthWest;
-        if (rightEdge) DrawCurtain(engine, c, FR, NR, band);
-        else DrawCurtain(engine, c, FL, NL, band);
-        FillQuad(engine, c, FL, FR, NL, NR, band);
-        DrawCurtain(engine, c, NL, NR, band);
+        if (rightEdge) DrawCurtain(engine, canvas, c, FR, NR, rows);
+        else DrawCurtain(engine, canvas, c, FL, NL, rows);
+        FillQuad(engine, canvas, c, FL, FR, NL, NR, rows);
+        DrawCurtain(engine, canvas, c, NL, NR, rows);
     } else {
-        FillQuad(engine, c, FL, FR, NL, NR, band);
+        FillQuad(engine, canvas, c, FL, FR, NL, NR, rows);
     }
 }
 
@@ -298,7 +305,7 @@ template <Sweep sweep> void SweepAlong(SweepContext& context, int r, int farRow,
             continue;
         }
         Complete(context, q);
-        Dispatch(context.engine, sweep, pass, node + way.quadFromNode, r, *q.FL, *q.FR, *q.NL, *q.NR, context.band);
+        Dispatch(context, sweep, node + way.quadFromNode, r, *q.FL, *q.FR, *q.NL, *q.NR);
     }
 }
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "core/engine_state.h"
-#include "render/column_band.h"
+#include "platform/engine_console.h"
+#include "render/band_canvas.h"
 #include "render/pass_plan.h"
 #include "render/row_samples.h"
 
@@ -19,19 +20,23 @@ struct Corners {
     TerrainSample *FL, *FR, *NL, *NR;
 };
 
-// What one sweep of a row works with. The straightforward path samples every corner as the sweep
-// comes to it, into the corner record it replaces, and draws the whole width. The fast path takes
-// the row's samples made beforehand, samples the few others into records of its own, and draws
-// only its band of the picture: one such sweep runs on each thread.
+// What one sweep of a row works with: the drawing it reads, the canvas it writes. The
+// straightforward path samples every corner as the sweep comes to it, into the corner record it
+// replaces, lets the console serve its waiting input at every corner and draws the whole width, on
+// the drawing's own thread. The fast path takes the row's samples made beforehand, samples the few
+// others into records of its own, and draws only its band of the picture: one such sweep runs on
+// each thread.
 struct SweepContext {
-    SweepContext(Engine& engineGiven, const PassConstants& passGiven, const HeldRows* rowsGiven = nullptr)
-        : engine(engineGiven), pass(passGiven), rows(rowsGiven) {}
-    Engine& engine;
+    SweepContext(const Engine& engineGiven, const BandCanvas& canvasGiven, const PassConstants& passGiven,
+                 const HeldRows* rowsGiven = nullptr)
+        : engine(engineGiven), canvas(canvasGiven), pass(passGiven), rows(rowsGiven) {}
+    const Engine& engine;
+    BandCanvas canvas; // the fast path: the band of this sweep
     const PassConstants& pass;
     const HeldRows* rows = nullptr;   // fast path
+    EngineConsole* console = nullptr; // straightforward path: served at every corner sampled
     int nearIndex = 0;                // fast path: the near row's place in the pass (the far row's is one less)
-    const ColumnBand* band = nullptr; // fast path: the columns this sweep draws
-    ColumnBand ownBand;               // fast path: the band of this sweep, which band points to
+    QuadRows heights;                 // fast path: the far and the near row of the quads drawn
     std::array<TerrainSample, 5> spare{};
     // Fast path: a spare record that holds only the distance of its node (row place index, grid
     // row r, column c) until a quad with it is drawn.

@@ -31,6 +31,13 @@ Corners CornersOf(Engine& engine) {
     return {samples[0].get(), samples[1].get(), samples[2].get(), samples[3].get()};
 }
 
+// The straightforward sweep: on the drawing's own thread, over the whole width, serving the console.
+SweepContext StraightforwardSweep(Engine& engine, const PassConstants& pass) {
+    SweepContext context{engine, WholePictureCanvas(engine), pass};
+    context.console = engine.console;
+    return context;
+}
+
 void EnsureRows(TerrainState& terrain) {
     if (!terrain.nearRow) terrain.nearRow = std::make_unique<HeightRow>();
     if (!terrain.farRow) terrain.farRow = std::make_unique<HeightRow>();
@@ -71,7 +78,7 @@ void DrawNorthPass(Engine& engine) {
     AssembleRow(engine, T - start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
     KeepNearRow(ground, terrain, T - start, UsesColourRows(engine));
     WriteFirstProgress(engine, T - n);
-    SweepContext straightforward{engine, pass};
+    SweepContext straightforward = StraightforwardSweep(engine, pass);
     Corners q = CornersOf(engine);
 
     for (int i = start + 1; i <= n; ++i) {
@@ -112,7 +119,7 @@ void DrawSouthPass(Engine& engine) {
     AssembleRow(engine, start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
     KeepNearRow(ground, terrain, start, UsesColourRows(engine));
     WriteFirstProgress(engine, m);
-    SweepContext straightforward{engine, pass};
+    SweepContext straightforward = StraightforwardSweep(engine, pass);
     Corners q = CornersOf(engine);
 
     int r = start;

@@ -97,20 +97,21 @@ DotColour ColourAt(const Vertex& v0, const Vertex& v1, const Vertex& v2, double 
 
 // Writes one passing dot, and its ground's distance when the picture keeps a depth plane; in the
 // natural scene also its ground's place and the triangle's upper edge in the dot's column (top).
-void PutTriangleDot(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area, int x, int y,
-                    bool keepDepth, double top) {
-    const EngineSettings& settings = engine.settings;
+// The dot lies at (x - Xoff, y - Yoff) of the picture.
+[[gnu::always_inline]] inline void PutTriangleDot(int Xoff, int Yoff, BandCanvas& canvas, const Vertex& v0,
+                                                  const Vertex& v1, const Vertex& v2, double area, int x, int y,
+                                                  bool keepDepth, bool places, double top) {
     const DotColour colour = ColourAt(v0, v1, v2, area, x, y);
-    PutPixel(engine, y - settings.Yoff, x - settings.Xoff, colour.red, colour.green, colour.blue);
+    canvas.PutPixel(y - Yoff, x - Xoff, colour.red, colour.green, colour.blue);
     if (keepDepth)
-        KeepDepth(engine.picture, y - settings.Yoff, x - settings.Xoff,
-                  colour.w0 * v0.distance + colour.w1 * v1.distance + colour.w2 * v2.distance);
-    if (KeepsGroundPlaces(engine))
-        KeepGroundPlace(
-            engine.natural, y - settings.Yoff, x - settings.Xoff,
+        canvas.KeepDepth(y - Yoff, x - Xoff,
+                         colour.w0 * v0.distance + colour.w1 * v1.distance + colour.w2 * v2.distance);
+    if (places)
+        canvas.KeepGroundPlace(
+            y - Yoff, x - Xoff,
             static_cast<float>(colour.w0 * v0.gridRow + colour.w1 * v1.gridRow + colour.w2 * v2.gridRow),
             static_cast<float>(colour.w0 * v0.gridColumn + colour.w1 * v1.gridColumn + colour.w2 * v2.gridColumn),
-            static_cast<float>(top - settings.Yoff));
+            static_cast<float>(top - Yoff));
 }
 
 // One directed edge p -> q of a triangle, as the fill by runs tests it column by column. Narrow
@@ -156,10 +157,13 @@ double TopAt(const RunEdge& e0, const RunEdge& e1, const RunEdge& e2, int x) {
     return std::min({e0.UpperAt(x), e1.UpperAt(x), e2.UpperAt(x)});
 }
 
-void PaintTriangleByRuns(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area, int xmin,
-                         int xmax, int ymin, int ymax, bool keepDepth) {
+// The painters take copies of the canvas (a view of the same planes) and of the picture's offsets,
+// which stay in registers while the dots are written.
+void PaintTriangleByRuns(const EngineSettings& settings, BandCanvas canvas, const Vertex& v0, const Vertex& v1,
+                         const Vertex& v2, double area, int xmin, int xmax, int ymin, int ymax, bool keepDepth) {
     const RunEdge e0(v0, v1), e1(v1, v2), e2(v2, v0);
-    const bool places = KeepsGroundPlaces(engine);
+    const bool places = canvas.KeepsGroundPlaces();
+    const int Xoff = settings.Xoff, Yoff = settings.Yoff;
     for (int x = xmin; x <= xmax; ++x) {
         double low = ymin, high = ymax;
         e0.Narrow(x, low, high);
@@ -169,21 +173,22 @@ void PaintTriangleByRuns(Engine& engine, const Vertex& v0, const Vertex& v1, con
         const int first = static_cast<int>(low), last = static_cast<int>(high);
         const double top = places ? TopAt(e0, e1, e2, x) : 0;
         for (int y = first; y <= last; ++y) {
-            PutTriangleDot(engine, v0, v1, v2, area, x, y, keepDepth, top);
+            PutTriangleDot(Xoff, Yoff, canvas, v0, v1, v2, area, x, y, keepDepth, places, top);
         }
     }
 }
 
 // Every dot of the box is tested against the three edges.
-void PaintTrianglePerDot(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, double area, int xmin,
-                         int xmax, int ymin, int ymax, bool keepDepth) {
+void PaintTrianglePerDot(const EngineSettings& settings, BandCanvas canvas, const Vertex& v0, const Vertex& v1,
+                         const Vertex& v2, double area, int xmin, int xmax, int ymin, int ymax, bool keepDepth) {
     const RunEdge e0(v0, v1), e1(v1, v2), e2(v2, v0);
-    const bool places = KeepsGroundPlaces(engine);
+    const bool places = canvas.KeepsGroundPlaces();
+    const int Xoff = settings.Xoff, Yoff = settings.Yoff;
     for (int x = xmin; x <= xmax; ++x) {
         const double top = places ? TopAt(e0, e1, e2, x) : 0;
         for (int y = ymin; y <= ymax; ++y) {
             if (!PassesEdge(v0, v1, x, y) || !PassesEdge(v1, v2, x, y) || !PassesEdge(v2, v0, x, y)) continue;
-            PutTriangleDot(engine, v0, v1, v2, area, x, y, keepDepth, top);
+            PutTriangleDot(Xoff, Yoff, canvas, v0, v1, v2, area, x, y, keepDepth, places, top);
         }
     }
 }
@@ -196,7 +201,7 @@ struct TriangleBox {
     bool Empty() const { return xmin > xmax || ymin > ymax || area == 0; }
 };
 TriangleBox BoxOf(const EngineSettings& settings, const Vertex& v0, const Vertex& v1, const Vertex& v2,
-                  double nearCornerDistance, bool sideLimited, const ColumnBand& band) {
+                  double nearCornerDistance, bool sideLimited, const BandCanvas& band) {
     TriangleBox box;
     int xmin = NearestInt(std::min({v0.x, v1.x, v2.x}));
     int xmax = NearestInt(std::max({v0.x, v1.x, v2.x}));
@@ -216,8 +221,8 @@ TriangleBox BoxOf(const EngineSettings& settings, const Vertex& v0, const Vertex
         if (xmin < leftLimit - 1) xmin = NearestInt(leftLimit - 1);
         if (xmax > rightLimit) xmax = static_cast<int>(std::floor(rightLimit));
     }
-    xmin = std::max(xmin, settings.Xoff + band.first);
-    xmax = std::min(xmax, settings.Xoff + band.last);
+    xmin = std::max(xmin, settings.Xoff + band.First());
+    xmax = std::min(xmax, settings.Xoff + band.Last());
     if (xmin > xmax || ymin > ymax) return box;
     box = {xmin, xmax, ymin, ymax, std::abs(TwiceArea(v0.x, v0.y, v1.x, v1.y, v2.x, v2.y))};
     return box;
@@ -261,12 +266,14 @@ bool AnyDotPasses(const Vertex& v0, const Vertex& v1, const Vertex& v2, const Tr
     return false;
 }
 
-void PaintTriangle(Engine& engine, const Vertex& v0, const Vertex& v1, const Vertex& v2, const TriangleBox& box) {
+void PaintTriangle(const Engine& engine, BandCanvas& canvas, const Vertex& v0, const Vertex& v1, const Vertex& v2,
+                   const TriangleBox& box) {
     if (box.Empty()) return;
-    const bool keepDepth = KeepsDepth(engine.picture);
+    const bool keepDepth = canvas.KeepsDepth();
+    const EngineSettings& settings = engine.settings;
     if (engine.render.path == RenderPath::Fast)
-        PaintTriangleByRuns(engine, v0, v1, v2, box.area, box.xmin, box.xmax, box.ymin, box.ymax, keepDepth);
-    else PaintTrianglePerDot(engine, v0, v1, v2, box.area, box.xmin, box.xmax, box.ymin, box.ymax, keepDepth);
+        PaintTriangleByRuns(settings, canvas, v0, v1, v2, box.area, box.xmin, box.xmax, box.ymin, box.ymax, keepDepth);
+    else PaintTrianglePerDot(settings, canvas, v0, v1, v2, box.area, box.xmin, box.xmax, box.ymin, box.ymax, keepDepth);
 }
 
 // Whether a quad can reach the picture: it is not wholly left, right or below it, and its near edge
@@ -292,8 +299,8 @@ bool QuadReachesThePicture(const EngineSettings& settings, const TerrainSample& 
 struct CurtainPlaces {
     bool keep = false;
     double rowA = 0, columnA = 0, rowB = 0, columnB = 0, eyeRow = 0, eyeColumn = 0;
-    CurtainPlaces(const Engine& engine, const TerrainSample& A, const TerrainSample& B)
-        : keep(KeepsGroundPlaces(engine)) {
+    CurtainPlaces(const Engine& engine, const BandCanvas& canvas, const TerrainSample& A, const TerrainSample& B)
+        : keep(canvas.KeepsGroundPlaces()) {
         if (!keep) return;
         GridPositionOf(engine, A.latitude, A.longitude, rowA, columnA);
         GridPositionOf(engine, B.latitude, B.longitude, rowB, columnB);
@@ -301,46 +308,23 @@ struct CurtainPlaces {
     }
     // Column x of the picture, the edge at row edgeY (unshifted), share of the way from A to B,
     // the edge's distance.
-    void Keep(Engine& engine, int x, int yEdgeDot, double edgeY, double share, double distance) const {
-        const EngineSettings& settings = engine.settings;
+    void Keep(const EngineSettings& settings, BandCanvas& canvas, int x, int yEdgeDot, double edgeY, double share,
+              double distance) const {
         const double row = rowA + (rowB - rowA) * share, column = columnA + (columnB - columnA) * share;
         const double edgeElevation = (edgeY - settings.H / 2.0) / settings.Vs;
         for (int dotRow = 0; dotRow <= yEdgeDot - settings.Yoff; ++dotRow) {
             const double elevation = (dotRow + settings.Yoff - settings.H / 2.0) / settings.Vs;
             double nearer = 1;
             if (edgeElevation < 0 && elevation < edgeElevation) nearer = std::tan(edgeElevation) / std::tan(elevation);
-            KeepGroundPlace(engine.natural, dotRow, x - settings.Xoff,
-                            static_cast<float>(eyeRow + (row - eyeRow) * nearer),
-                            static_cast<float>(eyeColumn + (column - eyeColumn) * nearer),
-                            static_cast<float>(edgeY - settings.Yoff));
-            KeepDepth(engine.picture, dotRow, x - settings.Xoff, distance * nearer);
+            canvas.KeepGroundPlace(dotRow, x - settings.Xoff, static_cast<float>(eyeRow + (row - eyeRow) * nearer),
+                                   static_cast<float>(eyeColumn + (column - eyeColumn) * nearer),
+                                   static_cast<float>(edgeY - settings.Yoff));
+            canvas.KeepDepth(dotRow, x - settings.Xoff, distance * nearer);
         }
     }
 };
 
 } // namespace
-
-void PutPixel(Engine& engine, int row, int column, int red, int green, int blue) {
-    const EngineSettings& settings = engine.settings;
-    if (row < 0 || row >= settings.H || column < 0 || column >= settings.W) return;
-    auto r = static_cast<std::size_t>(row);
-    auto c = static_cast<std::size_t>(column);
-    auto byteOf = [](int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); };
-    ImagePlanes& picture = engine.picture;
-    switch (settings.drawMode) {
-    case DrawMode::Monochrome:
-    case DrawMode::Infrared:
-        if (!picture.green[r].empty()) picture.green[r][c] = byteOf(green);
-        break;
-    case DrawMode::LineDrawing: break;
-    default:
-        if (picture.red[r].empty() || picture.green[r].empty() || picture.blue[r].empty()) return;
-        picture.red[r][c] = byteOf(red);
-        picture.green[r][c] = byteOf(green);
-        picture.blue[r][c] = byteOf(blue);
-        break;
-    }
-}
 
 // A neighbour without data is taken like the row's end: the one-sided difference, so that the
 // ground beside a place without data is not shaded as if it fell to the sea there.
@@ -371,30 +355,28 @@ bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const Terra
     return false;
 }
 
-void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
-              const TerrainSample& NR, const ColumnBand* band) {
+void FillQuad(const Engine& engine, BandCanvas& canvas, int c, const TerrainSample& FL, const TerrainSample& FR,
+              const TerrainSample& NL, const TerrainSample& NR, QuadRows rows) {
     if (!QuadReachesThePicture(engine.settings, FL, FR, NL, NR)) return;
-    const HeightRow& far = band != nullptr && band->farHeights != nullptr ? *band->farHeights : *engine.terrain.farRow;
-    const HeightRow& near =
-        band != nullptr && band->nearHeights != nullptr ? *band->nearHeights : *engine.terrain.nearRow;
+    const HeightRow& far = rows.far != nullptr ? *rows.far : *engine.terrain.farRow;
+    const HeightRow& near = rows.near != nullptr ? *rows.near : *engine.terrain.nearRow;
     const int N = GridColumnCount(engine.terrain);
     const bool southPass = engine.view->passFlag != 0;
     const EdgeSlopes farSlopes = SlopesAlong(far, c, N, southPass, FL.height, FR.height, engine.settings.seaLevel);
     const EdgeSlopes nearSlopes = SlopesAlong(near, c, N, southPass, NL.height, NR.height, engine.settings.seaLevel);
-    PaintQuad(engine, FL, FR, NL, NR, {farSlopes.left, farSlopes.right, nearSlopes.left, nearSlopes.right},
-              CutAtTheSeam(engine, c), band);
+    PaintQuad(engine, canvas, FL, FR, NL, NR, {farSlopes.left, farSlopes.right, nearSlopes.left, nearSlopes.right},
+              CutAtTheSeam(engine, c));
 }
 
-void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
-               const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited, const ColumnBand* bandGiven) {
+void PaintQuad(const Engine& engine, BandCanvas& canvas, const TerrainSample& FL, const TerrainSample& FR,
+               const TerrainSample& NL, const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited) {
     const EngineSettings& settings = engine.settings;
     if (!QuadReachesThePicture(settings, FL, FR, NL, NR)) return;
     const float xFL = static_cast<float>(PictureX(settings, FL)), xFR = static_cast<float>(PictureX(settings, FR));
     const float xNL = static_cast<float>(PictureX(settings, NL)), xNR = static_cast<float>(PictureX(settings, NR));
-    const ColumnBand band = bandGiven != nullptr ? *bandGiven : WholePicture(settings);
     // A quad whose dots all lie outside the band leaves the band as it is.
-    if (NearestInt(std::max({xFL, xFR, xNL, xNR})) < settings.Xoff + band.first) return;
-    if (NearestInt(std::min({xFL, xFR, xNL, xNR})) > settings.Xoff + band.last) return;
+    if (NearestInt(std::max({xFL, xFR, xNL, xNR})) < settings.Xoff + canvas.First()) return;
+    if (NearestInt(std::min({xFL, xFR, xNL, xNR})) > settings.Xoff + canvas.Last()) return;
     const float yFL = static_cast<float>(PictureY(settings, FL)), yFR = static_cast<float>(PictureY(settings, FR));
     const float yNL = static_cast<float>(PictureY(settings, NL)), yNR = static_cast<float>(PictureY(settings, NR));
     const double hFL = FL.height, hFR = FR.height, hNL = NL.height, hNR = NR.height;
@@ -421,11 +403,11 @@ void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR,
     };
     Triangle first, second;
     if (std::abs(hFR - hNL) >= std::abs(hFL - hNR)) {
-        first = {&vFL, &vNR, &vFR, BoxOf(settings, vFL, vNR, vFR, NR.distance, sideLimited, band)};
-        second = {&vFL, &vNL, &vNR, BoxOf(settings, vFL, vNL, vNR, NR.distance, sideLimited, band)};
+        first = {&vFL, &vNR, &vFR, BoxOf(settings, vFL, vNR, vFR, NR.distance, sideLimited, canvas)};
+        second = {&vFL, &vNL, &vNR, BoxOf(settings, vFL, vNL, vNR, NR.distance, sideLimited, canvas)};
     } else {
-        first = {&vFL, &vNL, &vFR, BoxOf(settings, vFL, vNL, vFR, NL.distance, sideLimited, band)};
-        second = {&vNL, &vNR, &vFR, BoxOf(settings, vNL, vNR, vFR, NR.distance, sideLimited, band)};
+        first = {&vFL, &vNL, &vFR, BoxOf(settings, vFL, vNL, vFR, NL.distance, sideLimited, canvas)};
+        second = {&vNL, &vNR, &vFR, BoxOf(settings, vNL, vNR, vFR, NR.distance, sideLimited, canvas)};
     }
     // Far away most quads are smaller than a dot and write none: the fast path works out the
     // corners' colours only for a quad that writes a dot.
@@ -437,7 +419,7 @@ void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR,
         if (!secondWrites) second.box = TriangleBox{};
     }
     lake = IsLakeSurface(FL, FR, NL, NR);
-    if (KeepsGroundPlaces(engine)) {
+    if (canvas.KeepsGroundPlaces()) {
         for (auto [vertex, corner] : {std::pair{&vFL, &FL}, {&vFR, &FR}, {&vNL, &NL}, {&vNR, &NR}})
             GridPositionOf(engine, corner->latitude, corner->longitude, vertex->gridRow, vertex->gridColumn);
     }
@@ -445,11 +427,12 @@ void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR,
     vFR.colour = colourOf(FR, sFR, yFR);
     vNL.colour = colourOf(NL, sNL, yNL);
     vNR.colour = colourOf(NR, sNR, yNR);
-    PaintTriangle(engine, *first.a, *first.b, *first.c, first.box);
-    PaintTriangle(engine, *second.a, *second.b, *second.c, second.box);
+    PaintTriangle(engine, canvas, *first.a, *first.b, *first.c, first.box);
+    PaintTriangle(engine, canvas, *second.a, *second.b, *second.c, second.box);
 }
 
-void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSample& B, const ColumnBand* bandGiven) {
+void DrawCurtain(const Engine& engine, BandCanvas& canvas, int c, const TerrainSample& A, const TerrainSample& B,
+                 QuadRows rows) {
     const EngineSettings& settings = engine.settings;
     const double xA = PictureX(settings, A), yA = PictureY(settings, A);
     const double xB = PictureX(settings, B), yB = PictureY(settings, B);
@@ -457,8 +440,7 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
     if (yA <= settings.Yoff - 1 && yB <= settings.Yoff - 1) return;
     if (std::abs(xA - xB) <= 1.0) return;
 
-    const HeightRow& near =
-        bandGiven != nullptr && bandGiven->nearHeights != nullptr ? *bandGiven->nearHeights : *engine.terrain.nearRow;
+    const HeightRow& near = rows.near != nullptr ? *rows.near : *engine.terrain.nearRow;
     const int N = GridColumnCount(engine.terrain);
     const EdgeSlopes slopes =
         SlopesAlong(near, c, N, engine.view->passFlag != 0, A.height, B.height, engine.settings.seaLevel);
@@ -467,11 +449,10 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
     const bool water = A.height <= settings.seaLevel;
     const bool landsat = settings.sceneKind == SceneKind::Landsat;
     // Columns outside the picture paint nothing, so the walk keeps to the picture's columns.
-    const ColumnBand band = bandGiven != nullptr ? *bandGiven : WholePicture(settings);
-    const int xFirst = std::max(NearestInt(std::min(xA, xB)), settings.Xoff + band.first);
-    const int xLast = std::min(NearestInt(std::max(xA, xB)), settings.Xoff + band.last);
-    const bool keepDepth = KeepsDepth(engine.picture);
-    CurtainPlaces places(engine, A, B);
+    const int xFirst = std::max(NearestInt(std::min(xA, xB)), settings.Xoff + canvas.First());
+    const int xLast = std::min(NearestInt(std::max(xA, xB)), settings.Xoff + canvas.Last());
+    const bool keepDepth = canvas.KeepsDepth();
+    CurtainPlaces places(engine, canvas, A, B);
     for (int x = xFirst; x <= xLast; ++x) {
         int y = NearestInt(((xB - x) * yA + (x - xA) * yB) / (xB - xA));
         if (y < settings.Yoff) continue;
@@ -483,16 +464,15 @@ void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSam
         TerrainRgb cB = TerrainColour(settings, engine.sky, kind, B, sB, settings.turbidity, y - settings.Yoff);
         auto mix = [&](int a, int b) { return NearestInt(((xB - x) * a + (x - xA) * b) / (xB - xA)); };
         int red = mix(cA.red, cB.red), green = mix(cA.green, cB.green), blue = mix(cA.blue, cB.blue);
-        for (int row = 0; row <= y - settings.Yoff; ++row) PutPixel(engine, row, x - settings.Xoff, red, green, blue);
+        for (int row = 0; row <= y - settings.Yoff; ++row) canvas.PutPixel(row, x - settings.Xoff, red, green, blue);
         if (places.keep) {
-            places.Keep(engine, x, y, ((xB - x) * yA + (x - xA) * yB) / (xB - xA), (x - xA) / (xB - xA),
+            places.Keep(settings, canvas, x, y, ((xB - x) * yA + (x - xA) * yB) / (xB - xA), (x - xA) / (xB - xA),
                         ((xB - x) * A.distance + (x - xA) * B.distance) / (xB - xA));
             continue;
         }
         if (keepDepth) {
             const double metres = ((xB - x) * A.distance + (x - xA) * B.distance) / (xB - xA);
-            for (int row = 0; row <= y - settings.Yoff; ++row)
-                KeepDepth(engine.picture, row, x - settings.Xoff, metres);
+            for (int row = 0; row <= y - settings.Yoff; ++row) canvas.KeepDepth(row, x - settings.Xoff, metres);
         }
     }
 }

@@ -3,14 +3,14 @@
 // curtain below a quad edge close to the viewer, and the dot writer of the painting modes.
 
 #include "core/engine_state.h"
-#include "render/column_band.h"
+#include "render/band_canvas.h"
 
 namespace kestal {
 
-// Paints the quad of column c (the column of FR and NR) over what the picture already holds; only
-// the band's columns are written (none given: the whole width).
-void FillQuad(Engine& engine, int c, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
-              const TerrainSample& NR, const ColumnBand* band = nullptr);
+// Paints the quad of column c (the column of FR and NR) over what the canvas already holds, its
+// slopes from the height rows given (none: the terrain's far and near rows).
+void FillQuad(const Engine& engine, BandCanvas& canvas, int c, const TerrainSample& FL, const TerrainSample& FR,
+              const TerrainSample& NL, const TerrainSample& NR, QuadRows rows = {});
 // Slopes of a quad's corners, as the colours take them before the shade depth: the rise of the
 // ground toward the east over one grid step, metres.
 struct CornerSlopes {
@@ -26,15 +26,12 @@ struct EdgeSlopes {
 EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, double hLeft, double hRight, float seaLevel);
 // Paints a quad whose corner slopes are known, cut at the pass's +-90 degrees near the viewer when
 // sideLimited is set; FillQuad works out the slopes from the sweep's height rows and calls it.
-void PaintQuad(Engine& engine, const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL,
-               const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited, const ColumnBand* band = nullptr);
-// Paints every dot below the edge from A (its left end) to B in the colours of the edge; only the
-// band's columns are written (none given: the whole width).
-void DrawCurtain(Engine& engine, int c, const TerrainSample& A, const TerrainSample& B,
-                 const ColumnBand* band = nullptr);
-// One terrain dot: row 0..H-1 from the bottom, column 0..W-1. Monochrome and infrared write the
-// green plane only; the other painting modes all three planes. Channels are held to 0..255.
-void PutPixel(Engine& engine, int row, int column, int red, int green, int blue);
+void PaintQuad(const Engine& engine, BandCanvas& canvas, const TerrainSample& FL, const TerrainSample& FR,
+               const TerrainSample& NL, const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited);
+// Paints every dot below the edge from A (its left end) to B in the colours of the edge, its
+// slopes from the near height row given (none: the terrain's near row).
+void DrawCurtain(const Engine& engine, BandCanvas& canvas, int c, const TerrainSample& A, const TerrainSample& B,
+                 QuadRows rows = {});
 // Whether a quad is a flat lake surface that the height data alone would show as land.
 bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL, const TerrainSample& NR);
 

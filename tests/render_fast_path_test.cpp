@@ -468,8 +468,9 @@ TEST(FillQuad, ByRunsPaintsTheDotsAndColoursOfTheDotByDotFill) {
         const double distance = pick(random) < 3 ? 900 : 25000;
         const TerrainSample FL = slow.At(x[0], y[0], h[0], distance), FR = slow.At(x[1], y[1], h[1], distance);
         const TerrainSample NL = slow.At(x[2], y[2], h[2], distance), NR = slow.At(x[3], y[3], h[3], distance);
-        FillQuad(slow.engine, 50, FL, FR, NL, NR);
-        FillQuad(fast.engine, 50, FL, FR, NL, NR);
+        BandCanvas slowCanvas = WholePictureCanvas(slow.engine), fastCanvas = WholePictureCanvas(fast.engine);
+        FillQuad(slow.engine, slowCanvas, 50, FL, FR, NL, NR);
+        FillQuad(fast.engine, fastCanvas, 50, FL, FR, NL, NR);
         const std::string difference = FirstDifference(slow.engine, fast.engine, 48, 40);
         ASSERT_EQ(difference, "") << "quad " << round << ": FL " << x[0] << "," << y[0] << " FR " << x[1] << "," << y[1]
                                   << " NL " << x[2] << "," << y[2] << " NR " << x[3] << "," << y[3];

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
+#include "core/depth_plane.h"
 #include "render/line_drawing.h"
 #include "render/surface_fill.h"
 
@@ -51,6 +54,10 @@ struct SmallPicture {
         engine.sky.sunLight = {1.0f, 1.0f, 1.0f};
     }
 
+    // The canvas of the whole picture, made anew for each call.
+    BandCanvas& Canvas() { return canvas.emplace(WholePictureCanvas(engine)); }
+    std::optional<BandCanvas> canvas;
+
     // A sample that projects exactly onto picture position (x, y).
     TerrainSample At(double x, double y, float height = 500, double distance = 30000) const {
         TerrainSample sample;
@@ -91,7 +98,7 @@ void FillUpright(SmallPicture& picture, float hFL, float hFR, float hNL, float h
         s->latitude = latitude * std::numbers::pi / 180;
         s->longitude = longitude * std::numbers::pi / 180;
     }
-    FillQuad(picture.engine, 50, FL, FR, NL, NR);
+    FillQuad(picture.engine, picture.Canvas(), 50, FL, FR, NL, NR);
 }
 
 struct LakeCase {
@@ -147,7 +154,7 @@ TEST(FillQuad, BackOfARidgePaintsNothing) {
     // off the dot grid: a corner lying exactly on a dot belongs to both of its edge lines.)
     TerrainSample FL = back.At(20.3, 10.4), FR = back.At(40.2, 10.1), NL = back.At(20.1, 30.3),
                   NR = back.At(40.4, 30.2);
-    FillQuad(back.engine, 50, FL, FR, NL, NR);
+    FillQuad(back.engine, back.Canvas(), 50, FL, FR, NL, NR);
     EXPECT_EQ(back.PaintedDots(), 0);
 }
 
@@ -165,7 +172,7 @@ TEST(FillQuad, CoversTheQuadItsCornersSpan) {
 TEST(FillQuad, CollinearCornersPaintNothing) {
     SmallPicture picture;
     TerrainSample FL = picture.At(10, 10), FR = picture.At(30, 30), NL = picture.At(15, 15), NR = picture.At(35, 35);
-    FillQuad(picture.engine, 50, FL, FR, NL, NR);
+    FillQuad(picture.engine, picture.Canvas(), 50, FL, FR, NL, NR);
     EXPECT_EQ(picture.PaintedDots(), 0);
 }
 
@@ -177,7 +184,7 @@ TEST(FillQuad, ColoursBlendBetweenTheCorners) {
     TerrainSample NL = picture.At(20, 10, -0.0005f), NR = picture.At(40, 10, -0.0005f);
     picture.engine.terrain.farRow->fill(2000);
     picture.engine.terrain.nearRow->fill(-0.0005f);
-    FillQuad(picture.engine, 50, FL, FR, NL, NR);
+    FillQuad(picture.engine, picture.Canvas(), 50, FL, FR, NL, NR);
     EXPECT_EQ(picture.Red(30, 30), 210);
     EXPECT_EQ(picture.Red(10, 30), 140);
     int middle = picture.Red(20, 30);
@@ -228,7 +235,7 @@ TEST(FillQuad, NearTrianglesStopJustLeftOfNinetyDegrees) {
         SmallPicture picture(DrawMode::Colour, 360);
         TerrainSample FL = picture.At(5, 30, 500, c.nearDistance), FR = picture.At(40, 30, 500, c.nearDistance);
         TerrainSample NL = picture.At(5, 10, 500, c.nearDistance), NR = picture.At(40, 10, 500, c.nearDistance);
-        FillQuad(picture.engine, 50, FL, FR, NL, NR);
+        FillQuad(picture.engine, picture.Canvas(), 50, FL, FR, NL, NR);
         int first = -1;
         for (int x = 0; x < kW && first < 0; ++x)
             if (!picture.IsSky(20, x)) first = x;
@@ -239,7 +246,7 @@ TEST(FillQuad, NearTrianglesStopJustLeftOfNinetyDegrees) {
 TEST(DrawCurtain, PaintsEverythingBelowTheEdge) {
     SmallPicture picture;
     TerrainSample A = picture.At(10, 20, 500), B = picture.At(30, 30, 500);
-    DrawCurtain(picture.engine, 50, A, B);
+    DrawCurtain(picture.engine, picture.Canvas(), 50, A, B);
     for (int x = 10; x <= 30; ++x) {
         int edgeRow = static_cast<int>(std::nearbyint(20 + (x - 10) * 0.5));
         EXPECT_FALSE(picture.IsSky(0, x)) << "column " << x;
@@ -252,7 +259,7 @@ TEST(DrawCurtain, PaintsEverythingBelowTheEdge) {
 
 TEST(DrawCurtain, AnEdgeOneDotWideOrLessPaintsNothing) {
     SmallPicture picture;
-    DrawCurtain(picture.engine, 50, picture.At(10, 20), picture.At(11, 30));
+    DrawCurtain(picture.engine, picture.Canvas(), 50, picture.At(10, 20), picture.At(11, 30));
     EXPECT_EQ(picture.PaintedDots(), 0);
 }
 
@@ -283,7 +290,7 @@ constexpr LineCase lineCases[] = {
 TEST(DrawLine, DrawsItsDots) {
     for (const LineCase& c : lineCases) {
         SmallPicture picture(DrawMode::LineDrawing);
-        DrawLine(picture.engine, picture.At(c.xP, c.yP), picture.At(c.xQ, c.yQ));
+        DrawLine(picture.engine, picture.Canvas(), picture.At(c.xP, c.yP), picture.At(c.xQ, c.yQ));
         EXPECT_EQ(LineDots(picture), c.dots) << c.what;
     }
 }
@@ -291,9 +298,9 @@ TEST(DrawLine, DrawsItsDots) {
 TEST(DrawLine, SteepEdgesEraseNothingSidewaysEdgesEraseBelow) {
     SmallPicture steep(DrawMode::LineDrawing), sideways(DrawMode::LineDrawing);
     for (SmallPicture* picture : {&steep, &sideways})
-        DrawLine(picture->engine, picture->At(5, 2), picture->At(60, 2)); // a line along row 2
-    DrawLine(steep.engine, steep.At(20, 10), steep.At(20.5, 30));
-    DrawLine(sideways.engine, sideways.At(15, 10), sideways.At(25, 10));
+        DrawLine(picture->engine, picture->Canvas(), picture->At(5, 2), picture->At(60, 2)); // a line along row 2
+    DrawLine(steep.engine, steep.Canvas(), steep.At(20, 10), steep.At(20.5, 30));
+    DrawLine(sideways.engine, sideways.Canvas(), sideways.At(15, 10), sideways.At(25, 10));
     EXPECT_EQ(steep.Blue(2, 20), 0);
     for (int x = 15; x <= 25; ++x) EXPECT_EQ(sideways.Blue(2, x), 255) << "column " << x;
     EXPECT_EQ(sideways.Blue(2, 14), 0);
@@ -303,15 +310,40 @@ TEST(DrawLine, SteepEdgesEraseNothingSidewaysEdgesEraseBelow) {
 TEST(DrawLine, NearerRidgeHidesTheFartherOneOnlyWhereItLiesAbove) {
     SmallPicture picture(DrawMode::LineDrawing);
     // The far ridge: a level line at row 20 across the picture, drawn first.
-    DrawLine(picture.engine, picture.At(0, 20), picture.At(63, 20));
+    DrawLine(picture.engine, picture.Canvas(), picture.At(0, 20), picture.At(63, 20));
     // The nearer ridge rises from row 10 to row 30 between columns 10 and 50.
-    DrawLine(picture.engine, picture.At(10, 10), picture.At(50, 30));
+    DrawLine(picture.engine, picture.Canvas(), picture.At(10, 10), picture.At(50, 30));
     for (int x = 0; x < kW; ++x) {
         bool nearRidgeAbove = x >= 10 && x <= 50 && std::nearbyint(10 + (x - 10) * 0.5) > 20;
         EXPECT_EQ(picture.Blue(20, x) == 0, !nearRidgeAbove) << "column " << x;
     }
     EXPECT_EQ(picture.Blue(30, 50), 0);
     EXPECT_EQ(picture.Blue(10, 10), 0);
+}
+
+// A band's canvas is the one way its thread writes: a write outside its columns, which would race
+// with the band beside it, is not made, whichever plane it is for.
+TEST(BandCanvas, WritesOnlyItsOwnColumns) {
+    SmallPicture colour, lines(DrawMode::LineDrawing);
+    AllocateDepthPlane(colour.engine.picture, kH);
+    std::vector<int> backgroundRows(kW, 0);
+    BandCanvas band = PictureCanvas(colour.engine, 20, 30);
+    BandCanvas lineBand = PictureCanvas(lines.engine, 20, 30, backgroundRows.data());
+    for (int x = -1; x <= kW; ++x) {
+        band.PutPixel(5, x, 200, 100, 50);
+        band.KeepDepth(5, x, 1000);
+        lineBand.PutLineDot(5, x, 0);
+        lineBand.PutLineDots(10, 15, x, 0);
+        if (int* known = lineBand.KnownBackground(x)) *known = 7;
+    }
+    for (int x = 0; x < kW; ++x) {
+        const bool inBand = x >= 20 && x <= 30;
+        EXPECT_EQ(colour.Red(5, x) == 200, inBand) << "colour, column " << x;
+        EXPECT_EQ(DepthAt(colour.engine.picture, 5, x) == 1000, inBand) << "depth, column " << x;
+        EXPECT_EQ(lines.Blue(5, x) == 0, inBand) << "line dot, column " << x;
+        EXPECT_EQ(lines.Blue(12, x) == 0, inBand) << "erased column, column " << x;
+        EXPECT_EQ(backgroundRows[static_cast<std::size_t>(x)] == 7, inBand) << "background rows, column " << x;
+    }
 }
 
 } // namespace
