@@ -147,6 +147,9 @@ std::string WhyNoDrawing(const Engine& engine) {
     case NoPictureReason::Stopped: return "the drawing was stopped";
     case NoPictureReason::None: break;
     }
+    // A stop asked for while the drawing was set up (the sky's rows serve the console) has no
+    // reason of its own.
+    if (engine.stopRequested != 0) return "the drawing was stopped";
     return "the terrain could not be drawn";
 }
 

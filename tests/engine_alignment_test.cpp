@@ -397,21 +397,24 @@ TEST(AlignmentSlots, TheSkylineAndTheMomentSetTheirOwnViewAndKeepTheRest) {
                                         "/DVIEW-20261024-1554"}));
 }
 
-// A console that asks for a stop at its first key check once the sweep has begun, as the stop
-// command does while the terrain is drawn.
+// A console that asks for a stop at its first key check, or at its first once the sweep has begun,
+// as the stop command does while the drawing is set up or its terrain drawn.
 class StoppingConsole : public ScreenConsole {
 public:
-    explicit StoppingConsole(Engine& engine) : engine_(engine) {}
+    StoppingConsole(Engine& engine, bool inTheSweep) : engine_(engine), inTheSweep_(inTheSweep) {}
     bool KeyPressed() override {
-        if (!engine_.render.passes.empty()) engine_.stopRequested = 1;
+        if (!inTheSweep_ || !engine_.render.passes.empty()) engine_.stopRequested = 1;
         return ScreenConsole::KeyPressed();
     }
 
 private:
     Engine& engine_;
+    bool inTheSweep_;
 };
 
-// The skyline's drawings leave none of their buffers behind, whether the skyline is drawn or not.
+// The skyline's drawings leave none of their buffers behind, whether the skyline is drawn or not,
+// and a skyline not drawn says why (a stop in the set-up used to be told as a terrain that could
+// not be drawn).
 TEST(AlignmentSkyline, LeavesNoBufferOfItsDrawings) {
     fixtures::TempFolder work;
     const ConeScene scene;
@@ -425,15 +428,16 @@ TEST(AlignmentSkyline, LeavesNoBufferOfItsDrawings) {
     target.height = scene.summitHeight;
     struct Case {
         const char* replaced; // an option of the scene's slots given anew, "" none
-        bool stop;
+        enum { None, InTheSetUp, InTheSweep } stop;
         const char* problem; // a part of the problem told, "" none
         const char* what;
     };
     const Case cases[] = {
-        {"", false, "", "the skyline drawn"},
-        {"/P10", false, "beyond the farthest distance", "the target beyond the farthest distance"},
-        {"/B10.0000", false, "outside the range of the data", "the viewpoint out of range"},
-        {"", true, "the drawing was stopped", "the drawing stopped in the sweep"},
+        {"", Case::None, "", "the skyline drawn"},
+        {"/P10", Case::None, "beyond the farthest distance", "the target beyond the farthest distance"},
+        {"/B10.0000", Case::None, "outside the range of the data", "the viewpoint out of range"},
+        {"", Case::InTheSetUp, "the drawing was stopped", "the drawing stopped in its set-up"},
+        {"", Case::InTheSweep, "the drawing was stopped", "the drawing stopped in the sweep"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> slots = scene.Slots(work.Path());
@@ -442,9 +446,9 @@ TEST(AlignmentSkyline, LeavesNoBufferOfItsDrawings) {
             slots.emplace_back(c.replaced);
         }
         Engine engine;
-        StoppingConsole stopping(engine);
+        StoppingConsole stopping(engine, c.stop == Case::InTheSweep);
         ScreenConsole console;
-        engine.console = c.stop ? &stopping : &console;
+        engine.console = c.stop != Case::None ? &stopping : &console;
         ClearMissingFiles(engine.missingFiles);
         Skyline skyline;
         AlignmentObserver observer;
