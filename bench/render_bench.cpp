@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <omp.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,6 +210,84 @@ std::string RealData() {
     return std::filesystem::is_directory(folder, error) ? folder.string() : std::string();
 }
 
+// Programs that only spin beside the drawing while the object lives, each taking a core: a loaded
+// machine. They are programs of their own, not threads of this one, as the free cores are counted.
+class BusyPrograms {
+public:
+    explicit BusyPrograms(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                unsigned turn = 0;
+                for (;;) benchmark::DoNotOptimize(++turn);
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    BusyPrograms(const BusyPrograms&) = delete;
+    BusyPrograms& operator=(const BusyPrograms&) = delete;
+    ~BusyPrograms() {
+        for (const pid_t pid : pids_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// The fast path's ways of sharing its work out, each turned off in turn: the bands balanced by
+// their time, each thread's own band first, and the threads as many as the free cores (against
+// one for every core).
+struct Tuning {
+    const char* name;
+    bool balanceBands = true, ownBandFirst = true, everyCore = false;
+};
+constexpr Tuning kTunings[] = {
+    {"all_tunings"},
+    {"no_band_balance", false, true, false},
+    {"no_own_band_first", true, false, false},
+    {"every_core_not_the_free_ones", true, true, true},
+};
+
+void DrawTuned(benchmark::State& state, const SceneOptions& options, const std::string& folder, Tuning tuning,
+               int busy) {
+    ScreenConsole console;
+    const BusyPrograms programs(busy);
+    int threads = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<Engine>();
+        render_test::SetUpScene(*engine, options, folder);
+        engine->console = &console;
+        engine->render.threads = tuning.everyCore ? omp_get_num_procs() : 0;
+        engine->render.balanceBands = tuning.balanceBands;
+        engine->render.ownBandFirst = tuning.ownBandFirst;
+        state.ResumeTiming();
+        DrawTerrain(*engine);
+        state.PauseTiming();
+        threads = PassThreads(engine->render);
+        benchmark::DoNotOptimize(engine->picture.green[300][640]);
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["threads"] = threads;
+}
+
+// Each tuning turned off on an idle machine and beside 8 busy programs.
+void RegisterTunings(const std::string& name, const SceneOptions& options, const std::string& folder) {
+    for (const int busy : {0, 8}) {
+        for (const Tuning& tuning : kTunings) {
+            const std::string way = name + (busy == 0 ? "/idle/" : "/beside_8_busy_programs/") + tuning.name;
+            benchmark::RegisterBenchmark(
+                way.c_str(), [=](benchmark::State& state) { DrawTuned(state, options, folder, tuning, busy); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+}
+
 // A data folder whose path is longer than the missing-file list keeps, holding 5000 other entries
 // beside the 50 m files of a small terrain, against the same files in a folder of a short path.
 // The grid of the view has many second-level meshes without a file, and every row asks for them.
@@ -285,6 +366,8 @@ const bool kScenesRegistered = [] {
                       real + "/gsi250/");
         RegisterScene("Draw/fuji_50m_60km_colour", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::Colour),
                       real + "/gsi50/", true);
+        RegisterTunings("Tuning/fuji_50m_60km_colour", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::Colour),
+                        real + "/gsi50/");
         RegisterScene("Draw/fuji_50m_60km_lines", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::LineDrawing),
                       real + "/gsi50/");
         RegisterWithSky("Draw/fuji_50m_60km", WithMode(FujiScene(SourceKind::Mesh50), DrawMode::Colour),

@@ -260,6 +260,10 @@ struct RenderState {
     RenderPath path = RenderPath::Fast;
     int threads = 0;   // threads of the fast path; 0: KESTAL_THREADS, else every core
     int blockRows = 0; // grid rows the fast path's threads take between two meetings; 0: a few per thread
+    // Two of the fast path's ways of sharing the work out, each on unless a benchmark turns it off to
+    // weigh it: the bands made as wide as their columns' time in the block before allows, and each
+    // thread first sweeping the band it swept in the block before.
+    bool balanceBands = true, ownBandFirst = true;
     // A self-check for tests: the fast path samples whole the nodes it gives only their distance,
     // and counts in misplacedSkips those that lie within the picture's columns and their margins
     // (the rows are read on any of the pass's threads, so the count is an atomic).

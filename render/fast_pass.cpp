@@ -103,13 +103,14 @@ public:
                 const int me = omp_get_thread_num();
                 const bool console = me == 0;
                 const int team = omp_get_num_threads();
+                const bool ownBandFirst = engine_.render.ownBandFirst;
 #pragma omp single
                 team_ = team;
                 while (true) {
                     const int step = step_;
                     // Each thread first sweeps a band of its own, whose columns of the picture it
                     // swept the block before; a band whose thread comes late is taken by another.
-                    if (me < bands_) Do(me);
+                    if (ownBandFirst && me < bands_) Do(me);
                     if (console) ServeConsole(step);
                     for (int task = next_.fetch_add(1); task < tasks_; task = next_.fetch_add(1)) Do(task);
                     while (ReadPart(step + 2) || SamplePiece(step + 1)) {
@@ -212,7 +213,7 @@ private:
         ReadingOf(t + 2).ready.store(false, std::memory_order_relaxed);
         ReadingOf(t + 2).rowsReady.store(false, std::memory_order_relaxed);
         readBlock_ = t + 2 < blocks_ ? t + 2 : -1;
-        if (t >= 1) BalanceBands();
+        if (t >= 1 && engine_.render.balanceBands) BalanceBands();
         bands_ = t >= 0 ? static_cast<int>(contexts_.size()) : 0;
         tasks_ = 1 + bands_;
         next_.store(0, std::memory_order_relaxed);
