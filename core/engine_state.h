@@ -373,16 +373,20 @@ struct Engine {
     // drawn (render.path, threads, blockRows, checkSkips; terrain.sweepEveryRow).
 
     // The console, not owned. While a drawing runs the engine calls it from the drawing's own
-    // thread only, while other threads write the picture planes: what the console does then (and
-    // whatever it calls back) may touch its own state and stopRequested, nothing else of the engine.
-    EngineConsole* console = nullptr;
+    // thread only (the one that called RunEngine), while other threads draw the picture: what the
+    // console does then, and whatever it calls back (a window's events), may touch its own state
+    // and stopRequested, nothing else of the engine. So a console that stops drawings is given
+    // the stop request alone, and the desktop program's handlers leave the engine alone while
+    // it draws (TForm1::EngineIdle). The drawing's workers, which hold the engine as const,
+    // cannot reach the console at all (ConsoleLink).
+    ConsoleLink console;
     EngineParams params;
     // Largest block the memory rule may use, bytes; 0 asks the platform.
     long long memoryBudget = 0;
     // Keep the depth plane and the geometry of each drawing in sight (the readout of a picture).
     bool keepSight = false;
     // 1 idle or stop, 0 drawing: a stop is asked for by setting it to 1 from any thread.
-    std::atomic<std::uint8_t> stopRequested{1};
+    StopRequest stopRequested{1};
     PeakMarking peaks; // the peaks to look for
 
     // Kept between drawings: the engine settings, which the options of each drawing set again but

@@ -339,7 +339,7 @@ double Skyline::ElevationAt(double azimuth) const {
 bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const PeakPlace& target, Skyline& skyline,
                  AlignmentObserver& observer, std::string& outputName, std::string& problem) {
     ScreenConsole unseen;
-    EngineConsole* const ownConsole = engine.console;
+    EngineConsole* const ownConsole = engine.console.Get();
     if (engine.console == nullptr) engine.console = &unseen;
     struct Restore {
         Engine& engine;
@@ -418,7 +418,7 @@ bool DrawSkyline(Engine& engine, const std::vector<std::string>& slots, const Pe
             return false;
         }
         // Ground without data is drawn as sea: the skyline may then be lower than the land's.
-        ReportDataFound(engine.console, engine.settings, *engine.view, engine.terrain, engine.found);
+        ReportDataFound(engine.console.Get(), engine.settings, *engine.view, engine.terrain, engine.found);
         if (skyline.dataWarning.empty()) skyline.dataWarning = engine.found.warning;
         const auto elevationOfRow = [&settings](double row) {
             return (row + settings.Yoff - settings.H / 2.0) / settings.Vs;

@@ -146,7 +146,7 @@ void RunEngine(Engine& engine) {
             WritePicture(*engine.console, engine.stopRequested, engine.settings, engine.picture, engine.outcome);
             // Under the picture's progress: what the drawing did not find of its terrain.
             if (terrain && swept)
-                ReportDataFound(engine.console, engine.settings, *engine.view, engine.terrain, engine.found);
+                ReportDataFound(engine.console.Get(), engine.settings, *engine.view, engine.terrain, engine.found);
             if (engine.keepSight && engine.outcome.written && engine.view) {
                 auto sight = std::make_shared<DrawingSight>();
                 sight->view = *engine.view;

@@ -274,6 +274,10 @@ private:
     bool RunDialog(OpenDialog& dialog);
     void FillSourceSlots(bool byOwnDialogs);
 
+    // The drawing runs on this thread, and its console window delivers the waiting events while
+    // the drawing's other threads draw the picture (see Engine::console): a handler that runs
+    // meanwhile may set engine_.stopRequested, and touches nothing else of engine_ unless
+    // EngineIdle() (or !engineRunning_) says that no drawing runs.
     Engine& engine_;
     std::unique_ptr<Ui::Form1> ui;
     std::unique_ptr<ConsoleWindow> console_;

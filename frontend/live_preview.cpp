@@ -12,16 +12,17 @@ namespace kestal {
 namespace {
 
 // The console of a preview: nobody reads it, and its key check is where a newer request stops the
-// drawing, on the drawing's own thread as the engine wants.
+// drawing, on the drawing's own thread as the engine wants. Of the engine it holds the stop request.
 class PreviewConsole : public EngineConsole {
 public:
-    PreviewConsole(Engine& engine, const std::atomic<bool>& stop) : engine_(engine), stop_(stop) {}
+    PreviewConsole(StopRequest& stopRequested, const std::atomic<bool>& stop)
+        : stopRequested_(stopRequested), stop_(stop) {}
     void Clear() override {}
     void Write(std::string_view) override {}
     void EndLine() override {}
     void GoTo(int, int) override {}
     bool KeyPressed() override {
-        if (stop_.load(std::memory_order_relaxed)) engine_.stopRequested = 1;
+        if (stop_.load(std::memory_order_relaxed)) stopRequested_ = 1;
         return false;
     }
     int ReadKey() override { return 0; }
@@ -29,7 +30,7 @@ public:
     void Close() override {}
 
 private:
-    Engine& engine_;
+    StopRequest& stopRequested_;
     const std::atomic<bool>& stop_;
 };
 
@@ -108,7 +109,7 @@ bool LivePreview::Draw(EngineParams params, bool reduced, quint64 serial) {
             params.slot[slot] = letter + std::to_string(dots);
         }
     }
-    PreviewConsole console(engine_, stop_);
+    PreviewConsole console(engine_.stopRequested, stop_);
     engine_.console = &console;
     engine_.params = params;
     engine_.peaks = PeakMarking{};

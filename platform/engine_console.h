@@ -2,13 +2,21 @@
 // The engine's text console: 80 columns by 25 lines of text, measured in CP932 columns
 // (a double-byte character takes two columns and is never split).
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kestal {
 
+// The stop request of a drawing: 1 idle or stop, 0 drawing; a stop is asked for by setting it to 1
+// from any thread.
+using StopRequest = std::atomic<std::uint8_t>;
+
 // During a drawing the engine calls its console from one thread, while other threads draw: an
-// implementation keeps to its own state then (see Engine::console for what it may ask of the engine).
+// implementation keeps to its own state then, and of the engine to its stop request, which is all
+// that a console that stops drawings is given (see Engine::console).
 class EngineConsole {
 public:
     virtual ~EngineConsole() = default;
@@ -38,6 +46,29 @@ public:
         Write(text);
         EndLine();
     }
+};
+
+// The engine's console, not owned, as a pointer that passes the engine's constness on: code that
+// holds the engine as const (the drawing's workers, the painters of its rows) can neither write to
+// the console nor read its keys, which is for the drawing's own thread alone.
+class ConsoleLink {
+public:
+    ConsoleLink() = default;
+    ConsoleLink& operator=(EngineConsole* console) {
+        console_ = console;
+        return *this;
+    }
+    EngineConsole* operator->() { return console_; }
+    const EngineConsole* operator->() const { return console_; }
+    EngineConsole& operator*() { return *console_; }
+    const EngineConsole& operator*() const { return *console_; }
+    EngineConsole* Get() { return console_; }
+    const EngineConsole* Get() const { return console_; }
+    bool operator==(std::nullptr_t) const { return console_ == nullptr; }
+    bool operator==(const EngineConsole* console) const { return console_ == console; }
+
+private:
+    EngineConsole* console_ = nullptr;
 };
 
 } // namespace kestal

@@ -34,7 +34,7 @@ Corners CornersOf(Engine& engine) {
 // The straightforward sweep: on the drawing's own thread, over the whole width, serving the console.
 SweepContext StraightforwardSweep(Engine& engine, const PassConstants& pass) {
     SweepContext context{engine, WholePictureCanvas(engine), pass};
-    context.console = engine.console;
+    context.console = engine.console.Get();
     return context;
 }
 

@@ -328,7 +328,7 @@ void SetUpSky(Engine& engine) {
                                              0.004 * (turbidity - 1) + 0.02};
     engine.sky.sunLight = {1.0f, 1.0f, 1.0f};
 
-    SkyPainting painting{engine.console, settings, view, engine.sky, engine.picture};
+    SkyPainting painting{engine.console.Get(), settings, view, engine.sky, engine.picture};
     if (settings.drawMode == DrawMode::LineDrawing) {
         FillLineDrawing(painting);
     } else if (settings.sourceKind == SourceKind::NoTerrain) {

@@ -397,18 +397,20 @@ TEST(AlignmentSlots, TheSkylineAndTheMomentSetTheirOwnViewAndKeepTheRest) {
                                         "/DVIEW-20261024-1554"}));
 }
 
-// A console that asks for a stop at its first key check, or at its first once the sweep has begun,
-// as the stop command does while the drawing is set up or its terrain drawn.
+// A console that asks for a stop at its first key check, or at its first once the sweep has begun
+// (its progress is on the screen), as the stop command does while the drawing is set up or its
+// terrain drawn.
 class StoppingConsole : public ScreenConsole {
 public:
-    StoppingConsole(Engine& engine, bool inTheSweep) : engine_(engine), inTheSweep_(inTheSweep) {}
+    StoppingConsole(StopRequest& stopRequested, bool inTheSweep)
+        : stopRequested_(stopRequested), inTheSweep_(inTheSweep) {}
     bool KeyPressed() override {
-        if (!inTheSweep_ || !engine_.render.passes.empty()) engine_.stopRequested = 1;
+        if (!inTheSweep_ || Line(13).find("->") != std::string::npos) stopRequested_ = 1;
         return ScreenConsole::KeyPressed();
     }
 
 private:
-    Engine& engine_;
+    StopRequest& stopRequested_;
     bool inTheSweep_;
 };
 
@@ -446,7 +448,7 @@ TEST(AlignmentSkyline, LeavesNoBufferOfItsDrawings) {
             slots.emplace_back(c.replaced);
         }
         Engine engine;
-        StoppingConsole stopping(engine, c.stop == Case::InTheSweep);
+        StoppingConsole stopping(engine.stopRequested, c.stop == Case::InTheSweep);
         ScreenConsole console;
         engine.console = c.stop != Case::None ? &stopping : &console;
         ClearMissingFiles(engine.missingFiles);

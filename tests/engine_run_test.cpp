@@ -429,14 +429,14 @@ TEST(Drawing, FreesTheDrawingsBuffersAndKeepsWhatPersistsAndTheResults) {
 // A console that asks for a stop at its first key check, as the stop command does while a drawing runs.
 class StoppingConsole : public ScreenConsole {
 public:
-    explicit StoppingConsole(Engine& engine) : engine_(engine) {}
+    explicit StoppingConsole(StopRequest& stopRequested) : stopRequested_(stopRequested) {}
     bool KeyPressed() override {
-        engine_.stopRequested = 1;
+        stopRequested_ = 1;
         return ScreenConsole::KeyPressed();
     }
 
 private:
-    Engine& engine_;
+    StopRequest& stopRequested_;
 };
 
 // However a drawing ends, none of its buffers outlives it; what the programs read afterwards stays.
@@ -463,7 +463,7 @@ TEST_F(EngineLeak, NoBufferOfADrawingOutlivesItHoweverItEnds) {
     // clang-format on
     for (const Case& c : cases) {
         Engine engine;
-        StoppingConsole stopping(engine);
+        StoppingConsole stopping(engine.stopRequested);
         ScreenConsole console;
         engine.console = c.stop ? &stopping : &console;
         engine.memoryBudget = c.budget;

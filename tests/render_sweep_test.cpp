@@ -210,16 +210,16 @@ TEST(DrawTerrain, ChoosesThePassesTheViewNeeds) {
 // picture meanwhile.
 class StopNearTheViewpoint : public ScreenConsole {
 public:
-    explicit StopNearTheViewpoint(Engine& engine) : engine_(engine), viewRow_(engine.terrain.viewRow) {}
+    StopNearTheViewpoint(StopRequest& stopRequested, int viewRow) : stopRequested_(stopRequested), viewRow_(viewRow) {}
     bool KeyPressed() override {
         int row = 0;
-        if (engine_.stopRequested == 0 && std::sscanf(Line(13).c_str(), "%d ->", &row) == 1 && row >= viewRow_ - 40)
-            engine_.stopRequested = 1;
+        if (stopRequested_ == 0 && std::sscanf(Line(13).c_str(), "%d ->", &row) == 1 && row >= viewRow_ - 40)
+            stopRequested_ = 1;
         return false;
     }
 
 private:
-    Engine& engine_;
+    StopRequest& stopRequested_;
     int viewRow_;
 };
 
@@ -239,7 +239,7 @@ TEST_F(SweepTest, StopRequestEndsThePassesBetweenRows) {
         Engine engine;
         render_test::SetUpScene(engine, options, folder_->Path());
         engine.render.path = path.path;
-        StopNearTheViewpoint console(engine);
+        StopNearTheViewpoint console(engine.stopRequested, engine.terrain.viewRow);
         engine.console = &console;
         DrawTerrain(engine);
 

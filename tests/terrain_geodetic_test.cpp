@@ -361,7 +361,7 @@ TEST(GeodeticSetUp, AnEyeBelowTheGroundIsReported) {
         rig.engine.view->height = c.optionHeight;
         rig.engine.settings.seaLevelHeight = c.seaLevelHeight;
         EXPECT_TRUE(GeodeticSetUp(rig.engine)) << c.what;
-        WarnOfAnEyeBelowTheGround(rig.engine.console, *rig.engine.view, rig.engine.terrain.groundHeight,
+        WarnOfAnEyeBelowTheGround(rig.engine.console.Get(), *rig.engine.view, rig.engine.terrain.groundHeight,
                                   rig.engine.outcome);
         const std::string& warning = rig.engine.outcome.warning;
         const std::string& line = rig.console.Line(1);
