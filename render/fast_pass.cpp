@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/band_canvas.h"
+#include "core/band_canvas.h"
 #include "render/quad_sweep.h"
 #include "render/row_samples.h"
 #include "terrain/row_assembly.h"

@@ -2,8 +2,8 @@
 // The wire mesh of the line-drawing mode: edges drawn into the blue plane (0 a line dot, 255 the
 // background), each sideways edge erasing what lies below it.
 
+#include "core/band_canvas.h"
 #include "core/engine_state.h"
-#include "render/band_canvas.h"
 
 namespace kestal {
 

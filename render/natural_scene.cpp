@@ -10,6 +10,7 @@
 #include <numeric>
 #include <vector>
 
+#include "core/band_canvas.h"
 #include "core/depth_plane.h"
 #include "render/row_samples.h"
 #include "render/view_geometry.h"
@@ -545,73 +546,108 @@ struct Planes {
 // Ground at farther lies behind ground at nearer, beyond an edge of it: not the same slope going on.
 bool Behind(float nearer, float farther) { return !(farther < kNoGround) || farther > nearer * 1.4f + 300; }
 
-// The blended edges: where nearer ground ends against the sky or farther ground above it, the
-// edge runs through the upper edges of the triangles at the columns either side, and each dot
-// takes the nearer ground's colour by the part of it below that edge.
-void BlendEdges(Engine& engine, const Planes& original, int threads) {
-    const NaturalScene& natural = engine.natural;
+// The blended edges of column x, written through its canvas: where nearer ground ends against
+// the sky or farther ground above it, the edge runs through the upper edges of the triangles at
+// the columns either side, and each dot takes the nearer ground's colour by the part of it below
+// that edge. Reads the picture as it was before any edge was blended (original).
+void BlendColumnEdges(const NaturalScene& natural, const Planes& original, int x, BandCanvas column) {
     const int W = original.W, H = original.H;
-    auto dot = [W](int x, int y) {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x);
+    auto dot = [W](int dotX, int dotY) {
+        return static_cast<std::size_t>(dotY) * static_cast<std::size_t>(W) + static_cast<std::size_t>(dotX);
     };
-    // The edge's height in column x near row y for ground about as far as depth, or NaN.
-    auto edgeNear = [&](int x, int y, float depth) {
-        if (x < 0 || x >= W) return std::numeric_limits<double>::quiet_NaN();
+    // The edge's height in column nearX near row y for ground about as far as depth, or NaN.
+    auto edgeNear = [&](int nearX, int y, float depth) {
+        if (nearX < 0 || nearX >= W) return std::numeric_limits<double>::quiet_NaN();
         for (int k = 0; k <= 6; ++k) {
             for (int s : {y - k, y + k}) {
                 if (s < 0 || s + 1 >= H) continue;
-                const float here = original.depth[dot(x, s)];
-                if (!(here < kNoGround) || !Behind(here, original.depth[dot(x, s + 1)])) continue;
+                const float here = original.depth[dot(nearX, s)];
+                if (!(here < kNoGround) || !Behind(here, original.depth[dot(nearX, s + 1)])) continue;
                 if (std::abs(here - depth) > 0.2f * depth + 100) continue;
-                const double top = natural.edgeTop[dot(x, s)];
+                const double top = natural.edgeTop[dot(nearX, s)];
                 return top >= s - 0.5 && top <= s + 1.0 ? top : s + 0.5;
             }
         }
         return std::numeric_limits<double>::quiet_NaN();
     };
-    ImagePlanes& picture = engine.picture;
-#pragma omp parallel for num_threads(std::max(threads, 1)) schedule(dynamic, 16)
-    for (int x = 0; x < W; ++x) {
-        for (int y = 0; y + 1 < H; ++y) {
-            const float depth = original.depth[dot(x, y)];
-            if (!(depth < kNoGround) || !Behind(depth, original.depth[dot(x, y + 1)])) continue;
-            const double top = natural.edgeTop[dot(x, y)];
-            const double S = top >= y - 0.5 && top <= y + 1.0 ? top : y + 0.5;
-            double left = edgeNear(x - 1, y, depth), right = edgeNear(x + 1, y, depth);
-            if (std::isnan(left)) left = S;
-            if (std::isnan(right)) right = S;
-            // The edge across the dot's width, at eight points.
-            std::array<double, 8> edge{};
-            for (int k = 0; k < 8; ++k) {
-                const double t = (k + 0.5) / 8 - 0.5;
-                edge[static_cast<std::size_t>(k)] = t < 0 ? S + (S - left) * t : S + (right - S) * t;
-            }
-            const double lowest = *std::min_element(edge.begin(), edge.end());
-            const double highest = *std::max_element(edge.begin(), edge.end());
-            const int from = std::max({0, static_cast<int>(std::floor(lowest - 0.5)), y - 6});
-            const int to = std::min({H - 1, static_cast<int>(std::ceil(highest + 0.5)), y + 7});
-            const std::size_t front = dot(x, y), back = dot(x, y + 1);
-            for (int yy = from; yy <= to; ++yy) {
-                double cover = 0;
-                for (double e : edge) cover += std::clamp(e - (yy - 0.5), 0.0, 1.0);
-                cover /= 8;
-                const std::size_t here = dot(x, yy);
-                const bool isFront = yy <= y;
-                if (isFront && yy < y && !(std::abs(original.depth[here] - depth) <= 0.2f * depth + 100)) continue;
-                if (!isFront && yy > y + 1 && !Behind(depth, original.depth[here])) continue;
-                const std::size_t fg = isFront ? here : front, bg = isFront ? back : here;
-                if (cover >= 0.999 && isFront) continue;
-                if (cover <= 0.001 && !isFront) continue;
-                auto blend = [&](const std::vector<std::uint8_t>& plane) {
-                    return static_cast<std::uint8_t>(
-                        std::clamp(static_cast<int>(std::lround(plane[fg] * cover + plane[bg] * (1 - cover))), 0, 255));
-                };
-                const auto r = static_cast<std::size_t>(yy), c = static_cast<std::size_t>(x);
-                picture.red[r][c] = blend(original.red);
-                picture.green[r][c] = blend(original.green);
-                picture.blue[r][c] = blend(original.blue);
-            }
+    for (int y = 0; y + 1 < H; ++y) {
+        const float depth = original.depth[dot(x, y)];
+        if (!(depth < kNoGround) || !Behind(depth, original.depth[dot(x, y + 1)])) continue;
+        const double top = natural.edgeTop[dot(x, y)];
+        const double S = top >= y - 0.5 && top <= y + 1.0 ? top : y + 0.5;
+        double left = edgeNear(x - 1, y, depth), right = edgeNear(x + 1, y, depth);
+        if (std::isnan(left)) left = S;
+        if (std::isnan(right)) right = S;
+        // The edge across the dot's width, at eight points.
+        std::array<double, 8> edge{};
+        for (int k = 0; k < 8; ++k) {
+            const double t = (k + 0.5) / 8 - 0.5;
+            edge[static_cast<std::size_t>(k)] = t < 0 ? S + (S - left) * t : S + (right - S) * t;
         }
+        const double lowest = *std::min_element(edge.begin(), edge.end());
+        const double highest = *std::max_element(edge.begin(), edge.end());
+        const int from = std::max({0, static_cast<int>(std::floor(lowest - 0.5)), y - 6});
+        const int to = std::min({H - 1, static_cast<int>(std::ceil(highest + 0.5)), y + 7});
+        const std::size_t front = dot(x, y), back = dot(x, y + 1);
+        for (int yy = from; yy <= to; ++yy) {
+            double cover = 0;
+            for (double e : edge) cover += std::clamp(e - (yy - 0.5), 0.0, 1.0);
+            cover /= 8;
+            const std::size_t here = dot(x, yy);
+            const bool isFront = yy <= y;
+            if (isFront && yy < y && !(std::abs(original.depth[here] - depth) <= 0.2f * depth + 100)) continue;
+            if (!isFront && yy > y + 1 && !Behind(depth, original.depth[here])) continue;
+            const std::size_t fg = isFront ? here : front, bg = isFront ? back : here;
+            if (cover >= 0.999 && isFront) continue;
+            if (cover <= 0.001 && !isFront) continue;
+            auto blend = [&](const std::vector<std::uint8_t>& plane) {
+                return static_cast<std::uint8_t>(
+                    std::clamp(static_cast<int>(std::lround(plane[fg] * cover + plane[bg] * (1 - cover))), 0, 255));
+            };
+            column.PutColour(yy, x, {blend(original.red), blend(original.green), blend(original.blue)});
+        }
+    }
+}
+
+// The blended edges of the whole picture, a column at a time on each thread.
+void BlendEdges(Engine& engine, const Planes& original, int threads) {
+    const NaturalScene& natural = engine.natural;
+    const BandCanvas canvas = PictureCanvas(engine, 0, original.W - 1);
+#pragma omp parallel for num_threads(std::max(threads, 1)) schedule(dynamic, 16)
+    for (int x = 0; x < original.W; ++x) BlendColumnEdges(natural, original, x, canvas.Columns(x, x));
+}
+
+// What the ground's dots are coloured from: the scene, the picture's settings, the sun's direction
+// and the look of each dot column.
+struct GroundLight {
+    const NaturalScene& natural;
+    const EngineSettings& settings;
+    const SunVector& sunVector;
+    const std::vector<Look>& columns;
+};
+
+// Colours the ground dots of row y (those with a distance on the depth plane's row) through the
+// row's canvas; airRow is the thread's own table of the air along the row.
+void ShadeGroundRow(const GroundLight& light, const std::vector<float>& depthRow, int y, AirRow& airRow,
+                    BandCanvas row) {
+    const NaturalScene& natural = light.natural;
+    const EngineSettings& settings = light.settings;
+    const int W = settings.W, H = settings.H;
+    const Look rowLook = LookOf(natural.centreElevation + (y - H / 2.0) / settings.Vs, 0);
+    bool airRowMade = false; // made at the row's first ground dot
+    for (int x = 0; x < W; ++x) {
+        const auto column = static_cast<std::size_t>(x);
+        const float distance = depthRow[column];
+        if (!(distance < kNoGround)) continue;
+        const std::size_t dot = static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + column;
+        const Look look = LookAcross(rowLook, light.columns[column]);
+        if (!airRowMade) {
+            AirRowOf(natural, rowLook, airRow);
+            airRowMade = true;
+        }
+        const Radiance radiance = GroundRadiance(natural, settings, light.sunVector, natural.gridRow[dot],
+                                                 natural.gridColumn[dot], distance, look, airRow);
+        row.PutColour(y, x, PictureBytes(natural, radiance, DotDither(x, y)));
     }
 }
 
@@ -631,30 +667,17 @@ void ShadeNaturalScene(Engine& engine) {
     const double cosAltitude = std::cos(natural.sunAltitude);
     const SunVector sunVector{std::sin(natural.sunAzimuth) * cosAltitude, std::cos(natural.sunAzimuth) * cosAltitude,
                               std::sin(natural.sunAltitude)};
+    // Each thread colours whole rows, each row through a canvas of that row alone; the depth plane
+    // is only read.
+    const BandCanvas canvas = PictureCanvas(engine, 0, W - 1);
+    const ImagePlanes& drawn = picture;
+    const GroundLight light{natural, settings, sunVector, columns};
     AirRow airRow;
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 4) firstprivate(airRow)
     for (int y = 0; y < H; ++y) {
         const auto row = static_cast<std::size_t>(y);
-        if (picture.red[row].empty() || picture.depth[row].empty()) continue;
-        const Look rowLook = LookOf(natural.centreElevation + (y - H / 2.0) / settings.Vs, 0);
-        bool airRowMade = false; // made at the row's first ground dot
-        for (int x = 0; x < W; ++x) {
-            const auto column = static_cast<std::size_t>(x);
-            const float distance = picture.depth[row][column];
-            if (!(distance < kNoGround)) continue;
-            const std::size_t dot = row * static_cast<std::size_t>(W) + column;
-            const Look look = LookAcross(rowLook, columns[column]);
-            if (!airRowMade) {
-                AirRowOf(natural, rowLook, airRow);
-                airRowMade = true;
-            }
-            const Radiance light = GroundRadiance(natural, settings, sunVector, natural.gridRow[dot],
-                                                  natural.gridColumn[dot], distance, look, airRow);
-            const std::array<std::uint8_t, 3> bytes = PictureBytes(natural, light, DotDither(x, y));
-            picture.red[row][column] = bytes[0];
-            picture.green[row][column] = bytes[1];
-            picture.blue[row][column] = bytes[2];
-        }
+        if (drawn.red[row].empty() || drawn.depth[row].empty()) continue;
+        ShadeGroundRow(light, drawn.depth[row], y, airRow, canvas.Rows(y, y));
     }
     Planes original{W, H, {}, {}, {}, {}};
     const std::size_t dots = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "core/band_canvas.h"
 #include "core/height_columns.h"
-#include "render/band_canvas.h"
 #include "render/surface_fill.h"
 #include "render/view_geometry.h"
 

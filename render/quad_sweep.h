@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "core/band_canvas.h"
 #include "core/engine_state.h"
 #include "platform/engine_console.h"
-#include "render/band_canvas.h"
 #include "render/pass_plan.h"
 #include "render/row_samples.h"
 

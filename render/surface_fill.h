@@ -2,8 +2,8 @@
 // Painting the terrain surface: each quad of four samples as two Gouraud-shaded triangles, the
 // curtain below a quad edge close to the viewer, and the dot writer of the painting modes.
 
+#include "core/band_canvas.h"
 #include "core/engine_state.h"
-#include "render/band_canvas.h"
 
 namespace kestal {
 

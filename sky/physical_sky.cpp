@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/band_canvas.h"
 #include "core/scene_snow_lines.h"
 #include "platform/system_figures.h"
 
@@ -519,6 +520,38 @@ void PrepareNaturalAir(NaturalScene& natural, double turbidity, double farthest,
     natural.exposure = static_cast<float>(std::min(exposure, 4000.0));
 }
 
+namespace {
+
+// Paints sky row y (of the whole width) into its canvas, the columns' looks given.
+void PaintNaturalSkyRow(const NaturalScene& natural, const EngineSettings& settings, const std::vector<Look>& columns,
+                        int y, BandCanvas row) {
+    const int W = settings.W, H = settings.H;
+    const Look rowLook = LookOf(natural.centreElevation + (y - H / 2.0) / settings.Vs, 0);
+    auto lookAt = [&](int x) { return LookAcross(rowLook, columns[static_cast<std::size_t>(x)]); };
+    // The sky changes slowly but near the sun: it is worked out at every fourth dot of the row
+    // and between them taken on a straight line, and at every dot near the sun.
+    constexpr int kStep = 4;
+    Radiance before = SkyLight(natural, lookAt(0));
+    for (int x0 = 0; x0 < W; x0 += kStep) {
+        const int x1 = std::min(x0 + kStep, W - 1);
+        const Radiance after = x1 > x0 ? SkyLight(natural, lookAt(x1)) : before;
+        const bool nearSun = CosineToSun(natural, lookAt(x0)) > 0.9 || CosineToSun(natural, lookAt(x1)) > 0.9;
+        for (int x = x0; x < std::min(x0 + kStep, W); ++x) {
+            Radiance light{};
+            if (nearSun) {
+                light = SkyLight(natural, lookAt(x));
+            } else {
+                const float f = x1 > x0 ? static_cast<float>(x - x0) / static_cast<float>(x1 - x0) : 0.0f;
+                for (std::size_t c = 0; c < 3; ++c) light[c] = before[c] + (after[c] - before[c]) * f;
+            }
+            row.PutColour(y, x, PictureBytes(natural, light, DotDither(x, y)));
+        }
+        before = after;
+    }
+}
+
+} // namespace
+
 void PaintNaturalSky(Engine& engine, int threads) {
     const NaturalScene& natural = engine.natural;
     const EngineSettings& settings = engine.settings;
@@ -527,7 +560,9 @@ void PaintNaturalSky(Engine& engine, int threads) {
     for (int x = 0; x < W; ++x)
         columns[static_cast<std::size_t>(x)] =
             LookOf(0, natural.centreBearing + (x - W / 2.0) / settings.Hs - natural.sunAzimuth);
-    ImagePlanes& picture = engine.picture;
+    const ImagePlanes& picture = engine.picture;
+    const BandCanvas canvas = PictureCanvas(engine, 0, W - 1);
+    // Each thread paints whole rows, each row through a canvas of that row alone.
 #pragma omp parallel for num_threads(std::max(threads, 1)) schedule(dynamic, 8)
     for (int y = 0; y < H; ++y) {
         const auto row = static_cast<std::size_t>(y);
@@ -535,32 +570,7 @@ void PaintNaturalSky(Engine& engine, int threads) {
             picture.green[row].size() < static_cast<std::size_t>(W) ||
             picture.blue[row].size() < static_cast<std::size_t>(W))
             continue;
-        const Look rowLook = LookOf(natural.centreElevation + (y - H / 2.0) / settings.Vs, 0);
-        auto lookAt = [&](int x) { return LookAcross(rowLook, columns[static_cast<std::size_t>(x)]); };
-        // The sky changes slowly but near the sun: it is worked out at every fourth dot of the row
-        // and between them taken on a straight line, and at every dot near the sun.
-        constexpr int kStep = 4;
-        Radiance before = SkyLight(natural, lookAt(0));
-        for (int x0 = 0; x0 < W; x0 += kStep) {
-            const int x1 = std::min(x0 + kStep, W - 1);
-            const Radiance after = x1 > x0 ? SkyLight(natural, lookAt(x1)) : before;
-            const bool nearSun = CosineToSun(natural, lookAt(x0)) > 0.9 || CosineToSun(natural, lookAt(x1)) > 0.9;
-            for (int x = x0; x < std::min(x0 + kStep, W); ++x) {
-                Radiance light{};
-                if (nearSun) {
-                    light = SkyLight(natural, lookAt(x));
-                } else {
-                    const float f = x1 > x0 ? static_cast<float>(x - x0) / static_cast<float>(x1 - x0) : 0.0f;
-                    for (std::size_t c = 0; c < 3; ++c) light[c] = before[c] + (after[c] - before[c]) * f;
-                }
-                const auto column = static_cast<std::size_t>(x);
-                const std::array<std::uint8_t, 3> bytes = PictureBytes(natural, light, DotDither(x, y));
-                picture.red[row][column] = bytes[0];
-                picture.green[row][column] = bytes[1];
-                picture.blue[row][column] = bytes[2];
-            }
-            before = after;
-        }
+        PaintNaturalSkyRow(natural, settings, columns, y, canvas.Rows(y, y));
     }
 }
 
