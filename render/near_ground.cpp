@@ -321,6 +321,7 @@ void DrawNearGround(Engine& engine, const NearGround& ground, bool north, int th
     const int W = std::max(engine.settings.W, 1);
     const int bands = std::clamp(threads, 1, W);
     std::vector<BandCanvas> canvases;
+    canvases.reserve(static_cast<std::size_t>(bands));
     for (int b = 0; b < bands; ++b) canvases.push_back(PictureCanvas(engine, b * W / bands, (b + 1) * W / bands - 1));
     const Engine& drawing = engine;
 #pragma omp parallel for num_threads(threads) schedule(dynamic)
