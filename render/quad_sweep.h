@@ -22,16 +22,16 @@ struct Corners {
 
 // What one sweep of a row works with: the drawing it reads, the canvas it writes. The
 // straightforward path samples every corner as the sweep comes to it, into the corner record it
-// replaces, lets the console serve its waiting input at every corner and draws the whole width, on
-// the drawing's own thread. The fast path takes the row's samples made beforehand, samples the few
-// others into records of its own, and draws only its band of the picture: one such sweep runs on
-// each thread.
+// replaces (the pass's own four, render.samples), lets the console serve its waiting input at
+// every corner and draws the whole width, on the drawing's own thread. The fast path takes the
+// row's samples made beforehand, samples the few others into records of its own, and draws only
+// its band of the picture: one such sweep runs on each thread.
 struct SweepContext {
     SweepContext(const Engine& engineGiven, const BandCanvas& canvasGiven, const PassConstants& passGiven,
                  const HeldRows* rowsGiven = nullptr)
         : engine(engineGiven), canvas(canvasGiven), pass(passGiven), rows(rowsGiven) {}
     const Engine& engine;
-    BandCanvas canvas; // the fast path: the band of this sweep
+    BandCanvas canvas; // what the sweep writes: its band (the whole width on the straightforward path)
     const PassConstants& pass;
     const HeldRows* rows = nullptr;   // fast path
     EngineConsole* console = nullptr; // straightforward path: served at every corner sampled
