@@ -192,10 +192,11 @@ private:
     // The console, served by the drawing's own thread while the others sweep: the progress of the
     // rows of the step's block, and the keys pressed meanwhile, read and let go.
     void ServeConsole(int step) {
-        if (step < 0 || engine_.console == nullptr) return;
+        EngineConsole* const console = engine_.console.Get();
+        if (step < 0 || console == nullptr) return;
         for (int k = std::max(step * block_, 1); k < BlockEnd(step); ++k)
-            WriteProgress(engine_, RowAt(k), progressLast_);
-        while (engine_.console->KeyPressed()) engine_.console->ReadKey();
+            WriteProgress(console, RowAt(k), progressLast_);
+        while (console->KeyPressed()) console->ReadKey();
     }
 
     // Makes ready the next step, when no stop was asked for: the block to sweep and the block after

@@ -78,21 +78,21 @@ PassConstants ConstantsOf(const Engine& engine, bool north) {
     return pass;
 }
 
-void WriteProgress(Engine& engine, int row, int last) {
-    if (engine.console == nullptr) return;
-    engine.console->GoTo(1, 13);
-    engine.console->WriteInt(row, 5);
-    engine.console->Write(" ->");
-    engine.console->WriteInt(last, 5);
-    engine.console->GoTo(1, 13);
+void WriteProgress(EngineConsole* console, int row, int last) {
+    if (console == nullptr) return;
+    console->GoTo(1, 13);
+    console->WriteInt(row, 5);
+    console->Write(" ->");
+    console->WriteInt(last, 5);
+    console->GoTo(1, 13);
 }
 
-void WriteFirstProgress(Engine& engine, int last) {
-    if (engine.console == nullptr) return;
-    engine.console->GoTo(1, 13);
-    engine.console->Write("      ->");
-    engine.console->WriteInt(last, 5);
-    engine.console->GoTo(1, 13);
+void WriteFirstProgress(EngineConsole* console, int last) {
+    if (console == nullptr) return;
+    console->GoTo(1, 13);
+    console->Write("      ->");
+    console->WriteInt(last, 5);
+    console->GoTo(1, 13);
 }
 
 } // namespace kestal

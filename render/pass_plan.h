@@ -35,8 +35,9 @@ int PassStart(int nearEnd, double rows);
 
 PassConstants ConstantsOf(const Engine& engine, bool north);
 
-// The pass's progress on the console: the row swept and the pass's last row.
-void WriteProgress(Engine& engine, int row, int last);
-void WriteFirstProgress(Engine& engine, int last);
+// The pass's progress on the console (none: nothing is written): the row swept and the pass's last
+// row. It touches the console alone, so the drawing's own thread writes it while the others draw.
+void WriteProgress(EngineConsole* console, int row, int last);
+void WriteFirstProgress(EngineConsole* console, int last);
 
 } // namespace kestal

@@ -68,7 +68,7 @@ void DrawNorthPass(Engine& engine) {
 
     NearGround ground = StartNearGround(terrain, pass.columns);
     if (engine.render.path == RenderPath::Fast) {
-        WriteFirstProgress(engine, T - n);
+        WriteFirstProgress(engine.console.Get(), T - n);
         int threads = 1;
         if (!DrawFastPass(engine, pass, true, grid, T - start, n - start + 1, T - n, ground, threads)) return;
         // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
@@ -77,14 +77,14 @@ void DrawNorthPass(Engine& engine) {
     }
     AssembleRow(engine, T - start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
     KeepNearRow(ground, terrain, T - start, UsesColourRows(engine));
-    WriteFirstProgress(engine, T - n);
+    WriteFirstProgress(engine.console.Get(), T - n);
     SweepContext straightforward = StraightforwardSweep(engine, pass);
     Corners q = CornersOf(engine);
 
     for (int i = start + 1; i <= n; ++i) {
         const int r = T - i;
         if (engine.stopRequested != 0) return;
-        WriteProgress(engine, r, T - n);
+        WriteProgress(engine.console.Get(), r, T - n);
         AdvanceRows(engine, r);
         KeepNearRow(ground, terrain, r, UsesColourRows(engine));
         SweepNorthRow(straightforward, grid, r, q);
@@ -109,7 +109,7 @@ void DrawSouthPass(Engine& engine) {
 
     NearGround ground = StartNearGround(terrain, pass.columns);
     if (engine.render.path == RenderPath::Fast) {
-        WriteFirstProgress(engine, m);
+        WriteFirstProgress(engine.console.Get(), m);
         int threads = 1;
         if (!DrawFastPass(engine, pass, false, grid, start, m - start + 1, m, ground, threads)) return;
         // A run the set-up has stopped (a viewpoint outside the data) draws no ground either.
@@ -118,7 +118,7 @@ void DrawSouthPass(Engine& engine) {
     }
     AssembleRow(engine, start, *terrain.nearRow, UsesColourRows(engine) ? &terrain.nearColours : nullptr);
     KeepNearRow(ground, terrain, start, UsesColourRows(engine));
-    WriteFirstProgress(engine, m);
+    WriteFirstProgress(engine.console.Get(), m);
     SweepContext straightforward = StraightforwardSweep(engine, pass);
     Corners q = CornersOf(engine);
 
@@ -126,7 +126,7 @@ void DrawSouthPass(Engine& engine) {
     while (r < m) {
         ++r;
         if (engine.stopRequested != 0) return;
-        WriteProgress(engine, r, m);
+        WriteProgress(engine.console.Get(), r, m);
         AdvanceRows(engine, r);
         KeepNearRow(ground, terrain, r, UsesColourRows(engine));
         SweepSouthRow(straightforward, r, q);
