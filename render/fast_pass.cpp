@@ -113,14 +113,14 @@ public:
                     if (ownBandFirst && me < bands_) Do(me);
                     if (console) ServeConsole(step);
                     for (int task = next_.fetch_add(1); task < tasks_; task = next_.fetch_add(1)) Do(task);
-                    while (ReadPart(step + 2) || SamplePiece(step + 1)) {
+                    while (ReadPart(step + 2) || SamplePiece(step + 1, me)) {
                     }
                     if (console) {
-                        WaitForTheOthers(team, step);
+                        WaitForTheOthers(team, step, me);
                         done_ = !NextStep();
                         EndMeeting();
                     } else {
-                        Meet(team, step);
+                        Meet(team, step, me);
                     }
                     if (done_) break;
                 }
@@ -137,12 +137,14 @@ private:
     struct Piece {
         int index, from, to;
     };
-    // The pieces of a block to sample, made ready by the thread that read the block; the threads
-    // take them one by one.
+    // The pieces of a block to sample, made ready by the thread that read the block, in one list
+    // for each band: those whose nodes the band is likely to draw, from the direction of their middle
+    // node at sea level. A thread takes the pieces of its own band's list first, so that the
+    // samples it makes are those it sweeps in the next step, from its own cache; then the others'.
     struct PieceList {
-        std::vector<Piece> pieces;
+        std::vector<std::vector<Piece>> lists;
+        std::unique_ptr<std::atomic<int>[]> taken; // of each list
         std::atomic<bool> ready{false};
-        std::atomic<int> taken{0};
     };
     PieceList& PiecesOf(int b) { return pieceLists_[static_cast<std::size_t>(b % 2)]; }
 
@@ -162,31 +164,53 @@ private:
     };
     BlockReading& ReadingOf(int b) { return readings_[static_cast<std::size_t>(b % 2)]; }
 
-    // Lists the pieces of block b, just read, and lets the threads take them.
+    // Lists the pieces of block b, just read, and lets the threads take them. The bands keep their
+    // bounds meanwhile: the step that reads a block ends only once its pieces are listed.
     void ListPieces(int b) {
         PieceList& list = PiecesOf(b);
-        list.pieces.clear();
+        const std::size_t bands = contexts_.size();
+        if (list.lists.size() != bands) {
+            list.lists.resize(bands);
+            list.taken = std::make_unique<std::atomic<int>[]>(bands);
+        }
+        for (std::vector<Piece>& pieces : list.lists) pieces.clear();
+        const double offset = engine_.settings.Xoff;
         for (int k = b * block_; k < BlockEnd(b); ++k) {
             rows_.PrepareSamples(k);
             int from = 0, to = -1;
             rows_.Sampled(k, from, to);
-            for (int c = from; c <= to; c = rows_.GroupEnd(c) + 1)
-                list.pieces.push_back({k, c, std::min(rows_.GroupEnd(c), to)});
+            for (int c = from; c <= to; c = rows_.GroupEnd(c) + 1) {
+                const int end = std::min(rows_.GroupEnd(c), to);
+                std::size_t band = 0;
+                if (bands > 1) {
+                    const double x = rows_.SeaLevelX(engine_, k, c + (end - c) / 2) - offset;
+                    while (band + 1 < bands && x > contexts_[band]->canvas.Last()) ++band;
+                }
+                list.lists[band].push_back({k, c, end});
+            }
         }
-        list.taken.store(0, std::memory_order_relaxed);
+        for (std::size_t q = 0; q < bands; ++q) list.taken[q].store(0, std::memory_order_relaxed);
         list.ready.store(true, std::memory_order_release);
     }
-    // Samples one piece of block b when one is left; false when none is (or b is not yet read).
-    bool SamplePiece(int b) {
+    // Samples one piece of block b when one is left, of thread me's own band's list first; false
+    // when none is (or b is not yet read).
+    bool SamplePiece(int b, int me) {
         if (b < 0 || b >= blocks_) return false;
         PieceList& list = PiecesOf(b);
         if (!list.ready.load(std::memory_order_acquire)) return false;
-        if (list.taken.load(std::memory_order_relaxed) >= static_cast<int>(list.pieces.size())) return false;
-        const int i = list.taken.fetch_add(1, std::memory_order_acq_rel);
-        if (i >= static_cast<int>(list.pieces.size())) return false;
-        const Piece& piece = list.pieces[static_cast<std::size_t>(i)];
-        rows_.SampleColumns(engine_, piece.index, piece.from, piece.to);
-        return true;
+        const auto lists = list.lists.size();
+        for (std::size_t turn = 0; turn < lists; ++turn) {
+            const std::size_t q = (static_cast<std::size_t>(me) + turn) % lists;
+            const std::vector<Piece>& pieces = list.lists[q];
+            std::atomic<int>& taken = list.taken[q];
+            if (taken.load(std::memory_order_relaxed) >= static_cast<int>(pieces.size())) continue;
+            const int i = taken.fetch_add(1, std::memory_order_acq_rel);
+            if (i >= static_cast<int>(pieces.size())) continue;
+            const Piece& piece = pieces[static_cast<std::size_t>(i)];
+            rows_.SampleColumns(engine_, piece.index, piece.from, piece.to);
+            return true;
+        }
+        return false;
     }
 
     // The console, served by the drawing's own thread while the others sweep: the progress of the
@@ -284,19 +308,19 @@ private:
     // drawing's own have come, and the block read in the step is whole (which counts as one more
     // arrival). A thread waiting there reads the block's records and samples pieces of the block
     // after next, which the next step needs only at its end.
-    void Meet(int team, int step) {
+    void Meet(int team, int step, int me) {
         const unsigned meeting = meeting_.load(std::memory_order_acquire);
         Arrive(team);
-        AwaitChange(meeting_, meeting, [&] { return ReadPart(step + 2) || SamplePiece(step + 2); });
+        AwaitChange(meeting_, meeting, [&] { return ReadPart(step + 2) || SamplePiece(step + 2, me); });
     }
     void Arrive(int team) {
         if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team) arrived_.notify_one();
     }
     void ArriveRead() { Arrive(team_); }
-    void WaitForTheOthers(int team, int step) {
+    void WaitForTheOthers(int team, int step, int me) {
         for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team;
              arrived = arrived_.load(std::memory_order_acquire))
-            AwaitChange(arrived_, arrived, [&] { return ReadPart(step + 2) || SamplePiece(step + 2); });
+            AwaitChange(arrived_, arrived, [&] { return ReadPart(step + 2) || SamplePiece(step + 2, me); });
         arrived_.store(0, std::memory_order_relaxed);
     }
     void EndMeeting() {

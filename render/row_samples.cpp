@@ -229,6 +229,13 @@ int HeldRows::MisplacedSkips(const Engine& engine, int index) const {
     return misplaced;
 }
 
+double HeldRows::SeaLevelX(const Engine& engine, int index, int c) const {
+    const Row& row = Read(index);
+    TerrainSample sample;
+    SampleFromTables(engine, row.geometry, Column(engine, c), row.row, c, 0.0, sample);
+    return PictureX(engine.settings, sample);
+}
+
 void HeldRows::PrepareSamples(int index) {
     const Row& row = Read(index);
     SampledRow& sampled = samples_[static_cast<std::size_t>(index) % samples_.size()];

@@ -65,6 +65,9 @@ public:
     // whole, on the other side of the bands' outer limits than the PictureX they are given: none
     // when the choice is sound.
     int MisplacedSkips(const Engine& engine, int index) const;
+    // The PictureX of node c of the row at index (just chosen) as if it lay at sea level: near the
+    // node's own, to guess which band will draw it.
+    double SeaLevelX(const Engine& engine, int index, int c) const;
     // Makes room for the samples of the row at index.
     void PrepareSamples(int index);
     // Samples the chosen columns from..to of the row at index (any thread; rows and pieces apart),
