@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -28,6 +27,7 @@
 #include "engine/run_engine.h"
 #include "frontend/Ryxunit1.h"
 #include "frontend/console_window.h"
+#include "frontend/tests/qt_test_support.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/format_writers.h"
 
@@ -49,8 +49,7 @@ class DrawCommandTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder;
-    QString savedDirectory;
+    std::unique_ptr<kestal::qt_test::CurrentTestFolder> folder;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<TForm1> form;
     int runs = 0;
@@ -59,11 +58,7 @@ private:
     DuringRun during;
     QStringList opened;
 
-    template <typename T> T* Control(const QString& name) {
-        T* control = form->findChild<T*>(name);
-        if (control == nullptr) qFatal("no control %s", qPrintable(name));
-        return control;
-    }
+    template <typename T> T* Control(const QString& name) { return kestal::qt_test::FindControl<T>(form.get(), name); }
     QLineEdit* Edit(const QString& name) { return Control<QLineEdit>(name); }
     QAction* Item(const QString& name) { return Control<QAction>(name); }
     QToolButton* Tool(const QString& name) { return Control<QToolButton>(name); }
@@ -86,11 +81,7 @@ private:
         Item(item)->trigger();
     }
 
-    void LeaveEdit(QLineEdit* edit, const QString& text) {
-        edit->setText(text);
-        QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(edit, &out);
-    }
+    void LeaveEdit(QLineEdit* edit, const QString& text) { kestal::qt_test::SetAndLeave(edit, text); }
 
     QString Slot(int i) const { return QString::fromStdString(sent.slot[static_cast<std::size_t>(i)]); }
 
@@ -98,10 +89,8 @@ private slots:
     void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
 
     void init() {
-        folder = std::make_unique<QTemporaryDir>();
+        folder = std::make_unique<kestal::qt_test::CurrentTestFolder>();
         QVERIFY(folder->isValid());
-        savedDirectory = QDir::currentPath();
-        QDir::setCurrent(folder->path());
         engine = std::make_unique<Engine>();
         form = std::make_unique<TForm1>(*engine);
         runs = 0;
@@ -124,7 +113,6 @@ private slots:
     void cleanup() {
         form.reset();
         engine.reset();
-        QDir::setCurrent(savedDirectory);
         folder.reset();
     }
 

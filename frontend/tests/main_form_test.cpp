@@ -21,6 +21,7 @@
 #include "frontend/Ryxunit1.h"
 #include "frontend/compass_box.h"
 #include "frontend/spin_button.h"
+#include "frontend/tests/qt_test_support.h"
 
 using kestal::Engine;
 using kestal::OpenDialog;
@@ -34,11 +35,7 @@ private:
     std::unique_ptr<TForm1> form;
     QStringList messages; // texts of the message boxes shown
 
-    template <typename T> T* Control(const QString& name) {
-        T* control = form->findChild<T*>(name);
-        if (control == nullptr) qFatal("no control %s", qPrintable(name));
-        return control;
-    }
+    template <typename T> T* Control(const QString& name) { return kestal::qt_test::FindControl<T>(form.get(), name); }
     QLineEdit* Edit(const QString& name) { return Control<QLineEdit>(name); }
 
     // Closes every message box that appears and keeps its text.

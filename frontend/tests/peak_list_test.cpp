@@ -28,6 +28,7 @@
 #include "frontend/Ryxunit1.h"
 #include "frontend/console_window.h"
 #include "frontend/settings_file.h"
+#include "frontend/tests/qt_test_support.h"
 #include "picture/text_raster.h"
 #include "platform/cp932.h"
 #include "platform/screen_console.h"
@@ -50,11 +51,7 @@ private:
     int dialogsShown = 0;
     QString dialogAnswer; // the file the dialog returns; empty: the user cancels
 
-    template <typename T> T* Control(const QString& name) {
-        T* control = form->findChild<T*>(name);
-        if (control == nullptr) qFatal("no control %s", qPrintable(name));
-        return control;
-    }
+    template <typename T> T* Control(const QString& name) { return kestal::qt_test::FindControl<T>(form.get(), name); }
     QString Text(const QString& edit) { return Control<QLineEdit>(edit)->text(); }
     QComboBox* Combo() { return Control<QComboBox>("ComboBox1"); }
 

@@ -15,7 +15,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <clocale>
@@ -28,6 +27,7 @@
 #include "frontend/Ryxunit1.h"
 #include "frontend/map_window.h"
 #include "frontend/picture_window.h"
+#include "frontend/tests/qt_test_support.h"
 #include "platform/cp932.h"
 #include "render/ground_point.h"
 #include "render/peak_sight.h"
@@ -52,22 +52,15 @@ class PictureWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder;
-    QString savedDirectory;
+    std::unique_ptr<kestal::qt_test::CurrentTestFolder> folder;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<TForm1> form;
 
     template <typename T> T* Control(QWidget* parent, const QString& name) {
-        T* control = parent->findChild<T*>(name);
-        if (control == nullptr) qFatal("no control %s", qPrintable(name));
-        return control;
+        return kestal::qt_test::FindControl<T>(parent, name);
     }
     QLineEdit* Edit(const QString& name) { return Control<QLineEdit>(form.get(), name); }
-    void LeaveEdit(const QString& name, const QString& text) {
-        Edit(name)->setText(text);
-        QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(Edit(name), &out);
-    }
+    void LeaveEdit(const QString& name, const QString& text) { kestal::qt_test::SetAndLeave(Edit(name), text); }
 
     // The view: 35°33' N 138°30' E, 900 m above sea level, facing north over the summit.
     void DrawTheSummit(const QString& name, const QString& direction = "10", const QString& distance = "40") {
@@ -91,10 +84,8 @@ private slots:
     void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
 
     void init() {
-        folder = std::make_unique<QTemporaryDir>();
+        folder = std::make_unique<kestal::qt_test::CurrentTestFolder>();
         QVERIFY(folder->isValid());
-        savedDirectory = QDir::currentPath();
-        QDir::setCurrent(folder->path());
         for (int c = 37; c <= 39; ++c) {
             const int meshForm = kestal::GsiMeshForm(53, c);
             kestal::fixtures::WriteSemFile(
@@ -119,7 +110,6 @@ private slots:
     void cleanup() {
         form.reset();
         engine.reset();
-        QDir::setCurrent(savedDirectory);
         folder.reset();
     }
 

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <clocale>
 #include <cmath>
@@ -25,6 +24,7 @@
 #include "frontend/Ryxplanner.h"
 #include "frontend/Ryxunit1.h"
 #include "frontend/start_up.h"
+#include "frontend/tests/qt_test_support.h"
 #include "platform/cp932.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/format_writers.h"
@@ -50,17 +50,14 @@ class PlannerTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder;
-    QString savedDirectory;
+    std::unique_ptr<kestal::qt_test::CurrentTestFolder> folder;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TFormPlanner> planner;
     QStringList opened;
 
     template <typename T> T* Control(QWidget* window, const QString& name) {
-        T* control = window->findChild<T*>(name);
-        if (control == nullptr) qFatal("no control %s", qPrintable(name));
-        return control;
+        return kestal::qt_test::FindControl<T>(window, name);
     }
     void Type(const QString& edit, const QString& text) { Control<QLineEdit>(form.get(), edit)->setText(text); }
 
@@ -68,10 +65,8 @@ private slots:
     void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
 
     void init() {
-        folder = std::make_unique<QTemporaryDir>();
+        folder = std::make_unique<kestal::qt_test::CurrentTestFolder>();
         QVERIFY(folder->isValid());
-        savedDirectory = QDir::currentPath();
-        QDir::setCurrent(folder->path());
         const std::string data = folder->path().toStdString() + "/data";
         QDir().mkpath(QString::fromStdString(data));
         for (int a = 53; a <= 54; ++a)
@@ -112,7 +107,6 @@ private slots:
         planner.reset();
         form.reset();
         engine.reset();
-        QDir::setCurrent(savedDirectory);
         folder.reset();
     }
 

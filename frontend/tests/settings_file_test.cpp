@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <clocale>
@@ -28,6 +27,7 @@
 #include "frontend/Ryxunit1.h"
 #include "frontend/number_text.h"
 #include "frontend/settings_file.h"
+#include "frontend/tests/qt_test_support.h"
 
 using kestal::Engine;
 using kestal::TForm1;
@@ -49,19 +49,14 @@ class SettingsFileTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder;
-    QString savedDirectory;
+    std::unique_ptr<kestal::qt_test::CurrentTestFolder> folder;
     std::unique_ptr<Engine> engine;
     std::unique_ptr<TForm1> form;
     QStringList messages;
     QList<int> endings;
     int runs = 0;
 
-    template <typename T> T* Control(const QString& name) {
-        T* control = form->findChild<T*>(name);
-        if (control == nullptr) qFatal("no control %s", qPrintable(name));
-        return control;
-    }
+    template <typename T> T* Control(const QString& name) { return kestal::qt_test::FindControl<T>(form.get(), name); }
     QLineEdit* Edit(const QString& name) { return Control<QLineEdit>(name); }
 
     std::unique_ptr<TForm1> NewForm(Engine& e) {
@@ -157,10 +152,8 @@ private slots:
     void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
 
     void init() {
-        folder = std::make_unique<QTemporaryDir>();
+        folder = std::make_unique<kestal::qt_test::CurrentTestFolder>();
         QVERIFY(folder->isValid());
-        savedDirectory = QDir::currentPath();
-        QDir::setCurrent(folder->path());
         engine = std::make_unique<Engine>();
         form = NewForm(*engine);
         form->show();
@@ -173,7 +166,6 @@ private slots:
     void cleanup() {
         form.reset();
         engine.reset();
-        QDir::setCurrent(savedDirectory);
         folder.reset();
     }
 

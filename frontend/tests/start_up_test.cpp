@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QtTest>
@@ -32,6 +31,7 @@
 #include "frontend/settings_file.h"
 #include "frontend/start_up.h"
 #include "frontend/system_error_text.h"
+#include "frontend/tests/qt_test_support.h"
 #include "platform/block_file.h"
 #include "terrain/gsi_mesh.h"
 #include "tests/fixtures/format_writers.h"
@@ -60,8 +60,7 @@ class StartUpTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder;
-    QString savedDirectory;
+    std::unique_ptr<kestal::qt_test::CurrentTestFolder> folder;
     QList<int> endings;
 
     std::unique_ptr<KestalProgram> Start(const QStringList& arguments = {}) {
@@ -71,9 +70,7 @@ private:
     }
 
     template <typename T> static T* Control(QWidget* form, const QString& name) {
-        T* control = form->findChild<T*>(name);
-        if (control == nullptr) qFatal("no control %s", qPrintable(name));
-        return control;
+        return kestal::qt_test::FindControl<T>(form, name);
     }
 
     void WriteLines(const QString& name, const QStringList& lines) {
@@ -104,17 +101,12 @@ private slots:
     void initTestCase() { std::setlocale(LC_NUMERIC, "C"); }
 
     void init() {
-        folder = std::make_unique<QTemporaryDir>();
+        folder = std::make_unique<kestal::qt_test::CurrentTestFolder>();
         QVERIFY(folder->isValid());
-        savedDirectory = QDir::currentPath();
-        QDir::setCurrent(folder->path());
         endings.clear();
     }
 
-    void cleanup() {
-        QDir::setCurrent(savedDirectory);
-        folder.reset();
-    }
+    void cleanup() { folder.reset(); }
 
     void firstStartGreetsAndTheNextShowsTheSavedSettings() {
         {
