@@ -107,22 +107,28 @@ constexpr float kNoData = -0.001f;
 // the data hold no land at all (the open sea). Raised to the sea level like a height below it.
 constexpr float kOpenSea = -0.002f;
 
-// One grid node as seen from the viewpoint.
-struct TerrainSample {
+// What the drawing reads of a grid node as seen from the viewpoint. The fast path keeps these for
+// the nodes of the rows its threads hold, one record per node, written by one thread and read by
+// others: the smaller the record, the fewer cache lines pass between the cores.
+struct DrawnSample {
     double latitude = 0, longitude = 0;   // radians, on the data's own datum
-    float height = 0;                     // metres
-    double X = 0, Y = 0, Z = 0;           // Earth-centred position, metres
-    double N = 0;                         // prime-vertical radius at the node, metres
     double distance = 0;                  // straight-line distance from the viewpoint, metres
-    double dX = 0, dY = 0, dZ = 0;        // node minus viewpoint, metres
     double azimuth = 0;                   // radians, in the frame of the current pass
     double elevation = 0;                 // radians above the horizon plane, refraction included
+    float height = 0;                     // metres
     std::array<std::uint8_t, 3> colour{}; // red, green, blue; LANDSAT scene only
     // What the air lets through from a node to the eye (blue, green, red); the colours work it out
     // for every use.
     struct Transmission {
         double blue = 1, green = 1, red = 1;
     };
+};
+
+// One grid node as seen from the viewpoint, with the positions its direction is worked out from.
+struct TerrainSample : DrawnSample {
+    double X = 0, Y = 0, Z = 0;    // Earth-centred position, metres
+    double N = 0;                  // prime-vertical radius at the node, metres
+    double dX = 0, dY = 0, dZ = 0; // node minus viewpoint, metres
 };
 
 // A data file kept open while grid rows one after the other read it, with its row map (the record

@@ -15,7 +15,7 @@ constexpr std::uint8_t kLineDot = 0, kBackground = 255;
 
 } // namespace
 
-void DrawLine(const Engine& engine, BandCanvas& canvasGiven, const TerrainSample& P, const TerrainSample& Q,
+void DrawLine(const Engine& engine, BandCanvas& canvasGiven, const DrawnSample& P, const DrawnSample& Q,
               bool sideLimited) {
     const EngineSettings& settings = engine.settings;
     // Copies of the canvas (a view of the same planes) and of the picture's frame, which stay in

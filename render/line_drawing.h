@@ -9,7 +9,7 @@ namespace kestal {
 
 // Draws the edge from P to Q; Q decides whether the edge is near enough to be cut at +-90 deg,
 // unless the sweep says that no cut is made at all (sideLimited false).
-void DrawLine(const Engine& engine, BandCanvas& canvas, const TerrainSample& P, const TerrainSample& Q,
+void DrawLine(const Engine& engine, BandCanvas& canvas, const DrawnSample& P, const DrawnSample& Q,
               bool sideLimited = true);
 
 } // namespace kestal

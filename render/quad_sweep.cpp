@@ -115,15 +115,16 @@ int NextQuadDown(const SweepContext& context, int j) {
 }
 
 // The corner sample of node (r, c), replacing the corner record replaced of q.
-TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, TerrainSample* replaced, const Corners& q) {
+DrawnSample* Sample(SweepContext& context, int r, int c, bool onFarRow, DrawnSample* replaced, const Corners& q) {
     if (context.rows == nullptr) {
-        MakeSample(context, r, c, onFarRow, *replaced);
+        // The straightforward path's corners are the pass's own four whole records.
+        MakeSample(context, r, c, onFarRow, *static_cast<TerrainSample*>(replaced));
         return replaced;
     }
     const int index = onFarRow ? context.nearIndex - 1 : context.nearIndex;
-    if (const TerrainSample* made = context.rows->Find(index, c)) return const_cast<TerrainSample*>(made);
-    for (TerrainSample& record : context.spare) {
-        TerrainSample* candidate = &record;
+    if (const DrawnSample* made = context.rows->Find(index, c)) return const_cast<DrawnSample*>(made);
+    for (DrawnSample& record : context.spare) {
+        DrawnSample* candidate = &record;
         if (candidate != replaced && (candidate == q.FL || candidate == q.FR || candidate == q.NL || candidate == q.NR))
             continue;
         // A node outside the run: the sweep mostly only lands on it on its way and needs its
@@ -140,13 +141,15 @@ TerrainSample* Sample(SweepContext& context, int r, int c, bool onFarRow, Terrai
 // Makes whole the corners of q that hold only their distance, before the quad is drawn.
 void Complete(SweepContext& context, const Corners& q) {
     if (context.rows == nullptr) return;
-    for (TerrainSample* corner : {q.FL, q.FR, q.NL, q.NR}) {
+    for (DrawnSample* corner : {q.FL, q.FR, q.NL, q.NR}) {
         if (corner < context.spare.data() || corner >= context.spare.data() + context.spare.size()) continue;
         SweepContext::Pending& pending = context.pending[static_cast<std::size_t>(corner - context.spare.data())];
         if (!pending.waiting) continue;
         const HeldRows::Row& row = context.rows->Read(pending.index);
+        TerrainSample sample;
         SampleRowNode(context.engine, row.geometry, context.rows->Column(context.engine, pending.c), pending.r,
-                      pending.c, *row.heights, UsesColourRows(context.engine) ? &row.colours : nullptr, *corner);
+                      pending.c, *row.heights, UsesColourRows(context.engine) ? &row.colours : nullptr, sample);
+        *corner = sample;
         pending.waiting = false;
     }
 }
@@ -154,7 +157,7 @@ void Complete(SweepContext& context, const Corners& q) {
 // Columns a sweep may jump over when its inner near corner lies beyond the farthest distance.
 // The count is limited to the widest grid: a sweep never goes beyond its last quad, and an eye
 // thousands of kilometres up would otherwise give counts no integer holds.
-int SkipColumns(const PassConstants& pass, const TerrainSample& innerNear) {
+int SkipColumns(const PassConstants& pass, const DrawnSample& innerNear) {
     if (!(innerNear.distance > pass.farthest + pass.skipStep)) return 0;
     const double columns = Trunc((innerNear.distance - pass.farthest) / pass.skipStep);
     return columns >= kMaxGridColumns ? kMaxGridColumns : static_cast<int>(columns);
@@ -164,14 +167,14 @@ int SkipColumns(const PassConstants& pass, const TerrainSample& innerNear) {
 // skipped and one more, from the node before the skip to the one after the landing node, and is
 // taken as it stands; the fast path's passing over, which looks only at the quad from the landing
 // node on, must not pass over it.
-int Skip(const PassConstants& pass, const TerrainSample& innerNear, bool& wide) {
+int Skip(const PassConstants& pass, const DrawnSample& innerNear, bool& wide) {
     const int columns = SkipColumns(pass, innerNear);
     wide = columns > 0;
     return columns;
 }
 
-void Dispatch(SweepContext& context, Sweep sweep, int c, int r, const TerrainSample& FL, const TerrainSample& FR,
-              const TerrainSample& NL, const TerrainSample& NR) {
+void Dispatch(SweepContext& context, Sweep sweep, int c, int r, const DrawnSample& FL, const DrawnSample& FR,
+              const DrawnSample& NL, const DrawnSample& NR) {
     const Engine& engine = context.engine;
     const PassConstants& pass = context.pass;
     BandCanvas& canvas = context.canvas;

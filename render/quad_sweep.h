@@ -17,7 +17,7 @@ namespace kestal {
 bool UsesColourRows(const Engine& engine);
 
 struct Corners {
-    TerrainSample *FL, *FR, *NL, *NR;
+    DrawnSample *FL, *FR, *NL, *NR;
 };
 
 // What one sweep of a row works with: the drawing it reads, the canvas it writes. The
@@ -37,7 +37,7 @@ struct SweepContext {
     EngineConsole* console = nullptr; // straightforward path: served at every corner sampled
     int nearIndex = 0;                // fast path: the near row's place in the pass (the far row's is one less)
     QuadRows heights;                 // fast path: the far and the near row of the quads drawn
-    std::array<TerrainSample, 5> spare{};
+    std::array<DrawnSample, 5> spare{};
     // Fast path: a spare record that holds only the distance of its node (row place index, grid
     // row r, column c) until a quad with it is drawn.
     struct Pending {

@@ -273,7 +273,7 @@ void HeldRows::SampleColumns(const Engine& engine, int index, int from, int to) 
                       colours, sample);
         xs[local] = PictureX(engine.settings, sample);
         nearer[local] = sample.distance < farthest ? 1 : 0;
-        sampled.nodes[at] = sample;
+        sampled.nodes[at] = sample; // the part the sweeps read
     }
     const auto begin = static_cast<std::size_t>(from - row.chosenFirst);
     std::copy(xs.begin(), xs.begin() + count, sampled.x.begin() + static_cast<std::ptrdiff_t>(begin));

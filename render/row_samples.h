@@ -87,7 +87,7 @@ public:
     const Group& GroupOfRow(int index, int g) const { return Sampled(index).groups[static_cast<std::size_t>(g)]; }
 
     // The sample of node c of the row at index, or null when it was not sampled with the row.
-    const TerrainSample* Find(int index, int c) const {
+    const DrawnSample* Find(int index, int c) const {
         const Row& row = Read(index);
         if (c < row.exactFirst || c > row.exactLast) return nullptr;
         return &Samples(index)[static_cast<std::size_t>(c - row.chosenFirst)];
@@ -97,7 +97,7 @@ public:
         first = Read(index).chosenFirst;
         last = Read(index).chosenLast;
     }
-    const TerrainSample& SampleOf(int index, int c) const {
+    const DrawnSample& SampleOf(int index, int c) const {
         return Samples(index)[static_cast<std::size_t>(c - Read(index).chosenFirst)];
     }
     // PictureX of the sampled nodes of the row at index, from the first sampled column on, and
@@ -116,13 +116,13 @@ private:
     // Narrows the row's whole samples to the columns whose direction lies near the picture.
     void ChooseWholeSamples(const Engine& engine, Row& row, float highest) const;
     struct SampledRow {
-        std::vector<TerrainSample> nodes;
+        std::vector<DrawnSample> nodes;
         std::vector<double> x;
         std::vector<std::uint8_t> nearer;
         std::vector<Group> groups;
     };
     const SampledRow& Sampled(int index) const { return samples_[static_cast<std::size_t>(index) % samples_.size()]; }
-    const std::vector<TerrainSample>& Samples(int index) const { return Sampled(index).nodes; }
+    const std::vector<DrawnSample>& Samples(int index) const { return Sampled(index).nodes; }
     int first_ = 0;
     std::vector<ColumnGeometry> columns_;
     std::vector<Row> read_;

@@ -278,8 +278,8 @@ void PaintTriangle(const Engine& engine, BandCanvas& canvas, const Vertex& v0, c
 
 // Whether a quad can reach the picture: it is not wholly left, right or below it, and its near edge
 // is not above its top.
-bool QuadReachesThePicture(const EngineSettings& settings, const TerrainSample& FL, const TerrainSample& FR,
-                           const TerrainSample& NL, const TerrainSample& NR) {
+bool QuadReachesThePicture(const EngineSettings& settings, const DrawnSample& FL, const DrawnSample& FR,
+                           const DrawnSample& NL, const DrawnSample& NR) {
     const float xFL = static_cast<float>(PictureX(settings, FL)), yFL = static_cast<float>(PictureY(settings, FL));
     const float xFR = static_cast<float>(PictureX(settings, FR)), yFR = static_cast<float>(PictureY(settings, FR));
     const float xNL = static_cast<float>(PictureX(settings, NL)), yNL = static_cast<float>(PictureY(settings, NL));
@@ -299,7 +299,7 @@ bool QuadReachesThePicture(const EngineSettings& settings, const TerrainSample& 
 struct CurtainPlaces {
     bool keep = false;
     double rowA = 0, columnA = 0, rowB = 0, columnB = 0, eyeRow = 0, eyeColumn = 0;
-    CurtainPlaces(const Engine& engine, const BandCanvas& canvas, const TerrainSample& A, const TerrainSample& B)
+    CurtainPlaces(const Engine& engine, const BandCanvas& canvas, const DrawnSample& A, const DrawnSample& B)
         : keep(canvas.KeepsGroundPlaces()) {
         if (!keep) return;
         GridPositionOf(engine, A.latitude, A.longitude, rowA, columnA);
@@ -338,7 +338,7 @@ EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, doubl
             c <= 0 || outside(c - 1) ? hLeft - hRight : (hLeft - At(row, c - 1)) / 2};
 }
 
-bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL, const TerrainSample& NR) {
+bool IsLakeSurface(const DrawnSample& FL, const DrawnSample& FR, const DrawnSample& NL, const DrawnSample& NR) {
     double roughness = Nearest(std::abs(double(FL.height) - FR.height) + std::abs(double(NL.height) - NR.height) +
                                std::abs(double(FL.height) - NL.height) + std::abs(double(FR.height) - NR.height));
     if (roughness != 0) return false;
@@ -355,8 +355,8 @@ bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const Terra
     return false;
 }
 
-void FillQuad(const Engine& engine, BandCanvas& canvas, int c, const TerrainSample& FL, const TerrainSample& FR,
-              const TerrainSample& NL, const TerrainSample& NR, QuadRows rows) {
+void FillQuad(const Engine& engine, BandCanvas& canvas, int c, const DrawnSample& FL, const DrawnSample& FR,
+              const DrawnSample& NL, const DrawnSample& NR, QuadRows rows) {
     if (!QuadReachesThePicture(engine.settings, FL, FR, NL, NR)) return;
     const HeightRow& far = rows.far != nullptr ? *rows.far : *engine.terrain.farRow;
     const HeightRow& near = rows.near != nullptr ? *rows.near : *engine.terrain.nearRow;
@@ -368,8 +368,8 @@ void FillQuad(const Engine& engine, BandCanvas& canvas, int c, const TerrainSamp
               CutAtTheSeam(engine, c));
 }
 
-void PaintQuad(const Engine& engine, BandCanvas& canvas, const TerrainSample& FL, const TerrainSample& FR,
-               const TerrainSample& NL, const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited) {
+void PaintQuad(const Engine& engine, BandCanvas& canvas, const DrawnSample& FL, const DrawnSample& FR,
+               const DrawnSample& NL, const DrawnSample& NR, const CornerSlopes& slopes, bool sideLimited) {
     const EngineSettings& settings = engine.settings;
     if (!QuadReachesThePicture(settings, FL, FR, NL, NR)) return;
     const float xFL = static_cast<float>(PictureX(settings, FL)), xFR = static_cast<float>(PictureX(settings, FR));
@@ -385,7 +385,7 @@ void PaintQuad(const Engine& engine, BandCanvas& canvas, const TerrainSample& FL
 
     const bool landsat = settings.sceneKind == SceneKind::Landsat;
     bool lake = false;
-    auto colourOf = [&](const TerrainSample& corner, double slope, float y) {
+    auto colourOf = [&](const DrawnSample& corner, double slope, float y) {
         const GroundKind kind{.landsat = landsat, .water = corner.height <= settings.seaLevel, .lake = lake};
         return TerrainColour(settings, engine.sky, kind, corner, slope, settings.turbidity,
                              NearestInt(y - static_cast<float>(settings.Yoff)));
@@ -431,7 +431,7 @@ void PaintQuad(const Engine& engine, BandCanvas& canvas, const TerrainSample& FL
     PaintTriangle(engine, canvas, *second.a, *second.b, *second.c, second.box);
 }
 
-void DrawCurtain(const Engine& engine, BandCanvas& canvas, int c, const TerrainSample& A, const TerrainSample& B,
+void DrawCurtain(const Engine& engine, BandCanvas& canvas, int c, const DrawnSample& A, const DrawnSample& B,
                  QuadRows rows) {
     const EngineSettings& settings = engine.settings;
     const double xA = PictureX(settings, A), yA = PictureY(settings, A);

@@ -9,8 +9,8 @@ namespace kestal {
 
 // Paints the quad of column c (the column of FR and NR) over what the canvas already holds, its
 // slopes from the height rows given (none: the terrain's far and near rows).
-void FillQuad(const Engine& engine, BandCanvas& canvas, int c, const TerrainSample& FL, const TerrainSample& FR,
-              const TerrainSample& NL, const TerrainSample& NR, QuadRows rows = {});
+void FillQuad(const Engine& engine, BandCanvas& canvas, int c, const DrawnSample& FL, const DrawnSample& FR,
+              const DrawnSample& NL, const DrawnSample& NR, QuadRows rows = {});
 // Slopes of a quad's corners, as the colours take them before the shade depth: the rise of the
 // ground toward the east over one grid step, metres.
 struct CornerSlopes {
@@ -26,13 +26,13 @@ struct EdgeSlopes {
 EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, double hLeft, double hRight, float seaLevel);
 // Paints a quad whose corner slopes are known, cut at the pass's +-90 degrees near the viewer when
 // sideLimited is set; FillQuad works out the slopes from the sweep's height rows and calls it.
-void PaintQuad(const Engine& engine, BandCanvas& canvas, const TerrainSample& FL, const TerrainSample& FR,
-               const TerrainSample& NL, const TerrainSample& NR, const CornerSlopes& slopes, bool sideLimited);
+void PaintQuad(const Engine& engine, BandCanvas& canvas, const DrawnSample& FL, const DrawnSample& FR,
+               const DrawnSample& NL, const DrawnSample& NR, const CornerSlopes& slopes, bool sideLimited);
 // Paints every dot below the edge from A (its left end) to B in the colours of the edge, its
 // slopes from the near height row given (none: the terrain's near row).
-void DrawCurtain(const Engine& engine, BandCanvas& canvas, int c, const TerrainSample& A, const TerrainSample& B,
+void DrawCurtain(const Engine& engine, BandCanvas& canvas, int c, const DrawnSample& A, const DrawnSample& B,
                  QuadRows rows = {});
 // Whether a quad is a flat lake surface that the height data alone would show as land.
-bool IsLakeSurface(const TerrainSample& FL, const TerrainSample& FR, const TerrainSample& NL, const TerrainSample& NR);
+bool IsLakeSurface(const DrawnSample& FL, const DrawnSample& FR, const DrawnSample& NL, const DrawnSample& NR);
 
 } // namespace kestal

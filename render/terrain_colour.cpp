@@ -33,7 +33,7 @@ TerrainRgb Mars(double slope, double turbidity, double distance) {
 }
 
 TerrainRgb GroundColour(const EngineSettings& settings, bool landsat, bool water, bool lake,
-                        const TerrainSample& sample) {
+                        const DrawnSample& sample) {
     double h = sample.height;
     SceneKind scene = settings.sceneKind;
     if (scene == SceneKind::Canyon) {
@@ -81,8 +81,8 @@ int ShadeChannel(int ground, double slopeTerm, double transmission, float light,
 
 } // namespace
 
-TerrainSample::Transmission AirTransmission(const EngineSettings& settings, double turbidity, double distance) {
-    TerrainSample::Transmission air;
+DrawnSample::Transmission AirTransmission(const EngineSettings& settings, double turbidity, double distance) {
+    DrawnSample::Transmission air;
     const double d = distance;
     if (turbidity > 0) {
         double greenLoss = settings.drawMode == DrawMode::Infrared ? 0.002 : 0.012;
@@ -94,14 +94,14 @@ TerrainSample::Transmission AirTransmission(const EngineSettings& settings, doub
 }
 
 TerrainRgb TerrainColour(const EngineSettings& settings, const SkyTables& sky, const GroundKind& kind,
-                         const TerrainSample& sample, double slope, double turbidity, int row) {
+                         const DrawnSample& sample, double slope, double turbidity, int row) {
     row = std::clamp(row, 0, 649);
     double d = sample.distance;
     if (settings.sceneKind == SceneKind::Mars) return Mars(slope, turbidity, d);
 
     TerrainRgb ground = GroundColour(settings, kind.landsat, kind.water, kind.lake, sample);
 
-    const TerrainSample::Transmission air = AirTransmission(settings, turbidity, d);
+    const DrawnSample::Transmission air = AirTransmission(settings, turbidity, d);
     const double tB = air.blue, tG = air.green, tR = air.red;
     auto index = static_cast<std::size_t>(row);
     TerrainRgb result;

@@ -12,7 +12,7 @@ struct TerrainRgb {
 
 // What the air lets through over distance metres (blue, green, red; 1 in clear air, turbidity 0 or
 // less), for the drawing's colour mode.
-TerrainSample::Transmission AirTransmission(const EngineSettings& settings, double turbidity, double distance);
+DrawnSample::Transmission AirTransmission(const EngineSettings& settings, double turbidity, double distance);
 
 // What kind of ground a sample is.
 struct GroundKind {
@@ -24,6 +24,6 @@ struct GroundKind {
 // slope: east-west slope over the shade depth; row: the sample's picture row (held to 0..649).
 // Reads the draw mode, scene, snow line and the sky tables.
 TerrainRgb TerrainColour(const EngineSettings& settings, const SkyTables& sky, const GroundKind& ground,
-                         const TerrainSample& sample, double slope, double turbidity, int row);
+                         const DrawnSample& sample, double slope, double turbidity, int row);
 
 } // namespace kestal

@@ -51,10 +51,10 @@ void ToGeocentric(TerrainSample& sample, const ViewSpec& view);
 void DirectionFromViewpoint(TerrainSample& sample, const ViewSpec& view, bool far);
 
 // Projected position, unshifted: the dot column is PictureX - Xoff, the dot row PictureY - Yoff.
-inline double PictureX(const EngineSettings& settings, const TerrainSample& sample) {
+inline double PictureX(const EngineSettings& settings, const DrawnSample& sample) {
     return sample.azimuth * settings.Hs + settings.W / 2.0;
 }
-inline double PictureY(const EngineSettings& settings, const TerrainSample& sample) {
+inline double PictureY(const EngineSettings& settings, const DrawnSample& sample) {
     return sample.elevation * settings.Vs + settings.H / 2.0;
 }
 // PictureX of a direction of the pass frame (radians): the side limits use +-pi/2.
