@@ -69,10 +69,6 @@ int SideOf(const SweepContext& context, int j) {
     if (xNear > context.bandRight && xFar > context.bandRight) return 2;
     return 0;
 }
-bool Passable(const SweepContext& context, int j) {
-    const int side = SideOf(context, j);
-    return side != 0 && side == SideOf(context, j + 1);
-}
 // Whether the quads between the nodes of group g of the row (all but the last, which reaches into
 // the next group) can all be passed over: every node of the group lies on one side of the band.
 bool GroupPassable(const SweepContext& context, int g) {
@@ -89,12 +85,19 @@ int NextQuadUp(const SweepContext& context, int j) {
     if (context.rows == nullptr || j < context.first || j >= context.last) return j;
     const int base = context.rows->FirstColumn();
     constexpr int kGroup = HeldRows::kGroup;
+    // A quad is passable when both its nodes lie on one side of the band: the side of the next
+    // quad's first node is that of this quad's second, known from the step before.
+    int side = -1; // of node quad, when known
     for (int quad = j; quad < context.last;) {
         if ((quad - base) % kGroup == 0 && GroupPassable(context, (quad - base) / kGroup)) {
             quad += kGroup - 1;
+            side = -1;
             continue;
         }
-        if (!Passable(context, quad)) return quad;
+        const int here = side >= 0 ? side : SideOf(context, quad);
+        if (here == 0) return quad;
+        side = SideOf(context, quad + 1);
+        if (side != here) return quad;
         ++quad;
     }
     return std::numeric_limits<int>::max() / 2;
@@ -103,12 +106,16 @@ int NextQuadDown(const SweepContext& context, int j) {
     if (context.rows == nullptr || j < context.first || j >= context.last) return j;
     const int base = context.rows->FirstColumn();
     constexpr int kGroup = HeldRows::kGroup;
+    int above = -1; // the side of node quad + 1, when known
     for (int quad = j; quad >= context.first;) {
         if ((quad - base) % kGroup == kGroup - 2 && GroupPassable(context, (quad - base) / kGroup)) {
             quad -= kGroup - 1;
+            above = -1;
             continue;
         }
-        if (!Passable(context, quad)) return quad;
+        const int here = SideOf(context, quad);
+        if (here == 0 || here != (above >= 0 ? above : SideOf(context, quad + 1))) return quad;
+        above = here;
         --quad;
     }
     return kNone;
