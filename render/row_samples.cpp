@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/cache_lines.h"
 #include "platform/system_figures.h"
 #include "render/terrain_colour.h"
 
@@ -257,6 +258,10 @@ void HeldRows::SampleColumns(const Engine& engine, int index, int from, int to) 
     std::array<double, kGroup> xs{};
     std::array<std::uint8_t, kGroup> nearer{};
     const int count = std::min(to - from + 1, kGroup);
+    // The records' lines were last read by the threads that swept this slot's row before; they
+    // are asked for all at once, so that taking them from those cores overlaps the sampling.
+    const auto begin = static_cast<std::size_t>(from - row.chosenFirst);
+    PrefetchForWriting(sampled.nodes.data() + begin, static_cast<std::size_t>(count) * sizeof(DrawnSample));
     for (int k = 0; k < count; ++k) {
         const int c = from + k;
         const auto at = static_cast<std::size_t>(c - row.chosenFirst);
@@ -275,7 +280,6 @@ void HeldRows::SampleColumns(const Engine& engine, int index, int from, int to) 
         nearer[local] = sample.distance < farthest ? 1 : 0;
         sampled.nodes[at] = sample; // the part the sweeps read
     }
-    const auto begin = static_cast<std::size_t>(from - row.chosenFirst);
     std::copy(xs.begin(), xs.begin() + count, sampled.x.begin() + static_cast<std::ptrdiff_t>(begin));
     std::copy(nearer.begin(), nearer.begin() + count, sampled.nearer.begin() + static_cast<std::ptrdiff_t>(begin));
     // The group's record is made anew by the piece that samples it.
