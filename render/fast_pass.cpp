@@ -82,6 +82,10 @@ public:
             contexts_.push_back(std::make_unique<SweepContext>(engine, canvas, pass, &rows_));
         }
         sweptIn_ = std::vector<std::atomic<int>>(static_cast<std::size_t>(bands));
+        bandLasts_ = std::vector<std::atomic<int>>(static_cast<std::size_t>(bands));
+        for (int k = 0; k < bands; ++k)
+            bandLasts_[static_cast<std::size_t>(k)].store(contexts_[static_cast<std::size_t>(k)]->canvas.Last(),
+                                                          std::memory_order_relaxed);
         for (std::atomic<int>& step : sweptIn_) step.store(-1, std::memory_order_relaxed);
         bandTimes_.assign(static_cast<std::size_t>(bands), 0.0);
         columnCosts_.assign(static_cast<std::size_t>(W), 1.0);
@@ -104,8 +108,6 @@ public:
                 const bool console = me == 0;
                 const int team = omp_get_num_threads();
                 const bool ownBandFirst = engine_.render.ownBandFirst;
-#pragma omp single
-                team_ = team;
                 while (true) {
                     const int step = step_;
                     // Each thread first sweeps a band of its own, whose columns of the picture it
@@ -113,7 +115,10 @@ public:
                     if (ownBandFirst && me < bands_) Do(me);
                     if (console) ServeConsole(step);
                     for (int task = next_.fetch_add(1); task < tasks_; task = next_.fetch_add(1)) Do(task);
-                    while (ReadPart(step + 2) || SamplePiece(step + 1, me)) {
+                    // The next block must be read and sampled whole before the step ends; the block
+                    // after it may still be read in the next step.
+                    while (!TakenWhole(step + 1)) {
+                        if (!(ReadPart(step + 1) || SamplePiece(step + 1, me) || ReadPart(step + 2))) Pause();
                     }
                     if (console) {
                         WaitForTheOthers(team, step, me);
@@ -164,8 +169,9 @@ private:
     };
     BlockReading& ReadingOf(int b) { return readings_[static_cast<std::size_t>(b % 2)]; }
 
-    // Lists the pieces of block b, just read, and lets the threads take them. The bands keep their
-    // bounds meanwhile: the step that reads a block ends only once its pieces are listed.
+    // Lists the pieces of block b, just read, and lets the threads take them. A block's reading may
+    // go on while the bands' bounds are set anew between two steps: a piece is listed by the bands'
+    // last columns as they are seen, old or new (any list gives the same picture).
     void ListPieces(int b) {
         PieceList& list = PiecesOf(b);
         const std::size_t bands = contexts_.size();
@@ -184,7 +190,7 @@ private:
                 std::size_t band = 0;
                 if (bands > 1) {
                     const double x = rows_.SeaLevelX(engine_, k, c + (end - c) / 2) - offset;
-                    while (band + 1 < bands && x > contexts_[band]->canvas.Last()) ++band;
+                    while (band + 1 < bands && x > bandLasts_[band].load(std::memory_order_relaxed)) ++band;
                 }
                 list.lists[band].push_back({k, c, end});
             }
@@ -211,6 +217,22 @@ private:
             return true;
         }
         return false;
+    }
+
+    // Whether every piece of block b is taken (or b is none of the pass's): its reading is whole,
+    // and its pieces are sampled once the threads that took them come to the meeting.
+    bool TakenWhole(int b) {
+        if (b < 0 || b >= blocks_) return true;
+        PieceList& list = PiecesOf(b);
+        if (!list.ready.load(std::memory_order_acquire)) return false;
+        for (std::size_t q = 0; q < list.lists.size(); ++q)
+            if (list.taken[q].load(std::memory_order_relaxed) < static_cast<int>(list.lists[q].size())) return false;
+        return true;
+    }
+    static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
     }
 
     // The console, served by the drawing's own thread while the others sweep: the progress of the
@@ -251,7 +273,6 @@ private:
     void Do(int task) {
         if (task == bands_) {
             if (readBlock_ >= 0) ReadBlock(readBlock_);
-            else ArriveRead();
             return;
         }
         if (sweptIn_[static_cast<std::size_t>(task)].exchange(step_, std::memory_order_acq_rel) == step_) return;
@@ -300,25 +321,25 @@ private:
             while (x < lastAllowed && sum + 0.5 * columnCosts_[static_cast<std::size_t>(x + 1)] < goal)
                 sum += columnCosts_[static_cast<std::size_t>(++x)];
             band.SetColumns(first, b == bands - 1 ? W - 1 : x);
+            bandLasts_[static_cast<std::size_t>(b)].store(band.Last(), std::memory_order_relaxed);
             ++x;
         }
     }
 
     // The meeting at the end of a step: see AwaitChange. It ends when the threads but the
-    // drawing's own have come, and the block read in the step is whole (which counts as one more
-    // arrival). A thread waiting there reads the block's records and samples pieces of the block
-    // after next, which the next step needs only at its end.
+    // drawing's own have come, each once the next block's pieces were all taken. A thread waiting
+    // there reads parts of the block after next and samples its pieces, which the next step needs
+    // only at its end.
     void Meet(int team, int step, int me) {
         const unsigned meeting = meeting_.load(std::memory_order_acquire);
         Arrive(team);
         AwaitChange(meeting_, meeting, [&] { return ReadPart(step + 2) || SamplePiece(step + 2, me); });
     }
     void Arrive(int team) {
-        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team) arrived_.notify_one();
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team - 1) arrived_.notify_one();
     }
-    void ArriveRead() { Arrive(team_); }
     void WaitForTheOthers(int team, int step, int me) {
-        for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team;
+        for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team - 1;
              arrived = arrived_.load(std::memory_order_acquire))
             AwaitChange(arrived_, arrived, [&] { return ReadPart(step + 2) || SamplePiece(step + 2, me); });
         arrived_.store(0, std::memory_order_relaxed);
@@ -339,6 +360,10 @@ private:
     // files, which it lists for the threads (see BlockReading), then reads parts of the block while
     // any are left. Block 0 is read so before the threads start, the others by a step's task.
     void ReadBlock(int b) {
+        // The block before may still be read: the look-ups wait for its records, which are read
+        // from the files that the look-ups keep open or let go.
+        while (!RecordsRead(b - 1))
+            if (!ReadPart(b - 1)) Pause();
         LookUpBlock(b);
         while (ReadPart(b)) {
         }
@@ -368,6 +393,12 @@ private:
         reading.rowsReady.store(reading.groupCount == 0, std::memory_order_relaxed);
         reading.ready.store(true, std::memory_order_release);
     }
+    // Whether every record of block b's kept files is read (or b is none of the pass's).
+    bool RecordsRead(int b) {
+        if (b < 0 || b >= blocks_) return true;
+        const BlockReading& reading = ReadingOf(b);
+        return reading.ready.load(std::memory_order_acquire) && reading.groupsLeft.load(std::memory_order_acquire) == 0;
+    }
     // Reads one part of block b when one is left: the records of one file, or once they are all
     // read, one row to complete; false when none is (or the block's files are not yet looked up,
     // or its records not yet read). The thread that completes the last row lists the block's pieces
@@ -393,8 +424,6 @@ private:
         CompleteRow(b * block_ + i, reading.raise[static_cast<std::size_t>(i)] != 0);
         if (reading.rowsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             ListPieces(b);
-            // Block 0 is read before the first step.
-            if (b > 0) ArriveRead();
         }
         return true;
     }
@@ -465,13 +494,14 @@ private:
     // The seconds that each band took in the block before, and what each dot column is thought
     // to cost.
     std::vector<double> bandTimes_, columnCosts_;
-    // The last step in which each band was taken.
-    std::vector<std::atomic<int>> sweptIn_;
+    // The last step in which each band was taken, and each band's last column as the pieces are
+    // listed by it.
+    std::vector<std::atomic<int>> sweptIn_, bandLasts_;
     std::array<PieceList, 2> pieceLists_;
     std::array<BlockReading, 2> readings_;
     std::array<std::vector<std::uint8_t>, 2> startColours_;
     // The steps: step_ sweeps its block of rows, samples the next and reads the block after next.
-    int blocks_ = 0, step_ = 0, readBlock_ = -1, bands_ = 0, tasks_ = 0, team_ = 1;
+    int blocks_ = 0, step_ = 0, readBlock_ = -1, bands_ = 0, tasks_ = 0;
     bool done_ = false, stopped_ = false;
     std::atomic<int> next_{0};
     std::atomic<int> misplacedSkips_{0};
