@@ -42,14 +42,19 @@ template <typename T, typename Work> void AwaitChange(const std::atomic<T>& valu
     }
 }
 
+// How many blocks ahead of the one swept the rows are read: a block is read in one step and
+// sampled in the two after it, so that the threads free while the bands are swept sample the
+// block after next, and little of the next block is left for them to sample at a step's end.
+constexpr int kReadAhead = 3;
+
 // The fast path of one pass. The threads meet once per block of grid rows: between two meetings
-// the rows of the block after next are read, the nodes of the next block are sampled (shared out
-// in pieces), and the bands of the picture, taken one at a time, each sweep the rows of this block
-// from far to near, writing only their own columns. One thread looks up the files of the rows to
-// read, and whatever changes what the drawing knows of its files happens there; the records of
-// the 50 m files kept open are then read by any thread, each file's in turn (see BlockReading). A
-// thread that has come to the meeting before the last band is swept reads such records and
-// samples pieces of the block after next, once it is read.
+// the rows of a block kReadAhead blocks on are read, the nodes of the next blocks are sampled
+// (shared out in pieces), and the bands of the picture, taken one at a time, each sweep the rows
+// of this block from far to near, writing only their own columns. One thread looks up the files
+// of the rows to read, and whatever changes what the drawing knows of its files happens there;
+// the records of the 50 m files kept open are then read by any thread, each file's in turn (see
+// BlockReading). A thread that has come to the meeting before the last band is swept reads such
+// records and samples pieces of the block after next, once it is read.
 // The console is served by this thread only, after its own band, and a stop is looked for at the
 // meetings: it is seen within a block.
 class FastPass {
@@ -67,9 +72,9 @@ public:
         if (engine.settings.drawMode == DrawMode::LineDrawing) backgroundRows_.assign(static_cast<std::size_t>(W), 0);
         const int first = std::min(-2, terrain.viewCol - 2);
         const int last = std::max(pass.columns + 1, terrain.viewCol + 2);
-        // Held at once: the rows read (and sampled ahead) for the block after next, sampled for
-        // the next block, swept in this block, and the far row of this block's first row.
-        rows_.StartPass(engine, first, last, 3 * block_ + 1, 3 * block_ + 1);
+        // Held at once: the rows of the block being read, of the two blocks being sampled, of this
+        // block, swept, and the far row of this block's first row.
+        rows_.StartPass(engine, first, last, (kReadAhead + 1) * block_ + 1, (kReadAhead + 1) * block_ + 1);
         // Bands for all threads but about one in eight, taken as the threads come free: each band
         // walks every row of the block, so more bands cost more than they gain, and the threads
         // without a band read the rows and sample the nodes. Any division into bands gives the
@@ -98,7 +103,7 @@ public:
     bool Run() {
         blocks_ = (count_ + block_ - 1) / block_;
         ReadBlock(0);
-        step_ = -2;
+        step_ = -kReadAhead;
         const bool more = NextStep();
         omp_set_dynamic(0);
         if (more) {
@@ -151,7 +156,7 @@ private:
         std::unique_ptr<std::atomic<int>[]> taken; // of each list
         std::atomic<bool> ready{false};
     };
-    PieceList& PiecesOf(int b) { return pieceLists_[static_cast<std::size_t>(b % 2)]; }
+    PieceList& PiecesOf(int b) { return pieceLists_[static_cast<std::size_t>(b % (kReadAhead + 1))]; }
 
     // The reading of a block by the threads. The thread that looks up the rows' files lists the
     // records of the kept 50 m files, in groups of one file each (its records in the order of the
@@ -167,7 +172,7 @@ private:
         std::atomic<bool> ready{false}, rowsReady{false};
         std::atomic<int> groupsTaken{0}, groupsLeft{0}, rowsTaken{0}, rowsLeft{0};
     };
-    BlockReading& ReadingOf(int b) { return readings_[static_cast<std::size_t>(b % 2)]; }
+    BlockReading& ReadingOf(int b) { return readings_[static_cast<std::size_t>(b % (kReadAhead + 1))]; }
 
     // Lists the pieces of block b, just read, and lets the threads take them. A block's reading may
     // go on while the bands' bounds are set anew between two steps: a piece is listed by the bands'
@@ -254,12 +259,12 @@ private:
             stopped_ = true;
             return false;
         }
-        // The pieces of this block were all sampled in the step before: their list is the one of
-        // the block after next, not yet read; likewise the records of the block before the next.
-        PiecesOf(t + 2).ready.store(false, std::memory_order_relaxed);
-        ReadingOf(t + 2).ready.store(false, std::memory_order_relaxed);
-        ReadingOf(t + 2).rowsReady.store(false, std::memory_order_relaxed);
-        readBlock_ = t + 2 < blocks_ ? t + 2 : -1;
+        // The pieces and the records of the block before this one are long done with: their
+        // places are the block's to read in this step.
+        PiecesOf(t + kReadAhead).ready.store(false, std::memory_order_relaxed);
+        ReadingOf(t + kReadAhead).ready.store(false, std::memory_order_relaxed);
+        ReadingOf(t + kReadAhead).rowsReady.store(false, std::memory_order_relaxed);
+        readBlock_ = t + kReadAhead < blocks_ ? t + kReadAhead : -1;
         if (t >= 1 && engine_.render.balanceBands) BalanceBands();
         bands_ = t >= 0 ? static_cast<int>(contexts_.size()) : 0;
         tasks_ = 1 + bands_;
@@ -267,8 +272,8 @@ private:
         return true;
     }
 
-    // The bands to sweep come first, the longest tasks, then the reading of the block after next;
-    // after them its records and the pieces of the next block to sample, small, keep the threads
+    // The bands to sweep come first, the longest tasks, then the reading of the block to read;
+    // after them its records and the pieces of the next blocks to sample, small, keep the threads
     // busy until the last band is swept. A band already taken in this step is passed over.
     void Do(int task) {
         if (task == bands_) {
@@ -328,12 +333,16 @@ private:
 
     // The meeting at the end of a step: see AwaitChange. It ends when the threads but the
     // drawing's own have come, each once the next block's pieces were all taken. A thread waiting
-    // there reads parts of the block after next and samples its pieces, which the next step needs
-    // only at its end.
+    // there reads parts of the blocks being read and samples their pieces, the block after next's
+    // first, which the next step needs only at its end.
     void Meet(int team, int step, int me) {
         const unsigned meeting = meeting_.load(std::memory_order_acquire);
         Arrive(team);
-        AwaitChange(meeting_, meeting, [&] { return ReadPart(step + 2) || SamplePiece(step + 2, me); });
+        AwaitChange(meeting_, meeting, [&] { return WorkAhead(step, me); });
+    }
+    bool WorkAhead(int step, int me) {
+        return ReadPart(step + 2) || SamplePiece(step + 2, me) || ReadPart(step + kReadAhead) ||
+               SamplePiece(step + kReadAhead, me);
     }
     void Arrive(int team) {
         if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team - 1) arrived_.notify_one();
@@ -341,7 +350,7 @@ private:
     void WaitForTheOthers(int team, int step, int me) {
         for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team - 1;
              arrived = arrived_.load(std::memory_order_acquire))
-            AwaitChange(arrived_, arrived, [&] { return ReadPart(step + 2) || SamplePiece(step + 2, me); });
+            AwaitChange(arrived_, arrived, [&] { return WorkAhead(step, me); });
         arrived_.store(0, std::memory_order_relaxed);
     }
     void EndMeeting() {
@@ -497,10 +506,10 @@ private:
     // The last step in which each band was taken, and each band's last column as the pieces are
     // listed by it.
     std::vector<std::atomic<int>> sweptIn_, bandLasts_;
-    std::array<PieceList, 2> pieceLists_;
-    std::array<BlockReading, 2> readings_;
+    std::array<PieceList, kReadAhead + 1> pieceLists_;
+    std::array<BlockReading, kReadAhead + 1> readings_;
     std::array<std::vector<std::uint8_t>, 2> startColours_;
-    // The steps: step_ sweeps its block of rows, samples the next and reads the block after next.
+    // The steps: step_ sweeps its block of rows, samples the next two and reads the one after.
     int blocks_ = 0, step_ = 0, readBlock_ = -1, bands_ = 0, tasks_ = 0;
     bool done_ = false, stopped_ = false;
     std::atomic<int> next_{0};
