@@ -117,7 +117,10 @@ public:
                     const int step = step_;
                     // Each thread first sweeps a band of its own, whose columns of the picture it
                     // swept the block before; a band whose thread comes late is taken by another.
+                    // The first thread without a band reads first: taken after a band, the
+                    // reading would end the step late.
                     if (ownBandFirst && me < bands_) Do(me);
+                    if (me == bands_) Do(bands_);
                     if (console) ServeConsole(step);
                     for (int task = next_.fetch_add(1); task < tasks_; task = next_.fetch_add(1)) Do(task);
                     // The next block must be read and sampled whole before the step ends; the block
@@ -277,6 +280,7 @@ private:
     // busy until the last band is swept. A band already taken in this step is passed over.
     void Do(int task) {
         if (task == bands_) {
+            if (readIn_.exchange(step_, std::memory_order_acq_rel) == step_) return;
             if (readBlock_ >= 0) ReadBlock(readBlock_);
             return;
         }
@@ -513,6 +517,7 @@ private:
     int blocks_ = 0, step_ = 0, readBlock_ = -1, bands_ = 0, tasks_ = 0;
     bool done_ = false, stopped_ = false;
     std::atomic<int> next_{0};
+    std::atomic<int> readIn_{-kReadAhead - 1}; // the last step in which the reading was taken
     std::atomic<int> misplacedSkips_{0};
     std::atomic<int> arrived_{0};
     std::atomic<unsigned> meeting_{0};
