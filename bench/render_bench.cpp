@@ -92,6 +92,14 @@ double PeakMemoryMiB() {
     return 0;
 }
 
+// A new engine set up for the scene, its console the one given.
+std::unique_ptr<Engine> SceneEngine(const SceneOptions& options, const std::string& folder, EngineConsole& console) {
+    auto engine = std::make_unique<Engine>();
+    render_test::SetUpScene(*engine, options, folder);
+    engine->console = &console;
+    return engine;
+}
+
 // Draws the scene again and again: path Straightforward, or Fast on threads threads (0: every core).
 void DrawScene(benchmark::State& state, const SceneOptions& options, const std::string& folder, RenderPath path,
                int threads, bool keepDepth = false) {
@@ -99,9 +107,7 @@ void DrawScene(benchmark::State& state, const SceneOptions& options, const std::
     double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<Engine>();
-        render_test::SetUpScene(*engine, options, folder);
-        engine->console = &console;
+        auto engine = SceneEngine(options, folder, console);
         engine->render.path = path;
         engine->render.threads = threads;
         if (keepDepth) AllocateDepthPlane(engine->picture, engine->settings.H);
@@ -129,9 +135,7 @@ void DrawWithSky(benchmark::State& state, SceneOptions options, const std::strin
     options.scene = natural ? SceneKind::Natural : SceneKind::Auto;
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<Engine>();
-        render_test::SetUpScene(*engine, options, folder);
-        engine->console = &console;
+        auto engine = SceneEngine(options, folder, console);
         engine->render.threads = threads;
         engine->view->passReferenceDirection = options.bearing;
         state.ResumeTiming();
@@ -258,9 +262,7 @@ void DrawTuned(benchmark::State& state, const SceneOptions& options, const std::
     int threads = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<Engine>();
-        render_test::SetUpScene(*engine, options, folder);
-        engine->console = &console;
+        auto engine = SceneEngine(options, folder, console);
         engine->render.threads = tuning.everyCore ? omp_get_num_procs() : 0;
         engine->render.balanceBands = tuning.balanceBands;
         engine->render.ownBandFirst = tuning.ownBandFirst;
@@ -327,9 +329,7 @@ void DrawFromFolder(benchmark::State& state, bool longPath) {
     ScreenConsole console;
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<Engine>();
-        render_test::SetUpScene(*engine, options, longPath ? folders.longFolder : folders.shortFolder);
-        engine->console = &console;
+        auto engine = SceneEngine(options, longPath ? folders.longFolder : folders.shortFolder, console);
         engine->render.threads = 1;
         state.ResumeTiming();
         DrawTerrain(*engine);
@@ -400,10 +400,8 @@ void BM_DrawSmallPictureOverSmallData(benchmark::State& state) {
     options.bearing = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<Engine>();
-        render_test::SetUpScene(*engine, options, SmallTerrain());
+        auto engine = SceneEngine(options, SmallTerrain(), console);
         engine->view->farthestDistance = farthest;
-        engine->console = &console;
         state.ResumeTiming();
         DrawTerrain(*engine);
         benchmark::DoNotOptimize(engine->picture.green[16][32]);
