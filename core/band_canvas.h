@@ -31,10 +31,10 @@ class BandCanvas {
 public:
     // Dot columns first..last (0 = the picture's left edge, held to the picture) of the picture
     // planes and the ground places of a drawing with these settings, as they are allocated when
-    // the canvas is made. backgroundRows (null: none
-    // kept): line drawing, for each dot column of the picture, how many of its rows from the
-    // bottom are known to hold only background, so that an edge erasing the ground below it
-    // writes only the rows above those; the bands share the array, each keeping its columns.
+    // the canvas is made. backgroundRows (null: none kept): line drawing, for each dot column of
+    // the picture, how many of its rows from the bottom are known to hold only background, so that
+    // an edge erasing the ground below it writes only the rows above those; the bands share the
+    // array, each keeping its columns.
     BandCanvas(ImagePlanes& picture, NaturalScene& natural, const EngineSettings& settings, int first, int last,
                int* backgroundRows = nullptr)
         : picture_(&picture), natural_(&natural), W_(settings.W), H_(settings.H), mode_(settings.drawMode),

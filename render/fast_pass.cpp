@@ -21,6 +21,13 @@ namespace {
 // How long a thread waiting for the others spins before it sleeps.
 constexpr int kSpinMicroseconds = 200;
 
+// A spinning thread's pause, which leaves the core's other work its share.
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 // Waits until value is no longer old. The threads mostly come to a meeting within microseconds of
 // each other, so a waiting thread first spins for a short while; then it sleeps, so that a thread
 // that has lost its core to another program holds the others up without taking their cores.
@@ -36,9 +43,7 @@ template <typename T, typename Work> void AwaitChange(const std::atomic<T>& valu
             value.wait(old, std::memory_order_acquire);
             return;
         }
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+        Pause();
     }
 }
 
@@ -236,11 +241,6 @@ private:
         for (std::size_t q = 0; q < list.lists.size(); ++q)
             if (list.taken[q].load(std::memory_order_relaxed) < static_cast<int>(list.lists[q].size())) return false;
         return true;
-    }
-    static void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
     }
 
     // The console, served by the drawing's own thread while the others sweep: the progress of the
