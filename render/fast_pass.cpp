@@ -473,6 +473,7 @@ private:
         // A quad beyond the farthest distance is still sampled when the sweep lands on it after a
         // skip; nodes a few skip steps beyond are worth sampling with the rest.
         rows_.ChooseColumns(engine_, k, r, firstColumn, lastColumn, 3 * pass_.skipStep);
+        PlanSweepStarts(engine_, pass_, north_, grid_, rows_, k);
         if (engine_.render.checkSkips)
             misplacedSkips_.fetch_add(rows_.MisplacedSkips(engine_, k), std::memory_order_relaxed);
     }

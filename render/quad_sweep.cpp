@@ -275,7 +275,8 @@ constexpr SweepWay WayOf(Sweep sweep) {
 // quad by quad: the quads whose near corners lie beyond the farthest distance are left out and
 // let the sweep jump ahead (SkipColumns), and the fast path's sweep passes over the quads that
 // lie wholly beside its band (NextQuadUp, NextQuadDown).
-template <Sweep sweep> void SweepAlong(SweepContext& context, int r, int farRow, int first, int viewCol, Corners& q) {
+template <Sweep sweep>
+void SweepAlong(SweepContext& context, int r, int farRow, int first, int viewCol, Corners& q, int which) {
     constexpr SweepWay way = WayOf(sweep);
     constexpr bool up = way.step > 0;
     const PassConstants& pass = context.pass;
@@ -291,8 +292,15 @@ template <Sweep sweep> void SweepAlong(SweepContext& context, int r, int farRow,
         }
     };
     int node = first;
-    lead(node);
     bool wide = false; // the next quad reaches back over the columns a skip jumped
+    if (context.rows != nullptr) {
+        const SweepStart& start = context.rows->Read(context.nearIndex).starts[static_cast<std::size_t>(which)];
+        node = start.node;
+        wide = start.wide;
+        lead(start.lead);
+    } else {
+        lead(node);
+    }
     while (up ? node < end : node > end) {
         // The next quad lies between the leading node and the one after it, quad and quad + 1.
         const int quad = up ? node : node - 1;
@@ -319,27 +327,82 @@ template <Sweep sweep> void SweepAlong(SweepContext& context, int r, int farRow,
     }
 }
 
+// The first nodes of the left and the right sweep of north-pass row r.
+int NorthWest(const Engine& engine, const PassConstants& pass, int r) {
+    const TerrainState& terrain = engine.terrain;
+    return r < terrain.viewRow ? std::max(terrain.viewCol - pass.marginColumns, 0) : 0;
+}
+int NorthEast(const Engine& engine, const PassConstants& pass, Grid grid, int r) {
+    const TerrainState& terrain = engine.terrain;
+    const int rowColumns = static_cast<int>(terrain.nearRow->size()) - 1;
+    int east = grid == Grid::Seconds30 || r >= terrain.viewRow ? terrain.N - 1 : terrain.viewCol + pass.marginColumns;
+    if (east > rowColumns - 1) east = rowColumns - 2;
+    return std::min(east, pass.columns - 1);
+}
+
+// Where the fast path's sweep of the row at index from node first takes up its walk: as SweepAlong
+// walks, while it leads with nodes outside the row's run (and a node either side of it, from which
+// on it may pass over quads) and both near corners of each quad lie beyond the farthest distance.
+// Such nodes are never among the row's samples: each has its distance alone, as Sample gives it.
+template <Sweep sweep>
+SweepStart PlanStart(const Engine& engine, const PassConstants& pass, const HeldRows& rows, int index, int first) {
+    constexpr SweepWay way = WayOf(sweep);
+    constexpr bool up = way.step > 0;
+    const HeldRows::Row& row = rows.Read(index);
+    const int viewCol = engine.terrain.viewCol;
+    const int end = viewCol + way.endFromView;
+    const int skipBound = viewCol + way.skipFromView;
+    const bool noRun = row.chosenFirst > row.chosenLast;
+    auto outside = [&](int c) { return noRun || c < row.chosenFirst - 1 || c > row.chosenLast + 1; };
+    auto distance = [&](int c) {
+        return RowNodeDistance(engine, row.geometry, rows.Column(engine, c), c, *row.heights);
+    };
+    SweepStart start{first, first, false};
+    if (!outside(first)) return start;
+    double leadDistance = distance(first);
+    while (up ? start.node < end : start.node > end) {
+        const int next = start.node + way.step;
+        if (!outside(start.node) || !outside(next)) break;
+        const double nextDistance = distance(next);
+        // Here the sweep would draw the quad: it takes up its walk before the step to it.
+        if (!(leadDistance >= pass.farthest && nextDistance >= pass.farthest)) break;
+        SweepStart after{next, next, false};
+        if (up ? next < skipBound : next > skipBound) {
+            DrawnSample innerNear;
+            innerNear.distance = nextDistance;
+            const int columns = Skip(pass, innerNear, after.wide);
+            after.node = up ? std::min(next + columns, end) : std::max(next - columns, end);
+        }
+        start = after;
+        leadDistance = nextDistance;
+    }
+    return start;
+}
+
 } // namespace
+
+void PlanSweepStarts(const Engine& engine, const PassConstants& pass, bool north, Grid grid, HeldRows& rows,
+                     int index) {
+    HeldRows::Row& row = rows.Read(index);
+    if (north) {
+        row.starts[0] = PlanStart<Sweep::NorthLeft>(engine, pass, rows, index, NorthWest(engine, pass, row.row));
+        row.starts[1] = PlanStart<Sweep::NorthRight>(engine, pass, rows, index, NorthEast(engine, pass, grid, row.row));
+    } else {
+        row.starts[0] = PlanStart<Sweep::SouthEast>(engine, pass, rows, index, pass.columns - 1);
+        row.starts[1] = PlanStart<Sweep::SouthWest>(engine, pass, rows, index, 0);
+    }
+}
 
 bool UsesColourRows(const Engine& engine) { return engine.settings.sceneKind == SceneKind::Landsat; }
 
 // The left and the right sweep of north-pass row r (far row r + 1).
 void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
-    const TerrainState& terrain = context.engine.terrain;
-    const PassConstants& pass = context.pass;
-    const int viewRow = terrain.viewRow, viewCol = terrain.viewCol;
-    const int rowColumns = static_cast<int>(terrain.nearRow->size()) - 1;
+    const int viewCol = context.engine.terrain.viewCol;
     if (context.rows != nullptr) PrepareRun(context);
-
     // Left sweep: from the west toward the viewpoint's column.
-    const int west = r < viewRow ? std::max(viewCol - pass.marginColumns, 0) : 0;
-    SweepAlong<Sweep::NorthLeft>(context, r, r + 1, west, viewCol, q);
-
+    SweepAlong<Sweep::NorthLeft>(context, r, r + 1, NorthWest(context.engine, context.pass, r), viewCol, q, 0);
     // Right sweep: from the east toward the viewpoint's column.
-    int east = grid == Grid::Seconds30 || r >= viewRow ? terrain.N - 1 : viewCol + pass.marginColumns;
-    if (east > rowColumns - 1) east = rowColumns - 2;
-    east = std::min(east, pass.columns - 1);
-    SweepAlong<Sweep::NorthRight>(context, r, r + 1, east, viewCol, q);
+    SweepAlong<Sweep::NorthRight>(context, r, r + 1, NorthEast(context.engine, context.pass, grid, r), viewCol, q, 1);
 }
 
 // The east and the west sweep of south-pass row r (far row r - 1).
@@ -348,9 +411,9 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
     if (context.rows != nullptr) PrepareRun(context);
 
     // East sweep (the picture's left part): from the grid's last column toward the viewer.
-    SweepAlong<Sweep::SouthEast>(context, r, r - 1, context.pass.columns - 1, viewCol, q);
+    SweepAlong<Sweep::SouthEast>(context, r, r - 1, context.pass.columns - 1, viewCol, q, 0);
     // West sweep (the picture's right part): from column 0 toward the viewer.
-    SweepAlong<Sweep::SouthWest>(context, r, r - 1, 0, viewCol, q);
+    SweepAlong<Sweep::SouthWest>(context, r, r - 1, 0, viewCol, q, 1);
 }
 
 } // namespace kestal

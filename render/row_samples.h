@@ -3,6 +3,7 @@
 // the pass (0: the pass's first row), each with the samples of its chosen nodes made from the
 // tables of its row and its column. Each node is sampled once per pass.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,14 @@ int PassThreads(const RenderState& render);
 // else a few per thread.
 int BlockRows(const RenderState& render, int threads);
 
+// Where a fast-path sweep of a row takes up its walk (see PlanSweepStarts): the node it stands on,
+// the node whose samples it leads with, and whether the quad after it reaches back over columns
+// skipped.
+struct SweepStart {
+    int node = 0, lead = 0;
+    bool wide = false;
+};
+
 class HeldRows {
 public:
     // One grid row as read, with the columns chosen to be sampled with it.
@@ -50,6 +59,8 @@ public:
         // over them; a sweep that takes one samples it as a node outside the run.
         int exactFirst = 0, exactLast = -1;
         double xBefore = 0, xAfter = 0;
+        // Of the row's two sweeps, in the order they are made, where they take up their walk.
+        std::array<SweepStart, 2> starts{};
     };
 
     // Columns first..last (inclusive) may be asked for during the pass; the column tables are made.
