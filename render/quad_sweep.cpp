@@ -161,6 +161,41 @@ void Complete(SweepContext& context, const Corners& q) {
     }
 }
 
+// Whether a corner is a spare record that holds only its node's distance (see Sample).
+bool Waiting(const SweepContext& context, const DrawnSample* corner) {
+    return corner >= context.spare.data() && corner < context.spare.data() + context.spare.size() &&
+           context.pending[static_cast<std::size_t>(corner - context.spare.data())].waiting;
+}
+bool AnyWaiting(const SweepContext& context, const Corners& q) {
+    return Waiting(context, q.FL) || Waiting(context, q.FR) || Waiting(context, q.NL) || Waiting(context, q.NR);
+}
+// Whether the quad of q lies wholly beside the band, as Dispatch tests it, told before the corners
+// that hold only their distance are sampled whole: such a node among the row's chosen columns but
+// not its whole samples lies beside the picture, on the side the row's PictureX for it names (see
+// HeldRows::Row), and whatever its own PictureX, the test comes out the same with that one. Of any
+// other such node nothing is known: false.
+bool BesideBandUnsampled(const SweepContext& context, const Corners& q) {
+    const EngineSettings& settings = context.engine.settings;
+    double least = 0, greatest = 0;
+    bool first = true;
+    for (const DrawnSample* corner : {q.FL, q.FR, q.NL, q.NR}) {
+        double x = 0;
+        if (Waiting(context, corner)) {
+            const SweepContext::Pending& pending =
+                context.pending[static_cast<std::size_t>(corner - context.spare.data())];
+            const HeldRows::Row& row = context.rows->Read(pending.index);
+            if (pending.c < row.chosenFirst || pending.c > row.chosenLast) return false;
+            x = pending.c < row.exactFirst ? row.xBefore : row.xAfter;
+        } else {
+            x = PictureX(settings, *corner);
+        }
+        least = first ? x : std::min(least, x);
+        greatest = first ? x : std::max(greatest, x);
+        first = false;
+    }
+    return greatest < settings.Xoff + context.canvas.First() - 3 || least > settings.Xoff + context.canvas.Last() + 3;
+}
+
 // Columns a sweep may jump over when its inner near corner lies beyond the farthest distance.
 // The count is limited to the widest grid: a sweep never goes beyond its last quad, and an eye
 // thousands of kilometres up would otherwise give counts no integer holds.
@@ -322,6 +357,9 @@ void SweepAlong(SweepContext& context, int r, int farRow, int first, int viewCol
             }
             continue;
         }
+        // The fast path's band sweeps mostly take such a quad beside the picture, where a skip has
+        // landed among nodes not sampled whole: it is passed over before they are made whole.
+        if (context.rows != nullptr && AnyWaiting(context, q) && BesideBandUnsampled(context, q)) continue;
         Complete(context, q);
         Dispatch(context, sweep, node + way.quadFromNode, r, *q.FL, *q.FR, *q.NL, *q.NR);
     }
