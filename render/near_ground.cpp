@@ -213,6 +213,8 @@ void PaintNearPieces(const Engine& engine, BandCanvas& canvas, const NearGroundS
                     for (const TerrainSample* corner : {&FL, &FR, &NL, &NR})
                         if (std::abs(std::abs(corner->azimuth) - std::numbers::pi / 2) >= std::numbers::pi / 4) return;
                 }
+                // A piece that PaintQuad leaves out (most lie beside the band) needs no slopes.
+                if (!touchesEye && PaintQuadMisses(engine.settings, canvas, FL, FR, NL, NR)) return;
                 CornerSlopes slopes{surface.Slope(farRow, left), surface.Slope(farRow, right),
                                     surface.Slope(nearRow, left), surface.Slope(nearRow, right)};
                 if (!touchesEye) {

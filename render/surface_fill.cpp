@@ -368,15 +368,22 @@ void FillQuad(const Engine& engine, BandCanvas& canvas, int c, const DrawnSample
               CutAtTheSeam(engine, c));
 }
 
-void PaintQuad(const Engine& engine, BandCanvas& canvas, const DrawnSample& FL, const DrawnSample& FR,
-               const DrawnSample& NL, const DrawnSample& NR, const CornerSlopes& slopes, bool sideLimited) {
-    const EngineSettings& settings = engine.settings;
-    if (!QuadReachesThePicture(settings, FL, FR, NL, NR)) return;
+bool PaintQuadMisses(const EngineSettings& settings, const BandCanvas& canvas, const DrawnSample& FL,
+                     const DrawnSample& FR, const DrawnSample& NL, const DrawnSample& NR) {
+    if (!QuadReachesThePicture(settings, FL, FR, NL, NR)) return true;
     const float xFL = static_cast<float>(PictureX(settings, FL)), xFR = static_cast<float>(PictureX(settings, FR));
     const float xNL = static_cast<float>(PictureX(settings, NL)), xNR = static_cast<float>(PictureX(settings, NR));
     // A quad whose dots all lie outside the band leaves the band as it is.
-    if (NearestInt(std::max({xFL, xFR, xNL, xNR})) < settings.Xoff + canvas.First()) return;
-    if (NearestInt(std::min({xFL, xFR, xNL, xNR})) > settings.Xoff + canvas.Last()) return;
+    return NearestInt(std::max({xFL, xFR, xNL, xNR})) < settings.Xoff + canvas.First() ||
+           NearestInt(std::min({xFL, xFR, xNL, xNR})) > settings.Xoff + canvas.Last();
+}
+
+void PaintQuad(const Engine& engine, BandCanvas& canvas, const DrawnSample& FL, const DrawnSample& FR,
+               const DrawnSample& NL, const DrawnSample& NR, const CornerSlopes& slopes, bool sideLimited) {
+    const EngineSettings& settings = engine.settings;
+    if (PaintQuadMisses(settings, canvas, FL, FR, NL, NR)) return;
+    const float xFL = static_cast<float>(PictureX(settings, FL)), xFR = static_cast<float>(PictureX(settings, FR));
+    const float xNL = static_cast<float>(PictureX(settings, NL)), xNR = static_cast<float>(PictureX(settings, NR));
     const float yFL = static_cast<float>(PictureY(settings, FL)), yFR = static_cast<float>(PictureY(settings, FR));
     const float yNL = static_cast<float>(PictureY(settings, NL)), yNR = static_cast<float>(PictureY(settings, NR));
     const double hFL = FL.height, hFR = FR.height, hNL = NL.height, hNR = NR.height;

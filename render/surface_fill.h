@@ -28,6 +28,10 @@ EdgeSlopes SlopesAlong(const HeightRow& row, int c, int N, bool southPass, doubl
 // sideLimited is set; FillQuad works out the slopes from the sweep's height rows and calls it.
 void PaintQuad(const Engine& engine, BandCanvas& canvas, const DrawnSample& FL, const DrawnSample& FR,
                const DrawnSample& NL, const DrawnSample& NR, const CornerSlopes& slopes, bool sideLimited);
+// Whether PaintQuad leaves a quad out before it looks at its slopes: the quad does not reach the
+// picture, or its dots all lie outside the band.
+bool PaintQuadMisses(const EngineSettings& settings, const BandCanvas& canvas, const DrawnSample& FL,
+                     const DrawnSample& FR, const DrawnSample& NL, const DrawnSample& NR);
 // Paints every dot below the edge from A (its left end) to B in the colours of the edge, its
 // slopes from the near height row given (none: the terrain's near row).
 void DrawCurtain(const Engine& engine, BandCanvas& canvas, int c, const DrawnSample& A, const DrawnSample& B,
