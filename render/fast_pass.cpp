@@ -133,13 +133,7 @@ public:
                     while (!TakenWhole(step + 1)) {
                         if (!(ReadPart(step + 1) || SamplePiece(step + 1, me) || ReadPart(step + 2))) Pause();
                     }
-                    if (console) {
-                        WaitForTheOthers(team, step, me);
-                        done_ = !NextStep();
-                        EndMeeting();
-                    } else {
-                        Meet(team, step, me);
-                    }
+                    Meet(team, step, me);
                     if (done_) break;
                 }
             }
@@ -335,27 +329,24 @@ private:
         }
     }
 
-    // The meeting at the end of a step: see AwaitChange. It ends when the threads but the
-    // drawing's own have come, each once the next block's pieces were all taken. A thread waiting
-    // there reads parts of the blocks being read and samples their pieces, the block after next's
-    // first, which the next step needs only at its end.
+    // The meeting at the end of a step, which each thread comes to once the next block's pieces
+    // were all taken. The last to come makes the next step ready and ends the meeting: a thread
+    // that waits for the others would often be busy with a piece of work when they have all come.
+    // A thread waiting there (see AwaitChange) reads parts of the blocks being read and samples
+    // their pieces, the block after next's first, which the next step needs only at its end.
     void Meet(int team, int step, int me) {
         const unsigned meeting = meeting_.load(std::memory_order_acquire);
-        Arrive(team);
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team) {
+            arrived_.store(0, std::memory_order_relaxed);
+            done_ = !NextStep();
+            EndMeeting();
+            return;
+        }
         AwaitChange(meeting_, meeting, [&] { return WorkAhead(step, me); });
     }
     bool WorkAhead(int step, int me) {
         return ReadPart(step + 2) || SamplePiece(step + 2, me) || ReadPart(step + kReadAhead) ||
                SamplePiece(step + kReadAhead, me);
-    }
-    void Arrive(int team) {
-        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team - 1) arrived_.notify_one();
-    }
-    void WaitForTheOthers(int team, int step, int me) {
-        for (int arrived = arrived_.load(std::memory_order_acquire); arrived != team - 1;
-             arrived = arrived_.load(std::memory_order_acquire))
-            AwaitChange(arrived_, arrived, [&] { return WorkAhead(step, me); });
-        arrived_.store(0, std::memory_order_relaxed);
     }
     void EndMeeting() {
         meeting_.fetch_add(1, std::memory_order_acq_rel);
