@@ -47,6 +47,8 @@ constexpr int kNone = std::numeric_limits<int>::min() / 2;
 void PrepareRun(SweepContext& context) {
     const HeldRows& rows = *context.rows;
     const EngineSettings& settings = context.engine.settings;
+    // Every dot that a quad's fill, its curtains or its edges write lies within a column of its
+    // corners' columns: a quad wholly beyond these limits leaves the band as it was.
     context.bandLeft = settings.Xoff + context.canvas.First() - 3;
     context.bandRight = settings.Xoff + context.canvas.Last() + 3;
     int nearFirst = 0, nearLast = -1, farFirst = 0, farLast = -1;
@@ -193,7 +195,7 @@ bool BesideBandUnsampled(const SweepContext& context, const Corners& q) {
         greatest = first ? x : std::max(greatest, x);
         first = false;
     }
-    return greatest < settings.Xoff + context.canvas.First() - 3 || least > settings.Xoff + context.canvas.Last() + 3;
+    return greatest < context.bandLeft || least > context.bandRight;
 }
 
 // Columns a sweep may jump over when its inner near corner lies beyond the farthest distance.
@@ -243,14 +245,13 @@ void Dispatch(SweepContext& context, Sweep sweep, int c, int r, const DrawnSampl
         if (touchesViewColumn) return;
     }
 
-    // A band's sweep passes over a quad that lies wholly beside the band: every dot that its fill,
-    // its curtains or its edges write lies within a column of its corners' columns.
+    // A band's sweep passes over a quad that lies wholly beside the band (PrepareRun's limits).
     if (context.rows != nullptr) {
         const EngineSettings& settings = engine.settings;
         const double xFL = PictureX(settings, FL), xFR = PictureX(settings, FR);
         const double xNL = PictureX(settings, NL), xNR = PictureX(settings, NR);
-        if (std::max({xFL, xFR, xNL, xNR}) < settings.Xoff + canvas.First() - 3) return;
-        if (std::min({xFL, xFR, xNL, xNR}) > settings.Xoff + canvas.Last() + 3) return;
+        if (std::max({xFL, xFR, xNL, xNR}) < context.bandLeft) return;
+        if (std::min({xFL, xFR, xNL, xNR}) > context.bandRight) return;
     }
 
     if (engine.settings.drawMode == DrawMode::LineDrawing) {
@@ -294,14 +295,15 @@ struct SweepWay {
     int endFromView;   // the last node taken: the viewpoint's column plus this
     int skipFromView;  // a skip is made only from a node short of the viewpoint's column plus this
     int quadFromNode;  // the column Dispatch is given: the leading node's plus this
+    std::size_t order; // of the row's two sweeps: 0 the first made, 1 the second
 };
 
 constexpr SweepWay WayOf(Sweep sweep) {
     switch (sweep) {
-    case Sweep::NorthLeft: return {+1, true, 0, 0, 0};
-    case Sweep::NorthRight: return {-1, false, -1, -1, +1};
-    case Sweep::SouthEast: return {-1, true, -2, 0, 0};
-    case Sweep::SouthWest: return {+1, false, 0, +1, -1};
+    case Sweep::NorthLeft: return {+1, true, 0, 0, 0, 0};
+    case Sweep::NorthRight: return {-1, false, -1, -1, +1, 1};
+    case Sweep::SouthEast: return {-1, true, -2, 0, 0, 0};
+    case Sweep::SouthWest: return {+1, false, 0, +1, -1, 1};
     }
     return {};
 }
@@ -310,8 +312,7 @@ constexpr SweepWay WayOf(Sweep sweep) {
 // quad by quad: the quads whose near corners lie beyond the farthest distance are left out and
 // let the sweep jump ahead (SkipColumns), and the fast path's sweep passes over the quads that
 // lie wholly beside its band (NextQuadUp, NextQuadDown).
-template <Sweep sweep>
-void SweepAlong(SweepContext& context, int r, int farRow, int first, int viewCol, Corners& q, int which) {
+template <Sweep sweep> void SweepAlong(SweepContext& context, int r, int farRow, int first, int viewCol, Corners& q) {
     constexpr SweepWay way = WayOf(sweep);
     constexpr bool up = way.step > 0;
     const PassConstants& pass = context.pass;
@@ -329,7 +330,7 @@ void SweepAlong(SweepContext& context, int r, int farRow, int first, int viewCol
     int node = first;
     bool wide = false; // the next quad reaches back over the columns a skip jumped
     if (context.rows != nullptr) {
-        const SweepStart& start = context.rows->Read(context.nearIndex).starts[static_cast<std::size_t>(which)];
+        const SweepStart& start = context.rows->Read(context.nearIndex).starts[way.order];
         node = start.node;
         wide = start.wide;
         lead(start.lead);
@@ -423,11 +424,14 @@ void PlanSweepStarts(const Engine& engine, const PassConstants& pass, bool north
                      int index) {
     HeldRows::Row& row = rows.Read(index);
     if (north) {
-        row.starts[0] = PlanStart<Sweep::NorthLeft>(engine, pass, rows, index, NorthWest(engine, pass, row.row));
-        row.starts[1] = PlanStart<Sweep::NorthRight>(engine, pass, rows, index, NorthEast(engine, pass, grid, row.row));
+        row.starts[WayOf(Sweep::NorthLeft).order] =
+            PlanStart<Sweep::NorthLeft>(engine, pass, rows, index, NorthWest(engine, pass, row.row));
+        row.starts[WayOf(Sweep::NorthRight).order] =
+            PlanStart<Sweep::NorthRight>(engine, pass, rows, index, NorthEast(engine, pass, grid, row.row));
     } else {
-        row.starts[0] = PlanStart<Sweep::SouthEast>(engine, pass, rows, index, pass.columns - 1);
-        row.starts[1] = PlanStart<Sweep::SouthWest>(engine, pass, rows, index, 0);
+        row.starts[WayOf(Sweep::SouthEast).order] =
+            PlanStart<Sweep::SouthEast>(engine, pass, rows, index, pass.columns - 1);
+        row.starts[WayOf(Sweep::SouthWest).order] = PlanStart<Sweep::SouthWest>(engine, pass, rows, index, 0);
     }
 }
 
@@ -438,9 +442,9 @@ void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q) {
     const int viewCol = context.engine.terrain.viewCol;
     if (context.rows != nullptr) PrepareRun(context);
     // Left sweep: from the west toward the viewpoint's column.
-    SweepAlong<Sweep::NorthLeft>(context, r, r + 1, NorthWest(context.engine, context.pass, r), viewCol, q, 0);
+    SweepAlong<Sweep::NorthLeft>(context, r, r + 1, NorthWest(context.engine, context.pass, r), viewCol, q);
     // Right sweep: from the east toward the viewpoint's column.
-    SweepAlong<Sweep::NorthRight>(context, r, r + 1, NorthEast(context.engine, context.pass, grid, r), viewCol, q, 1);
+    SweepAlong<Sweep::NorthRight>(context, r, r + 1, NorthEast(context.engine, context.pass, grid, r), viewCol, q);
 }
 
 // The east and the west sweep of south-pass row r (far row r - 1).
@@ -449,9 +453,9 @@ void SweepSouthRow(SweepContext& context, int r, Corners& q) {
     if (context.rows != nullptr) PrepareRun(context);
 
     // East sweep (the picture's left part): from the grid's last column toward the viewer.
-    SweepAlong<Sweep::SouthEast>(context, r, r - 1, context.pass.columns - 1, viewCol, q, 0);
+    SweepAlong<Sweep::SouthEast>(context, r, r - 1, context.pass.columns - 1, viewCol, q);
     // West sweep (the picture's right part): from column 0 toward the viewer.
-    SweepAlong<Sweep::SouthWest>(context, r, r - 1, 0, viewCol, q, 1);
+    SweepAlong<Sweep::SouthWest>(context, r, r - 1, 0, viewCol, q);
 }
 
 } // namespace kestal

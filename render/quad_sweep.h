@@ -61,8 +61,8 @@ void SweepNorthRow(SweepContext& context, Grid grid, int r, Corners& q);
 // The east and the west sweep of south-pass row r (far row r - 1).
 void SweepSouthRow(SweepContext& context, int r, Corners& q);
 
-// Plans where the fast path's sweeps of the row at index (grid row r, just chosen, with the row
-// before it as far row) take up their walk. From its first node, a sweep leads with nodes outside
+// Plans where the fast path's sweeps of the row at index (just chosen, with the row before it as
+// far row) take up their walk. From its first node, a sweep leads with nodes outside
 // the row's run and skips on from them, all beyond the farthest distance: it draws nothing until it
 // comes to the run, and every band would walk the same way there. That walk is made here once.
 void PlanSweepStarts(const Engine& engine, const PassConstants& pass, bool north, Grid grid, HeldRows& rows, int index);
